@@ -1,0 +1,46 @@
+// The correction command: a counting pass and, when it found matches, an applying pass over
+// the player file of the database chosen in the database list.
+#pragma once
+
+#include <cstdint>
+
+#include "locations/game_settings.h"
+#include "platform/database_list.h"
+
+namespace qrv {
+
+inline constexpr const char kNoMatchMessage[] =
+    "No matching players found -- the selected database does not appear to be based on the "
+    "zt2019 Season";
+inline constexpr const char kSuccessMessage[] =
+    "The corrected ratings have been applied successfully.";
+inline constexpr const char kNoSelectionMessage[] = "No database selected";
+inline constexpr const char kWrongVersionMessage[] =
+    "The selected database is not in version 11 format.";
+inline constexpr const char kRewriteFailedFormat[] =
+    "Attempt to update player (%d: %s) failed -- aborting update process";
+inline constexpr const char kReadErrorLine[] = "Unable to read player database\n";
+
+// The main dialog's part in the correction command. The dialog derives from it and gives it
+// its database list and the application's settings; everything else happens here, through
+// the seams, so that the passes run the same in native tests.
+class CorrectionPasses {
+ public:
+  virtual ~CorrectionPasses() = default;
+
+  // Number of records that the rules matched in the latest pass.
+  std::int32_t matched_count = 0;
+
+  // The handler of "Make corrections to the selected database".
+  void OnMakeCorrections();
+
+  // One pass; counting opens the file read-only and writes nothing. True when the file was
+  // read to its end; false when the pass stopped after showing its own message.
+  bool RunCorrectionPass(bool counting);
+
+ protected:
+  virtual DatabaseList& database_list() = 0;
+  virtual const GameSettings& game_settings() const = 0;
+};
+
+}  // namespace qrv

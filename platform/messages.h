@@ -1,0 +1,31 @@
+// The message seam: what the user is told, and the one line written to standard output.
+#pragma once
+
+namespace qrv {
+
+class Messages {
+ public:
+  virtual ~Messages() = default;
+
+  // Shows `text` in a modal message box with an OK button only, the warning icon and the
+  // application title as caption; returns once the user has closed it.
+  virtual void ShowMessage(const char* text) = 0;
+
+  // Writes `text` exactly as it stands to the process's standard output.
+  virtual void WriteOutput(const char* text) = 0;
+};
+
+// The platform's messages: message boxes on Windows, standard error and output elsewhere.
+// Defined by exactly one platform library.
+Messages& DefaultMessages();
+
+// The messages in use: DefaultMessages() unless a test has installed others.
+Messages& CurrentMessages();
+
+// Installs `messages` (not owned; nullptr restores the default) and returns the one before.
+Messages* UseMessages(Messages* messages);
+
+inline void ShowMessage(const char* text) { CurrentMessages().ShowMessage(text); }
+inline void WriteOutput(const char* text) { CurrentMessages().WriteOutput(text); }
+
+}  // namespace qrv

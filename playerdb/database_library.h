@@ -1,0 +1,64 @@
+// The database-library seam: the seven library entries that the player-file layer calls.
+//
+// Every entry returns the library's own signed 16-bit code; of those the system interprets
+// 0 (success) and, for the record reads, kLibraryNoMoreRecords. Bindings: the game's
+// ctreestd.dll (Windows), our keyed-file engine called directly, and test doubles.
+#pragma once
+
+#include <cstdint>
+
+#include "playerdb/file_definition.h"
+
+namespace qrv {
+
+inline constexpr std::int16_t kLibrarySuccess = 0;
+inline constexpr std::int16_t kLibraryNoMoreRecords = 101;
+
+class DatabaseLibrary {
+ public:
+  virtual ~DatabaseLibrary() = default;
+
+  // Starts the library for the process (ordinal 79). 0: started.
+  virtual std::int16_t Start(std::int16_t index_buffers, std::int16_t files,
+                             std::int16_t node_sectors, std::int16_t data_buffers,
+                             std::uint16_t profile, const char* user, const char* password,
+                             const char* server) = 0;
+
+  // Ends the library for the process (ordinal 14). 0: ended.
+  virtual std::int16_t End() = 0;
+
+  // Opens the data file and indexes that `definition` describes, in its data_mode
+  // (ordinal 103). 0: opened, and the data file's number is in definition.open_file_number.
+  virtual std::int16_t OpenFile(FileDefinition& definition) = 0;
+
+  // Closes the data file and indexes of `definition` (ordinal 13). 0: closed.
+  virtual std::int16_t CloseFile(FileDefinition& definition) = 0;
+
+  // Reads the first record in the order of index `index_file_number` into `buffer`, which
+  // holds one whole record (ordinal 56). 0: read; kLibraryNoMoreRecords: no record.
+  virtual std::int16_t FirstRecord(std::int16_t index_file_number, void* buffer) = 0;
+
+  // Reads the record after the current one in the same order (ordinal 98). 0: read;
+  // kLibraryNoMoreRecords: no further record.
+  virtual std::int16_t NextRecord(std::int16_t index_file_number, void* buffer) = 0;
+
+  // Replaces the current record of data file `data_file_number` by `buffer` (ordinal 131).
+  // 0: rewritten.
+  virtual std::int16_t RewriteRecord(std::int16_t data_file_number, void* buffer) = 0;
+};
+
+// The binding linked into this program: the ctreestd.dll binding on Windows, the engine
+// elsewhere. Defined by exactly one binding library.
+DatabaseLibrary& DefaultDatabaseLibrary();
+
+// Our keyed-file engine as a DatabaseLibrary, one per process. Defined in isam/.
+DatabaseLibrary& EngineDatabaseLibrary();
+
+// The library that the player-file layer calls: DefaultDatabaseLibrary() unless a test or a
+// tool has installed another.
+DatabaseLibrary& CurrentDatabaseLibrary();
+
+// Installs `library` (not owned; nullptr restores the default) and returns the one before.
+DatabaseLibrary* UseDatabaseLibrary(DatabaseLibrary* library);
+
+}  // namespace qrv
