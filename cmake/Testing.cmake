@@ -33,3 +33,19 @@ function(qrv_add_test name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
   endif()
 endfunction()
+
+# Windowed Wine tests share one private X server per build tree: give them
+# FIXTURES_REQUIRED "wine_prefix;xvfb" and ENVIRONMENT DISPLAY=${QRV_DISPLAY}.
+if(CMAKE_CROSSCOMPILING)
+  string(MD5 build_hash ${CMAKE_BINARY_DIR})
+  string(SUBSTRING ${build_hash} 0 2 display_hex)
+  math(EXPR QRV_DISPLAY_NUMBER "0x${display_hex} + 100")
+  set(QRV_DISPLAY ":${QRV_DISPLAY_NUMBER}")
+  set(xvfb_state ${CMAKE_BINARY_DIR}/xvfb)
+  add_test(NAME xvfb_start COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh start ${QRV_DISPLAY_NUMBER} ${xvfb_state})
+  set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb LABELS "wine;e2e")
+  add_test(NAME xvfb_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh stop ${QRV_DISPLAY_NUMBER} ${xvfb_state})
+  set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb LABELS "wine;e2e")
+  # The prefix's wineserver stops before the X server its windows used.
+  set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_REQUIRED xvfb)
+endif()
