@@ -1,0 +1,132 @@
+// A DatabaseLibrary wrapper that forwards every call to another library and fails one chosen
+// call with a chosen code, counting calls overall and per entry.
+//
+// A fault sweep arms it for call 1, 2, 3 ... of a run (overall, or of one entry) until a run
+// ends without the fault firing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "playerdb/database_library.h"
+#include "playerdb/testing/library_entry.h"
+
+namespace qrv::testing {
+
+enum class FaultTiming {
+  kInsteadOfCall,  // the wrapped library never sees the failing call
+  kAfterCall,      // the call is forwarded and takes effect; only its result is replaced
+};
+
+class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
+ public:
+  explicit FaultInjectingDatabaseLibrary(DatabaseLibrary& wrapped) : wrapped_(wrapped) {}
+
+  // Fails the `n`th call (counting from 1) of any entry with `code`.
+  void FailCall(int n, std::int16_t code, FaultTiming timing = FaultTiming::kInsteadOfCall) {
+    fault_ = Fault{std::nullopt, n, code, timing};
+    fired_ = false;
+  }
+
+  // Fails the `n`th call (counting from 1) of `entry` with `code`.
+  void FailCall(LibraryEntry entry, int n, std::int16_t code,
+                FaultTiming timing = FaultTiming::kInsteadOfCall) {
+    fault_ = Fault{entry, n, code, timing};
+    fired_ = false;
+  }
+
+  // No further fault; the counts go on.
+  void Disarm() { fault_.reset(); }
+
+  // Zeroes the counts and disarms.
+  void Reset() {
+    Disarm();
+    fired_ = false;
+    total_calls_ = 0;
+    entry_calls_.fill(0);
+  }
+
+  bool fault_fired() const { return fired_; }
+  int call_count() const { return total_calls_; }
+  int call_count(LibraryEntry entry) const { return entry_calls_[static_cast<int>(entry)]; }
+
+  std::int16_t Start(std::int16_t index_buffers, std::int16_t files, std::int16_t node_sectors,
+                     std::int16_t data_buffers, std::uint16_t profile, const char* user,
+                     const char* password, const char* server) override {
+    return Call(LibraryEntry::kStart, [&] {
+      return wrapped_.Start(index_buffers, files, node_sectors, data_buffers, profile, user,
+                            password, server);
+    });
+  }
+
+  std::int16_t End() override {
+    return Call(LibraryEntry::kEnd, [&] { return wrapped_.End(); });
+  }
+
+  std::int16_t OpenFile(FileDefinition& definition) override {
+    return Call(LibraryEntry::kOpenFile, [&] { return wrapped_.OpenFile(definition); });
+  }
+
+  std::int16_t CloseFile(FileDefinition& definition) override {
+    return Call(LibraryEntry::kCloseFile, [&] { return wrapped_.CloseFile(definition); });
+  }
+
+  std::int16_t FirstRecord(std::int16_t index_file_number, void* buffer) override {
+    return Call(LibraryEntry::kFirstRecord,
+                [&] { return wrapped_.FirstRecord(index_file_number, buffer); });
+  }
+
+  std::int16_t NextRecord(std::int16_t index_file_number, void* buffer) override {
+    return Call(LibraryEntry::kNextRecord,
+                [&] { return wrapped_.NextRecord(index_file_number, buffer); });
+  }
+
+  std::int16_t RewriteRecord(std::int16_t data_file_number, void* buffer) override {
+    return Call(LibraryEntry::kRewriteRecord,
+                [&] { return wrapped_.RewriteRecord(data_file_number, buffer); });
+  }
+
+ private:
+  struct Fault {
+    std::optional<LibraryEntry> entry;
+    int n;
+    std::int16_t code;
+    FaultTiming timing;
+  };
+
+  template <typename Forward>
+  std::int16_t Call(LibraryEntry entry, Forward forward) {
+    ++total_calls_;
+    const int entry_count = ++entry_calls_[static_cast<int>(entry)];
+    const bool fail =
+        fault_.has_value() && !fired_ &&
+        (fault_->entry.has_value() ? *fault_->entry == entry && fault_->n == entry_count
+                                   : fault_->n == total_calls_);
+    if (!fail) return forward();
+    fired_ = true;
+    if (fault_->timing == FaultTiming::kAfterCall) forward();
+    return fault_->code;
+  }
+
+  DatabaseLibrary& wrapped_;
+  std::optional<Fault> fault_;
+  bool fired_ = false;
+  int total_calls_ = 0;
+  std::array<int, kLibraryEntryCount> entry_calls_{};
+};
+
+// Installs a library for the lifetime of the guard and restores the one before.
+class ScopedDatabaseLibrary {
+ public:
+  explicit ScopedDatabaseLibrary(DatabaseLibrary& library)
+      : previous_(UseDatabaseLibrary(&library)) {}
+  ~ScopedDatabaseLibrary() { UseDatabaseLibrary(previous_); }
+  ScopedDatabaseLibrary(const ScopedDatabaseLibrary&) = delete;
+  ScopedDatabaseLibrary& operator=(const ScopedDatabaseLibrary&) = delete;
+
+ private:
+  DatabaseLibrary* previous_;
+};
+
+}  // namespace qrv::testing
