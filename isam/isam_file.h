@@ -1,0 +1,219 @@
+// Our keyed-file engine: fixed-length records in a data file with one unique index on a signed
+// little-endian integer key, walked in ascending key order and rewritten in place.
+//
+// A keyed file with base path BASE is three files: BASE.dat (header and records), BASE.idx
+// (header and the sorted index) and, only while a rewrite is under way or after one was cut
+// short, BASE.jnl (the rollback journal). All integers are little-endian.
+//
+// BASE.dat
+//   OFFSET  SIZE  MEANING
+//        0     8  magic "QRVISAMD": tells our data file from any other file
+//        8     2  format version, kIsamFormatVersion; another value is our file in a layout
+//                 this build cannot read, refused as kIsamWrongVersion
+//       10     2  header length, 64
+//       12     2  record length in bytes (>= 1)
+//       14     2  0
+//       16     4  record count N
+//       20     4  pair stamp: the same in BASE.idx, so a data file and an index of two
+//                 different files are never taken for a pair
+//       24    36  0
+//       60     4  CRC-32 of bytes 0..59
+//       64   N*L  the records, slot 0 first; bulk loading writes them in key order
+//
+// BASE.idx
+//   OFFSET  SIZE  MEANING
+//        0     8  magic "QRVISAMI"
+//        8     2  format version, kIsamFormatVersion
+//       10     2  header length, 64
+//       12     2  key offset in the record
+//       14     2  key length: 1, 2, 4 or 8
+//       16     2  key mode: 8, a signed little-endian integer
+//       18     2  entry length, 12
+//       20     4  entry count, equal to the data file's record count
+//       24     4  record length, equal to the data file's
+//       28     4  pair stamp, equal to the data file's
+//       32    28  0
+//       60     4  CRC-32 of bytes 0..59
+//       64  N*12  entries in strictly ascending key order, each: 8 bytes the key widened to a
+//                 signed 64-bit integer, 4 bytes the record's slot in BASE.dat
+//
+// Invariants checked by every open before anything is written (each breach has its own
+// error): exact file lengths for the counts, slots in range and each used once, keys strictly
+// ascending (sorted and unique), and every record's key bytes equal to its entry's key.
+//
+// BASE.jnl (rollback journal of one rewrite)
+//   OFFSET  SIZE  MEANING
+//        0     8  magic "QRVISAMJ"
+//        8     2  format version
+//       10     2  record length L
+//       12     4  slot of the record being rewritten
+//       16     4  pair stamp of the file
+//       20     4  CRC-32 of the old image
+//       24     4  CRC-32 of bytes 0..23
+//       28     4  0
+//       32     L  the record's image before the rewrite
+//
+// Crash safety. A rewrite writes the old image to the journal and syncs it, then writes the
+// new image in place and syncs the data file, then empties the journal. A kill at any moment
+// leaves either an incomplete journal (its CRCs fail; the data file was not touched yet, so
+// the journal is ignored), or a complete journal (the record may be old, new or torn: the
+// next open rolls it back to the old image), or an empty journal (the record is new).
+// Rewrites never change the key bytes, so a torn record still agrees with the index. The next
+// exclusive open rolls back before it returns; a read-only open that finds a complete journal
+// takes the file exclusively for a moment to roll it back, and is refused with
+// kIsamRecoveryBlocked when another process has the file open. So after any crash, each
+// record is byte for byte its old or its new image, and running again succeeds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "isam/file_layer.h"
+#include "playerdb/file_definition.h"
+
+namespace qrv {
+
+inline constexpr std::uint16_t kIsamFormatVersion = 1;
+
+// Every code the engine returns; each is also a database-library code. 0 and 101 are the
+// library's own success and "no more records".
+enum IsamError : std::int16_t {
+  kIsamOk = 0,                      // done
+  kIsamNoMoreRecords = 101,         // first/next: no (further) record
+  kIsamNotStarted = 201,            // a library call before Start or after End
+  kIsamAlreadyStarted = 202,        // Start while the library is started
+  kIsamBadDefinition = 203,         // the definition asks for what the engine cannot honour
+  kIsamTooManyFiles = 204,          // no free file numbers left (Start's file count)
+  kIsamNoSuchFile = 205,            // no open file has that number
+  kIsamNotFound = 206,              // the data or index file does not exist
+  kIsamOpenConflict = 207,          // another process or handle has the file in a conflicting mode
+  kIsamNotOurFile = 208,            // not a keyed file of this engine (magic)
+  kIsamWrongVersion = 209,          // our file, in a format version this build cannot read
+  kIsamBadHeader = 210,             // a header is damaged (checksum, lengths or fields)
+  kIsamRecordLengthMismatch = 211,  // the file's record length is not the definition's
+  kIsamKeyMismatch = 212,           // the index's key is not the definition's
+  kIsamNotAPair = 213,              // data and index file belong to different files or counts
+  kIsamTruncated = 214,             // a file is shorter or longer than its header says
+  kIsamIndexOutOfRange = 215,       // an index entry names a slot that is not there or is taken
+  kIsamIndexUnsorted = 216,         // index keys are not in ascending order
+  kIsamIndexDuplicate = 217,        // a key occurs twice in the index
+  kIsamIndexDataDisagree = 218,     // a record's key bytes differ from its index entry
+  kIsamNoCurrentRecord = 219,       // next or rewrite with no record read last
+  kIsamKeyChanged = 220,            // a rewrite would change the key; nothing was written
+  kIsamReadOnlyFile = 221,          // a rewrite on a file opened read-only
+  kIsamIoError = 222,               // an operating-system call failed
+  kIsamRecoveryBlocked = 223,  // an interrupted rewrite needs rolling back, but the file is in use
+  kIsamBadJournal = 224,       // a complete journal that does not belong to this file
+  kIsamExists = 225,           // create: a file of that name exists already
+  kIsamPartialRecord = 226,    // load: the input is not a whole number of records
+  kIsamDuplicateKey = 227,     // load: a key occurs twice in the input or in input and file
+  kIsamBadPath = 228,          // the base path is empty or too long
+};
+
+// One line on what `code` means, for messages; never null.
+const char* IsamErrorText(std::int16_t code);
+
+// What the engine needs to know of a file: its record length and its one key.
+struct RecordLayout {
+  std::uint16_t record_length = 0;
+  std::uint16_t key_offset = 0;
+  std::uint16_t key_length = 0;  // 1, 2, 4 or 8
+  std::int16_t key_mode = kSegmentModeSignedInteger;
+};
+
+// The player file: 664-byte records keyed on local_id (offset 4, 2 bytes, signed).
+inline constexpr RecordLayout kPlayerFileLayout{664, 4, 2, kSegmentModeSignedInteger};
+
+// The layout a FileDefinition asks for: kIsamOk, or kIsamBadDefinition when it needs more
+// than one index, one segment, mode 8, duplicate keys, a key length other than 1, 2, 4, 8
+// (or different from the segment's), or a key outside the record.
+IsamError LayoutFromDefinition(const FileDefinition& definition, RecordLayout* layout);
+
+// The key of `record` under `layout`, sign-extended.
+std::int64_t RecordKey(const RecordLayout& layout, const std::uint8_t* record);
+
+// One open keyed file. Not copied; Close (or destruction) releases it.
+class IsamFile {
+ public:
+  ~IsamFile();
+  IsamFile(const IsamFile&) = delete;
+  IsamFile& operator=(const IsamFile&) = delete;
+
+  // Opens BASE.dat and BASE.idx through `files` (which must outlive the file), read-only
+  // (shared with readers only) or exclusive. Checks every invariant of the format against
+  // `layout` and rolls back an interrupted rewrite (see above). kIsamOk: *file is open.
+  // Any other code: nothing was opened, and nothing was written unless a rollback was due.
+  static IsamError Open(FileLayer& files, const std::string& base, const RecordLayout& layout,
+                        bool read_only, std::unique_ptr<IsamFile>* file);
+
+  // Reads the lowest-keyed record into `buffer` (record_length bytes) and makes it current.
+  // kIsamNoMoreRecords when the file has none.
+  IsamError First(void* buffer);
+
+  // Reads the record after the current one in key order. kIsamNoMoreRecords after the last
+  // (and again after that); kIsamNoCurrentRecord when First was never called.
+  IsamError Next(void* buffer);
+
+  // Replaces the current record by `buffer`, crash-safely (see above). kIsamKeyChanged when
+  // the key bytes differ; kIsamReadOnlyFile on a read-only open. On any error the record is
+  // unchanged on disk.
+  IsamError RewriteCurrent(const void* buffer);
+
+  // Closes the file and releases its locks. The file is closed afterwards whatever the code.
+  IsamError Close();
+
+  std::uint32_t record_count() const { return static_cast<std::uint32_t>(keys_.size()); }
+  const RecordLayout& layout() const { return layout_; }
+  bool read_only() const { return read_only_; }
+
+ private:
+  IsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout, bool read_only);
+  IsamError OpenChecked();
+  IsamError ReadSlot(std::uint32_t slot, void* buffer);
+  void ReleaseView();
+  void CloseHandles();
+
+  FileLayer& files_;
+  std::string base_;
+  RecordLayout layout_;
+  bool read_only_;
+  FileHandle data_ = kNoFileHandle;
+  FileHandle index_ = kNoFileHandle;
+  FileHandle journal_ = kNoFileHandle;
+  std::uint32_t stamp_ = 0;
+  std::uint64_t data_size_ = 0;
+  std::vector<std::int64_t> keys_;    // index keys in ascending order
+  std::vector<std::uint32_t> slots_;  // the record slot of each key
+  std::int64_t position_ = -1;        // index position of the current record; -1 none
+  bool past_end_ = false;
+  const std::uint8_t* view_ = nullptr;  // mapped window of the data file
+  std::uint64_t view_offset_ = 0;
+  std::size_t view_size_ = 0;
+};
+
+// Creates BASE.dat and BASE.idx of a new empty keyed file. kIsamExists when either exists
+// (both are left alone). Nothing is left behind on failure.
+IsamError CreateIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout);
+
+// Adds `size` bytes of whole records to the keyed file BASE, all or nothing: kIsamPartialRecord
+// when `size` is not a multiple of the record length, kIsamDuplicateKey when a key occurs twice
+// in the input or is in the file already; then nothing is changed. The file is rewritten in key
+// order into BASE.dat.new and BASE.idx.new, synced, and renamed over the old pair. Holds the
+// file exclusively throughout.
+IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const RecordLayout& layout,
+                          const std::uint8_t* records, std::size_t size);
+
+// Opens BASE read-only (every open-time check) and reads every record in key order.
+// kIsamOk when sound; *record_count gets the count (may be null).
+IsamError VerifyIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout,
+                         std::uint32_t* record_count);
+
+// The file layer the engine's database library uses: PlatformFileLayer() unless a test
+// installed another. UseIsamFileLayer(nullptr) restores it; returns the one before.
+FileLayer& CurrentIsamFileLayer();
+FileLayer* UseIsamFileLayer(FileLayer* files);
+
+}  // namespace qrv
