@@ -20,6 +20,7 @@ inline constexpr const char kWrongVersionMessage[] =
 inline constexpr const char kRewriteFailedFormat[] =
     "Attempt to update player (%d: %s) failed -- aborting update process";
 inline constexpr const char kReadErrorLine[] = "Unable to read player database\n";
+inline constexpr const char kReadErrorMessage[] = "Unable to read player database";
 
 // The main dialog's part in the correction command. The dialog derives from it and gives it
 // its database list and the application's settings; everything else happens here, through
@@ -35,7 +36,8 @@ class CorrectionPasses {
   void OnMakeCorrections();
 
   // One pass; counting opens the file read-only and writes nothing. True when the file was
-  // read to its end; false when the pass stopped after showing its own message.
+  // read to its end; false when the pass stopped after showing its own message (no
+  // selection, another version, the open refused, a rewrite refused, a read error).
   bool RunCorrectionPass(bool counting);
 
  protected:

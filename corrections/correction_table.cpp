@@ -13,78 +13,42 @@ using enum RatingField;
 // universal_id, plate_appearances, batters_faced, stint_type, rating_field, rating_value,
 // new_first_name.
 constexpr std::array<CorrectionRule, kCorrectionRuleCount> kRules = {{
-    {26398, 3, 336, 3, injury_rating_a, 2, ""},
-    {26495, 486, 0, 3, injury_rating_a, 2, ""},
-    {26495, 197, 0, 2, injury_rating_b, 1, ""},
-    {26495, 289, 0, 2, injury_rating_b, 1, ""},
-    {26896, 45, 649, 3, injury_rating_a, 2, ""},
-    {27276, 201, 7, 3, injury_rating_a, 2, ""},
-    {27762, 0, 234, 3, injury_rating_a, 2, ""},
-    {27877, 333, 0, 3, injury_rating_a, 2, ""},
-    {27928, 160, 0, 3, injury_rating_a, 3, ""},
-    {27948, 0, 49, 3, injury_rating_a, 3, ""},
-    {28235, 16, 376, 3, injury_rating_a, 2, ""},
-    {28327, 25, 470, 3, injury_rating_a, 2, ""},
-    {28386, 328, 0, 3, injury_rating_a, 2, ""},
-    {28486, 442, 0, 3, injury_rating_a, 2, ""},
-    {28609, 5, 287, 3, none, 0, "Tuli N"},
-    {28609, 0, 59, 2, none, 0, "Tuli N"},
-    {28609, 5, 228, 2, none, 0, "Tuli N"},
-    {28632, 48, 599, 3, injury_rating_a, 2, ""},
-    {28734, 98, 0, 2, injury_rating_b, 1, ""},
-    {28734, 263, 0, 2, injury_rating_b, 1, ""},
-    {28790, 589, 0, 3, injury_rating_a, 2, ""},
-    {28806, 0, 147, 3, injury_rating_a, 3, ""},
-    {28809, 20, 514, 3, injury_rating_a, 2, ""},
-    {28854, 2, 257, 1, none, 0, "Orvo P"},
-    {28876, 82, 0, 3, injury_rating_a, 2, ""},
-    {28887, 3, 194, 3, injury_rating_a, 3, ""},
-    {28890, 16, 247, 2, injury_rating_c, 1, ""},
-    {28890, 6, 664, 2, injury_rating_c, 1, ""},
-    {28894, 0, 249, 3, injury_rating_a, 2, ""},
-    {28906, 0, 85, 3, injury_rating_a, 2, ""},
-    {28985, 101, 1, 3, injury_rating_a, 3, ""},
-    {29027, 0, 229, 3, injury_rating_a, 2, ""},
-    {29050, 27, 451, 3, injury_rating_a, 2, ""},
-    {29068, 139, 0, 3, injury_rating_a, 3, ""},
-    {29090, 279, 0, 3, injury_rating_a, 3, ""},
-    {29098, 170, 0, 3, injury_rating_a, 2, ""},
-    {29157, 147, 1, 3, injury_rating_a, 3, ""},
-    {29225, 1, 216, 3, injury_rating_a, 3, ""},
-    {29257, 25, 774, 3, injury_rating_a, 2, ""},
-    {29341, 0, 15, 2, none, 0, "Bramer G"},
-    {29341, 0, 65, 2, none, 0, "Bramer G"},
-    {29341, 0, 80, 3, none, 0, "Bramer G"},
-    {29348, 2, 605, 3, injury_rating_a, 2, ""},
-    {29391, 0, 105, 3, injury_rating_a, 3, ""},
-    {29436, 24, 0, 3, injury_rating_a, 3, ""},
-    {29468, 0, 271, 3, injury_rating_a, 2, ""},
-    {29496, 0, 152, 3, injury_rating_a, 3, ""},
-    {29603, 190, 0, 3, injury_rating_a, 2, ""},
-    {29624, 0, 78, 3, injury_rating_a, 3, ""},
-    {29764, 8, 259, 3, injury_rating_a, 2, ""},
-    {29838, 0, 145, 3, injury_rating_a, 3, ""},
-    {29862, 6, 402, 3, injury_rating_a, 2, ""},
-    {29939, 147, 0, 3, injury_rating_a, 3, ""},
-    {30042, 0, 139, 1, none, 0, "Kell S"},
-    {30063, 4, 344, 3, injury_rating_a, 2, ""},
-    {30071, 99, 0, 3, injury_rating_a, 3, ""},
-    {30195, 0, 164, 3, injury_rating_a, 2, ""},
-    {30229, 1, 130, 3, injury_rating_a, 3, "Bramer N"},
-    {30229, 0, 6, 2, none, 0, "Bramer N"},
-    {30229, 1, 124, 2, none, 0, "Bramer N"},
-    {30447, 109, 5, 3, injury_rating_a, 3, ""},
-    {30615, 279, 22, 3, injury_rating_a, 3, ""},
-    {30671, 0, 172, 3, injury_rating_a, 2, ""},
-    {30785, 0, 36, 1, none, 0, "Tuli S"},
-    {30983, 0, 195, 3, injury_rating_a, 2, ""},
-    {30988, 2, 119, 3, injury_rating_a, 2, ""},
-    {31631, 196, 0, 1, none, 0, "Orvo G"},
-    {31676, 24, 334, 3, injury_rating_a, 2, ""},
-    {31785, 56, 0, 3, injury_rating_a, 3, ""},
-    {32447, 0, 64, 3, none, 0, "Kell G"},
-    {32447, 0, 43, 2, none, 0, "Kell G"},
-    {32447, 0, 21, 2, none, 0, "Kell G"},
+    {26398, 3, 336, 3, injury_rating_a, 2, ""},  {26495, 486, 0, 3, injury_rating_a, 2, ""},
+    {26495, 197, 0, 2, injury_rating_b, 1, ""},  {26495, 289, 0, 2, injury_rating_b, 1, ""},
+    {26896, 45, 649, 3, injury_rating_a, 2, ""}, {27276, 201, 7, 3, injury_rating_a, 2, ""},
+    {27762, 0, 234, 3, injury_rating_a, 2, ""},  {27877, 333, 0, 3, injury_rating_a, 2, ""},
+    {27928, 160, 0, 3, injury_rating_a, 3, ""},  {27948, 0, 49, 3, injury_rating_a, 3, ""},
+    {28235, 16, 376, 3, injury_rating_a, 2, ""}, {28327, 25, 470, 3, injury_rating_a, 2, ""},
+    {28386, 328, 0, 3, injury_rating_a, 2, ""},  {28486, 442, 0, 3, injury_rating_a, 2, ""},
+    {28609, 5, 287, 3, none, 0, "Tuli N"},       {28609, 0, 59, 2, none, 0, "Tuli N"},
+    {28609, 5, 228, 2, none, 0, "Tuli N"},       {28632, 48, 599, 3, injury_rating_a, 2, ""},
+    {28734, 98, 0, 2, injury_rating_b, 1, ""},   {28734, 263, 0, 2, injury_rating_b, 1, ""},
+    {28790, 589, 0, 3, injury_rating_a, 2, ""},  {28806, 0, 147, 3, injury_rating_a, 3, ""},
+    {28809, 20, 514, 3, injury_rating_a, 2, ""}, {28854, 2, 257, 1, none, 0, "Orvo P"},
+    {28876, 82, 0, 3, injury_rating_a, 2, ""},   {28887, 3, 194, 3, injury_rating_a, 3, ""},
+    {28890, 16, 247, 2, injury_rating_c, 1, ""}, {28890, 6, 664, 2, injury_rating_c, 1, ""},
+    {28894, 0, 249, 3, injury_rating_a, 2, ""},  {28906, 0, 85, 3, injury_rating_a, 2, ""},
+    {28985, 101, 1, 3, injury_rating_a, 3, ""},  {29027, 0, 229, 3, injury_rating_a, 2, ""},
+    {29050, 27, 451, 3, injury_rating_a, 2, ""}, {29068, 139, 0, 3, injury_rating_a, 3, ""},
+    {29090, 279, 0, 3, injury_rating_a, 3, ""},  {29098, 170, 0, 3, injury_rating_a, 2, ""},
+    {29157, 147, 1, 3, injury_rating_a, 3, ""},  {29225, 1, 216, 3, injury_rating_a, 3, ""},
+    {29257, 25, 774, 3, injury_rating_a, 2, ""}, {29341, 0, 15, 2, none, 0, "Bramer G"},
+    {29341, 0, 65, 2, none, 0, "Bramer G"},      {29341, 0, 80, 3, none, 0, "Bramer G"},
+    {29348, 2, 605, 3, injury_rating_a, 2, ""},  {29391, 0, 105, 3, injury_rating_a, 3, ""},
+    {29436, 24, 0, 3, injury_rating_a, 3, ""},   {29468, 0, 271, 3, injury_rating_a, 2, ""},
+    {29496, 0, 152, 3, injury_rating_a, 3, ""},  {29603, 190, 0, 3, injury_rating_a, 2, ""},
+    {29624, 0, 78, 3, injury_rating_a, 3, ""},   {29764, 8, 259, 3, injury_rating_a, 2, ""},
+    {29838, 0, 145, 3, injury_rating_a, 3, ""},  {29862, 6, 402, 3, injury_rating_a, 2, ""},
+    {29939, 147, 0, 3, injury_rating_a, 3, ""},  {30042, 0, 139, 1, none, 0, "Kell S"},
+    {30063, 4, 344, 3, injury_rating_a, 2, ""},  {30071, 99, 0, 3, injury_rating_a, 3, ""},
+    {30195, 0, 164, 3, injury_rating_a, 2, ""},  {30229, 1, 130, 3, injury_rating_a, 3, "Bramer N"},
+    {30229, 0, 6, 2, none, 0, "Bramer N"},       {30229, 1, 124, 2, none, 0, "Bramer N"},
+    {30447, 109, 5, 3, injury_rating_a, 3, ""},  {30615, 279, 22, 3, injury_rating_a, 3, ""},
+    {30671, 0, 172, 3, injury_rating_a, 2, ""},  {30785, 0, 36, 1, none, 0, "Tuli S"},
+    {30983, 0, 195, 3, injury_rating_a, 2, ""},  {30988, 2, 119, 3, injury_rating_a, 2, ""},
+    {31631, 196, 0, 1, none, 0, "Orvo G"},       {31676, 24, 334, 3, injury_rating_a, 2, ""},
+    {31785, 56, 0, 3, injury_rating_a, 3, ""},   {32447, 0, 64, 3, none, 0, "Kell G"},
+    {32447, 0, 43, 2, none, 0, "Kell G"},        {32447, 0, 21, 2, none, 0, "Kell G"},
 }};
 
 // The rules of one universal_id: kRules[first, first + count), in trial order.
@@ -145,17 +109,23 @@ constexpr std::array<KeyRules, kCorrectionKeyCount> kKeyIndex = BuildKeyIndex();
 
 std::uint8_t* RatingByte(PlayerRecord& record, RatingField field) {
   switch (field) {
-    case injury_rating_a: return &record.injury_rating_a;
-    case injury_rating_b: return &record.injury_rating_b;
-    case injury_rating_c: return &record.injury_rating_c;
-    case none: break;
+    case injury_rating_a:
+      return &record.injury_rating_a;
+    case injury_rating_b:
+      return &record.injury_rating_b;
+    case injury_rating_c:
+      return &record.injury_rating_c;
+    case none:
+      break;
   }
   return nullptr;
 }
 
 }  // namespace
 
-std::span<const CorrectionRule> CorrectionTable() { return kRules; }
+std::span<const CorrectionRule> CorrectionTable() {
+  return kRules;
+}
 
 const CorrectionRule* MatchCorrection(const PlayerRecord& record) {
   const std::uint16_t universal_id = record.universal_id.get();

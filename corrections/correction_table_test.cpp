@@ -23,10 +23,12 @@ Bytes BytesOf(const PlayerRecord& record) {
 // A record full of noise with the four tested quantities set. Plate appearances are spread
 // over the six terms (or made to wrap past 65535) so that no single term decides the total.
 PlayerRecord RecordWith(std::uint16_t universal_id, std::uint16_t plate_appearances_total,
-                        std::uint16_t batters_faced, std::uint8_t stint_type, bool wrapped = false) {
+                        std::uint16_t batters_faced, std::uint8_t stint_type,
+                        bool wrapped = false) {
   PlayerRecord record;
   auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
-  for (std::size_t i = 0; i < kPlayerRecordLength; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  for (std::size_t i = 0; i < kPlayerRecordLength; ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
   record.universal_id.set(universal_id);
   record.stint_type = stint_type;
   std::uint8_t* batting = record.batting_line.bytes;
@@ -35,7 +37,7 @@ PlayerRecord RecordWith(std::uint16_t universal_id, std::uint16_t plate_appearan
   batting[25] = 0;
   const std::uint16_t rest = static_cast<std::uint16_t>(plate_appearances_total - 3 * small);
   if (wrapped) {
-    EncodeU16(batting + 0, 65535);  // AB
+    EncodeU16(batting + 0, 65535);                                  // AB
     EncodeU16(batting + 14, static_cast<std::uint16_t>(rest + 1));  // BB: 65535 + rest + 1 wraps
   } else {
     EncodeU16(batting + 0, rest);
@@ -61,7 +63,8 @@ Bytes Corrected(Bytes bytes, const CorrectionRule& rule) {
 }
 
 // The one rule of the table that tests exactly these quantities, if any: a plain scan.
-const CorrectionRule* ScanTable(std::uint16_t id, std::uint16_t pa, std::uint16_t bf, std::uint8_t st) {
+const CorrectionRule* ScanTable(std::uint16_t id, std::uint16_t pa, std::uint16_t bf,
+                                std::uint8_t st) {
   for (const CorrectionRule& rule : CorrectionTable()) {
     if (rule.universal_id == id && rule.plate_appearances == pa && rule.batters_faced == bf &&
         rule.stint_type == st) {
@@ -85,9 +88,9 @@ void ExpectOutcome(PlayerRecord record, std::uint16_t id, std::uint16_t pa, std:
 
 TEST(CorrectionTableTest, EveryRuleMatchesItsRecordAndChangesOnlyItsBytes) {
   for (const CorrectionRule& rule : CorrectionTable()) {
-    const std::string what = "rule " + std::to_string(rule.universal_id) + "/" +
-                             std::to_string(rule.plate_appearances) + "/" +
-                             std::to_string(rule.batters_faced) + "/" + std::to_string(rule.stint_type);
+    const std::string what =
+        "rule " + std::to_string(rule.universal_id) + "/" + std::to_string(rule.plate_appearances) +
+        "/" + std::to_string(rule.batters_faced) + "/" + std::to_string(rule.stint_type);
     for (bool wrapped : {false, true}) {
       PlayerRecord record = RecordWith(rule.universal_id, rule.plate_appearances,
                                        rule.batters_faced, rule.stint_type, wrapped);
@@ -103,7 +106,8 @@ TEST(CorrectionTableTest, EveryRuleMatchesItsRecordAndChangesOnlyItsBytes) {
 
 TEST(CorrectionTableTest, NearMissesOfEveryRuleFollowTheTable) {
   for (const CorrectionRule& rule : CorrectionTable()) {
-    const std::uint16_t id = rule.universal_id, pa = rule.plate_appearances, bf = rule.batters_faced;
+    const std::uint16_t id = rule.universal_id, pa = rule.plate_appearances,
+                        bf = rule.batters_faced;
     const std::uint8_t st = rule.stint_type;
     const std::string what = "near " + std::to_string(id) + "/" + std::to_string(pa) + "/" +
                              std::to_string(bf) + "/" + std::to_string(st);
@@ -111,13 +115,17 @@ TEST(CorrectionTableTest, NearMissesOfEveryRuleFollowTheTable) {
       const auto pa2 = static_cast<std::uint16_t>(pa + delta);
       const auto bf2 = static_cast<std::uint16_t>(bf + delta);
       const auto id2 = static_cast<std::uint16_t>(id + delta);
-      ExpectOutcome(RecordWith(id, pa2, bf, st), id, pa2, bf, st, what + " pa" + std::to_string(delta));
-      ExpectOutcome(RecordWith(id, pa, bf2, st), id, pa, bf2, st, what + " bf" + std::to_string(delta));
-      ExpectOutcome(RecordWith(id2, pa, bf, st), id2, pa, bf, st, what + " id" + std::to_string(delta));
+      ExpectOutcome(RecordWith(id, pa2, bf, st), id, pa2, bf, st,
+                    what + " pa" + std::to_string(delta));
+      ExpectOutcome(RecordWith(id, pa, bf2, st), id, pa, bf2, st,
+                    what + " bf" + std::to_string(delta));
+      ExpectOutcome(RecordWith(id2, pa, bf, st), id2, pa, bf, st,
+                    what + " id" + std::to_string(delta));
     }
     for (std::uint8_t other : {0, 1, 2, 3, 4, 255}) {
       if (other == st) continue;
-      ExpectOutcome(RecordWith(id, pa, bf, other), id, pa, bf, other, what + " st" + std::to_string(other));
+      ExpectOutcome(RecordWith(id, pa, bf, other), id, pa, bf, other,
+                    what + " st" + std::to_string(other));
     }
   }
 }
@@ -136,7 +144,8 @@ TEST(CorrectionTableTest, TableHoldsTheGamesCorrections) {
       EXPECT_EQ(rule.stint_type, kStintCombined);
       ++rating_a_by_value[rule.rating_value];
     }
-    if (rule.rating_field == RatingField::injury_rating_b || rule.rating_field == RatingField::injury_rating_c) {
+    if (rule.rating_field == RatingField::injury_rating_b ||
+        rule.rating_field == RatingField::injury_rating_c) {
       EXPECT_EQ(rule.stint_type, kStintTeamShare);
       EXPECT_EQ(rule.rating_value, 1);
       ++share_ratings;
@@ -155,7 +164,8 @@ TEST(CorrectionTableTest, CombinedRulesAreTheSumsOfTheirShares) {
   std::map<std::uint16_t, std::array<unsigned, 4>> sums;  // pa and bf of shares, then combined
   for (const CorrectionRule& rule : CorrectionTable()) {
     auto& s = sums[rule.universal_id];
-    if (rule.stint_type == kStintTeamShare) s[0] += rule.plate_appearances, s[1] += rule.batters_faced;
+    if (rule.stint_type == kStintTeamShare)
+      s[0] += rule.plate_appearances, s[1] += rule.batters_faced;
     if (rule.stint_type == kStintCombined) s[2] = rule.plate_appearances, s[3] = rule.batters_faced;
   }
   int checked = 0;
@@ -174,10 +184,10 @@ TEST(CorrectionTableTest, RecordsOutsideTheTableAreLeftAlone) {
     std::uint16_t id, pa, bf;
     std::uint8_t st;
   } cases[] = {
-      {0, 0, 0, 3},        {65535, 3, 336, 3},  // keys not in the table
-      {28734, 361, 0, 3},                       // the sum of two shares, with no combined rule
-      {26495, 486, 0, 2},                       // combined totals on a share
-      {30229, 1, 130, 0},  {30229, 1, 130, 4},
+      {0, 0, 0, 3},       {65535, 3, 336, 3},  // keys not in the table
+      {28734, 361, 0, 3},                      // the sum of two shares, with no combined rule
+      {26495, 486, 0, 2},                      // combined totals on a share
+      {30229, 1, 130, 0}, {30229, 1, 130, 4},
   };
   for (const Case& c : cases) {
     ExpectOutcome(RecordWith(c.id, c.pa, c.bf, c.st), c.id, c.pa, c.bf, c.st, std::to_string(c.id));

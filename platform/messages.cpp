@@ -6,7 +6,9 @@ namespace {
 Messages* installed = nullptr;
 }  // namespace
 
-Messages& CurrentMessages() { return installed != nullptr ? *installed : DefaultMessages(); }
+Messages& CurrentMessages() {
+  return installed != nullptr ? *installed : DefaultMessages();
+}
 
 Messages* UseMessages(Messages* messages) {
   Messages* previous = installed;

@@ -25,7 +25,11 @@ Messages& CurrentMessages();
 // Installs `messages` (not owned; nullptr restores the default) and returns the one before.
 Messages* UseMessages(Messages* messages);
 
-inline void ShowMessage(const char* text) { CurrentMessages().ShowMessage(text); }
-inline void WriteOutput(const char* text) { CurrentMessages().WriteOutput(text); }
+inline void ShowMessage(const char* text) {
+  CurrentMessages().ShowMessage(text);
+}
+inline void WriteOutput(const char* text) {
+  CurrentMessages().WriteOutput(text);
+}
 
 }  // namespace qrv

@@ -14,7 +14,8 @@ namespace qrv {
 struct KeySegment {
   std::int16_t segment_offset;  // offset of the key bytes in the record
   std::int16_t segment_length;  // number of key bytes
-  std::int16_t segment_mode;    // how the bytes compare; kSegmentModeSignedInteger for the player file
+  std::int16_t
+      segment_mode;  // how the bytes compare; kSegmentModeSignedInteger for the player file
 };
 
 // Segment mode of a signed little-endian integer key.

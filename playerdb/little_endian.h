@@ -21,7 +21,8 @@ constexpr void EncodeU16(std::uint8_t* bytes, std::uint16_t value) {
 // Decodes the little-endian unsigned 32-bit value at `bytes`.
 constexpr std::uint32_t DecodeU32(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+         (static_cast<std::uint32_t>(bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 // Stores `value` at `bytes` as four little-endian bytes.

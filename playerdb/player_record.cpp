@@ -74,8 +74,9 @@ std::uint16_t pitching_stat(const PitchingLine& line, std::int16_t id) {
 }
 
 std::uint16_t plate_appearances(const BattingLine& line) {
-  constexpr std::int16_t kTerms[] = {kBatAtBats,         kBatHitByPitch,     kBatWalks,
-                                     kBatSacrificeBunts, kBatSacrificeFlies, kBatCatcherInterference};
+  constexpr std::int16_t kTerms[] = {kBatAtBats,         kBatHitByPitch,
+                                     kBatWalks,          kBatSacrificeBunts,
+                                     kBatSacrificeFlies, kBatCatcherInterference};
   unsigned sum = 0;
   for (std::int16_t id : kTerms) sum += batting_stat(line, id);
   return static_cast<std::uint16_t>(sum);

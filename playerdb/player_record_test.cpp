@@ -18,7 +18,8 @@ using Bytes = std::array<std::uint8_t, kPlayerRecordLength>;
 PlayerRecord PatternedRecord() {
   PlayerRecord record;
   auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
-  for (std::size_t i = 0; i < kPlayerRecordLength; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  for (std::size_t i = 0; i < kPlayerRecordLength; ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
   return record;
 }
 
@@ -62,8 +63,9 @@ constexpr StatCase kBattingMap[] = {
 };
 
 std::uint16_t Expected(const std::uint8_t* block, const StatCase& item) {
-  return item.width == 2 ? static_cast<std::uint16_t>(block[item.offset] | block[item.offset + 1] << 8)
-                         : block[item.offset];
+  return item.width == 2
+             ? static_cast<std::uint16_t>(block[item.offset] | block[item.offset + 1] << 8)
+             : block[item.offset];
 }
 
 TEST(PlayerRecordTest, BattingIdsReadTheGamesByteOrder) {
@@ -142,8 +144,8 @@ TEST(PlayerRecordTest, SetFirstNameStaysInsideItsField) {
   } cases[] = {
       {"", ""},
       {"Ann", "Ann"},
-      {"Abcdefghijklm", "Abcdefghijklm"},         // 13 characters: whole, then one NUL
-      {"Abcdefghijklmn", "Abcdefghijklm"},        // 14: cut to 13
+      {"Abcdefghijklm", "Abcdefghijklm"},          // 13 characters: whole, then one NUL
+      {"Abcdefghijklmn", "Abcdefghijklm"},         // 14: cut to 13
       {"Abcdefghijklmnopqrstu", "Abcdefghijklm"},  // longer still
   };
   for (const Case& c : cases) {

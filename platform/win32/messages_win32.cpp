@@ -27,7 +27,9 @@ class MessageBoxes final : public Messages {
 
 }  // namespace
 
-void SetMessageOwner(HWND owner) { message_owner = owner; }
+void SetMessageOwner(HWND owner) {
+  message_owner = owner;
+}
 
 std::string ApplicationTitle() {
   char module[MAX_PATH];

@@ -1,0 +1,84 @@
+// The correction command and its two passes over the selected database's player file.
+#include "corrections/correction_passes.h"
+
+#include <cstdio>
+#include <string>
+
+#include "corrections/correction_table.h"
+#include "locations/database_version.h"
+#include "platform/messages.h"
+#include "playerdb/player_file.h"
+
+namespace qrv {
+namespace {
+
+// Shows the rewrite-failure message naming the record that could not be written back.
+void ShowRewriteFailure(const PlayerRecord& record) {
+  const std::string name(display_name_text(record));
+  char text[sizeof(kRewriteFailedFormat) + 8 + kDisplayNameWidth];
+  std::snprintf(text, sizeof(text), kRewriteFailedFormat, record.local_id.get(), name.c_str());
+  ShowMessage(text);
+}
+
+}  // namespace
+
+void CorrectionPasses::OnMakeCorrections() {
+  if (!RunCorrectionPass(true)) return;
+  if (matched_count == 0) {
+    ShowMessage(kNoMatchMessage);
+    return;
+  }
+  if (RunCorrectionPass(false)) ShowMessage(kSuccessMessage);
+}
+
+bool CorrectionPasses::RunCorrectionPass(bool counting) {
+  matched_count = 0;
+
+  // Only the entry's item data ties it to its slot: the list is sorted.
+  DatabaseList& list = database_list();
+  const int selected = list.GetCurSel();
+  const std::intptr_t item_data =
+      selected == DatabaseList::kError ? -1 : list.GetItemData(selected);
+  if (item_data < 0 || item_data >= kLocationSlotCount) {
+    ShowMessage(kNoSelectionMessage);
+    return false;
+  }
+  const int slot = static_cast<int>(item_data);
+
+  const GameSettings& settings = game_settings();
+  if (GetDatabaseVersion(settings.LocationFolder(slot)) != kWantedVersion) {
+    ShowMessage(kWrongVersionMessage);
+    return false;
+  }
+
+  PlayerFile file;
+  if (file.Open(settings, /*exclusive=*/!counting, slot) != kFileOk) return false;
+
+  PlayerRecord record;
+  std::int16_t read = file.First(kPlayerIndexKey, record);
+  while (read == kFileOk) {
+    if (FindCorrection(record)) {
+      if (!counting && file.Rewrite(record) != kFileOk) {
+        ShowRewriteFailure(record);
+        file.Close();
+        return false;
+      }
+      ++matched_count;
+    }
+    read = file.Next(kPlayerIndexKey, record);
+  }
+
+  if (read != kFileNoMoreRecords) {
+    // Part of the file was never read: the pass must not count as done, or the command would
+    // report no match or success for a database it did not see whole.
+    WriteOutput(kReadErrorLine);
+    ShowMessage(kReadErrorMessage);
+    file.Close();
+    return false;
+  }
+
+  file.Close();
+  return true;
+}
+
+}  // namespace qrv
