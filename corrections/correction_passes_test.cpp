@@ -1,0 +1,396 @@
+// The correction command over real keyed files: what the user is told, what each pass
+// returns, and which bytes of the player file change, also when any library call fails.
+#include "corrections/correction_passes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "corrections/correction_table.h"
+#include "isam/isam_file.h"
+#include "platform/testing/recording_messages.h"
+#include "playerdb/database_library.h"
+#include "playerdb/player_file.h"
+#include "playerdb/testing/fault_injecting_database_library.h"
+
+namespace qrv {
+namespace {
+
+using testing::FaultInjectingDatabaseLibrary;
+using testing::LibraryEntry;
+using testing::RecordingMessages;
+using testing::ScopedDatabaseLibrary;
+using testing::ScopedMessages;
+
+constexpr int kSlot = 5;
+constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
+const std::string kOpenFailed = kOpenFailedMessage;
+
+// A list with one entry for slot kSlot, or none selected.
+class OneEntryList final : public DatabaseList {
+ public:
+  bool selected = true;
+  std::intptr_t item_data = kSlot;
+
+  void ResetContent() override {}
+  int AddString(const char*) override { return kError; }
+  int SetItemData(int, std::intptr_t) override { return kError; }
+  std::intptr_t GetItemData(int index) const override { return index == 0 ? item_data : kError; }
+  int SelectString(int, const char*) override { return kError; }
+  int GetCurSel() const override { return selected ? 0 : kError; }
+  int SetCurSel(int) override { return kError; }
+  int GetCount() const override { return 1; }
+  std::string GetText(int) const override { return "db"; }
+};
+
+class TestDialog final : public CorrectionPasses {
+ public:
+  OneEntryList list;
+  GameSettings settings;
+
+ protected:
+  DatabaseList& database_list() override { return list; }
+  const GameSettings& game_settings() const override { return settings; }
+};
+
+// A record of noise with the four quantities the rules test.
+PlayerRecord PlayerWith(std::int16_t local_id, std::uint16_t universal_id,
+                        std::uint16_t plate_appearances_total, std::uint16_t batters_faced,
+                        std::uint8_t stint_type) {
+  PlayerRecord record;
+  auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
+  for (std::size_t i = 0; i < sizeof record; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(i * 31 + local_id);
+  }
+  record.local_id.set(local_id);
+  record.universal_id.set(universal_id);
+  record.stint_type = stint_type;
+  std::memset(record.batting_line.bytes, 0, sizeof record.batting_line.bytes);
+  EncodeU16(record.batting_line.bytes, plate_appearances_total);  // all at-bats
+  EncodeU16(record.pitching_line.bytes, batters_faced);
+  CopyFieldText(record.display_name, ("Player " + std::to_string(local_id)).c_str(),
+                kDisplayNameWidth);
+  return record;
+}
+
+PlayerRecord PlayerMatching(std::int16_t local_id, const CorrectionRule& rule) {
+  return PlayerWith(local_id, rule.universal_id, rule.plate_appearances, rule.batters_faced,
+                    rule.stint_type);
+}
+
+// The record as the table corrects it, or unchanged.
+PlayerRecord Corrected(PlayerRecord record) {
+  FindCorrection(record);
+  return record;
+}
+
+bool SameBytes(const PlayerRecord& a, const PlayerRecord& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A database folder of version `version` holding a player file with `records`.
+class Database {
+ public:
+  Database(const std::string& name, const std::vector<PlayerRecord>& records,
+           std::uint8_t version = kWantedVersion)
+      : folder_(std::filesystem::temp_directory_path() /
+                ("qrv-passes-" + std::to_string(Counter()++) + "-" + name)) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "VER", std::ios::binary).put(static_cast<char>(version));
+    FileLayer& files = PlatformFileLayer();
+    EXPECT_EQ(CreateIsamFile(files, base(), kPlayerFileLayout), kIsamOk);
+    if (!records.empty()) {
+      EXPECT_EQ(LoadIsamRecords(files, base(), kPlayerFileLayout,
+                                reinterpret_cast<const std::uint8_t*>(records.data()),
+                                records.size() * sizeof(PlayerRecord)),
+                kIsamOk);
+    }
+  }
+  ~Database() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string folder() const { return folder_.string(); }
+  std::string base() const { return (folder_ / kPlayerFileName).string(); }
+
+  // Every record in key order, read through the engine.
+  std::vector<PlayerRecord> Read() const {
+    std::unique_ptr<IsamFile> file;
+    std::vector<PlayerRecord> records;
+    EXPECT_EQ(IsamFile::Open(PlatformFileLayer(), base(), kPlayerFileLayout, true, &file),
+              kIsamOk);
+    if (file == nullptr) return records;
+    PlayerRecord record;
+    for (IsamError read = file->First(&record); read == kIsamOk; read = file->Next(&record)) {
+      records.push_back(record);
+    }
+    file->Close();
+    return records;
+  }
+
+ private:
+  static int& Counter() {
+    static int counter = 0;
+    return counter;
+  }
+  std::filesystem::path folder_;
+};
+
+class CorrectionPassesTest : public ::testing::Test {
+ protected:
+  CorrectionPassesTest() { EXPECT_EQ(OpenDatabaseLibrary(), 1); }
+  ~CorrectionPassesTest() override { CloseDatabaseLibrary(); }
+
+  // Puts `database` in the dialog's slot, as the settings and the list would.
+  void Select(const Database& database) { dialog.settings.location_slots[kSlot] = database.folder(); }
+
+  FaultInjectingDatabaseLibrary library{EngineDatabaseLibrary()};
+  ScopedDatabaseLibrary use_library{library};
+  RecordingMessages messages;
+  ScopedMessages use_messages{messages};
+  TestDialog dialog;
+};
+
+using Messages = std::vector<std::string>;
+
+// Records for every rule of the table, under local_ids that follow no order of the table,
+// between players that no rule matches.
+std::vector<PlayerRecord> ZtSeasonPlayers() {
+  std::vector<PlayerRecord> records;
+  std::int16_t local_id = -300;
+  for (const CorrectionRule& rule : CorrectionTable()) {
+    records.push_back(PlayerMatching(local_id, rule));
+    records.push_back(PlayerWith(static_cast<std::int16_t>(local_id + 1), rule.universal_id,
+                                 static_cast<std::uint16_t>(rule.plate_appearances + 1),
+                                 rule.batters_faced, rule.stint_type));
+    local_id = static_cast<std::int16_t>(local_id + 7);
+  }
+  return records;
+}
+
+TEST_F(CorrectionPassesTest, CorrectsExactlyTheMatchingRecords) {
+  const std::vector<PlayerRecord> before = ZtSeasonPlayers();
+  Database database("zt2019", before);
+  Select(database);
+
+  dialog.OnMakeCorrections();
+
+  EXPECT_EQ(messages.shown, Messages{kSuccessMessage});
+  EXPECT_TRUE(messages.output.empty());
+  EXPECT_EQ(dialog.matched_count, static_cast<int>(kCorrectionRuleCount));
+  EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), static_cast<int>(kCorrectionRuleCount));
+  const std::vector<PlayerRecord> after = database.Read();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    // Even records match their rule, odd ones are their near misses.
+    EXPECT_TRUE(SameBytes(after[i], i % 2 == 0 ? Corrected(before[i]) : before[i])) << i;
+  }
+
+  // A second run matches the same records again and leaves every byte as it was.
+  messages.shown.clear();
+  dialog.OnMakeCorrections();
+  EXPECT_EQ(messages.shown, Messages{kSuccessMessage});
+  EXPECT_EQ(dialog.matched_count, static_cast<int>(kCorrectionRuleCount));
+  const std::vector<PlayerRecord> again = database.Read();
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(SameBytes(again[i], after[i])) << i;
+}
+
+TEST_F(CorrectionPassesTest, DatabasesWithoutMatchesAreNeverOpenedForWriting) {
+  const CorrectionRule& rule = CorrectionTable()[0];
+  const std::vector<std::vector<PlayerRecord>> cases = {
+      {},
+      {PlayerWith(1, 1, 0, 0, 1), PlayerWith(2, rule.universal_id, rule.plate_appearances,
+                                             rule.batters_faced, 0)},
+  };
+  for (const std::vector<PlayerRecord>& records : cases) {
+    Database database("no-match", records);
+    Select(database);
+    messages.shown.clear();
+    library.Reset();
+
+    EXPECT_TRUE(dialog.RunCorrectionPass(true));
+    EXPECT_EQ(dialog.matched_count, 0);
+    dialog.OnMakeCorrections();
+
+    EXPECT_EQ(messages.shown, Messages{kNoMatchMessage});
+    EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 2);  // two counting passes only
+    EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0);
+    const std::vector<PlayerRecord> after = database.Read();
+    ASSERT_EQ(after.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameBytes(after[i], records[i]));
+  }
+}
+
+TEST_F(CorrectionPassesTest, StopsBeforeOpeningWithoutSelectionOrWithAnotherVersion) {
+  const std::vector<PlayerRecord> records = {PlayerMatching(1, CorrectionTable()[0])};
+  Database other_version("v10", records, 10);
+  Database database("v11", records);
+  struct Case {
+    const Database* database;
+    bool selected;
+    std::intptr_t item_data;
+    const char* message;
+  } cases[] = {
+      {&database, false, kSlot, kNoSelectionMessage},
+      {&database, true, DatabaseList::kError, kNoSelectionMessage},
+      {&database, true, kLocationSlotCount, kNoSelectionMessage},
+      {&other_version, true, kSlot, kWrongVersionMessage},
+  };
+  for (const Case& c : cases) {
+    Select(*c.database);
+    dialog.list.selected = c.selected;
+    dialog.list.item_data = c.item_data;
+    messages.shown.clear();
+    library.Reset();
+
+    EXPECT_FALSE(dialog.RunCorrectionPass(false));
+    dialog.OnMakeCorrections();
+
+    EXPECT_EQ(messages.shown, (Messages{c.message, c.message}));
+    EXPECT_EQ(dialog.matched_count, 0);
+    EXPECT_EQ(library.call_count(), 0);
+    EXPECT_TRUE(SameBytes(c.database->Read()[0], records[0]));
+  }
+}
+
+TEST_F(CorrectionPassesTest, AnExclusiveOpenRefusedByAnotherReaderEndsTheCommand) {
+  const std::vector<PlayerRecord> records = {PlayerMatching(1, CorrectionTable()[0])};
+  Database database("held", records);
+  Select(database);
+  std::unique_ptr<IsamFile> reader;  // another program reading the file
+  ASSERT_EQ(IsamFile::Open(PlatformFileLayer(), database.base(), kPlayerFileLayout, true, &reader),
+            kIsamOk);
+
+  dialog.OnMakeCorrections();
+
+  EXPECT_EQ(messages.shown, Messages{kOpenFailed});
+  EXPECT_EQ(dialog.matched_count, 0);
+  reader->Close();
+  EXPECT_TRUE(SameBytes(database.Read()[0], records[0]));
+}
+
+TEST_F(CorrectionPassesTest, ARefusedRewriteNamesItsRecordAndKeepsEarlierCorrections) {
+  std::vector<PlayerRecord> records;
+  for (int i = 0; i < 4; ++i) {
+    records.push_back(PlayerMatching(static_cast<std::int16_t>(-20 + i * 5), CorrectionTable()[i]));
+  }
+  // The third match has a negative local_id and a display name that fills its 16 bytes.
+  std::memcpy(records[2].display_name, "Quillon Ravensbyx", kDisplayNameWidth);
+  Database database("rewrite", records);
+  Select(database);
+  library.FailCall(LibraryEntry::kRewriteRecord, 3, kLibraryError);
+
+  dialog.OnMakeCorrections();
+
+  EXPECT_EQ(messages.shown,
+            Messages{"Attempt to update player (-10: Quillon Ravensby) failed -- aborting update "
+                     "process"});
+  const std::vector<PlayerRecord> after = database.Read();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(SameBytes(after[i], i < 2 ? Corrected(records[i]) : records[i])) << i;
+  }
+  EXPECT_EQ(dialog.matched_count, 2);
+}
+
+// The library calls of one clean run of the command over `records`, in order: the calling
+// order that a fault sweep walks.
+struct Call {
+  LibraryEntry entry;
+  bool applying;
+  std::size_t record;  // records[0 .. record) have been read when the call is made
+};
+
+std::vector<Call> CleanRun(const std::vector<PlayerRecord>& records) {
+  std::vector<Call> calls;
+  for (bool applying : {false, true}) {
+    calls.push_back({LibraryEntry::kOpenFile, applying, 0});
+    calls.push_back({LibraryEntry::kFirstRecord, applying, 0});
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      PlayerRecord record = records[i];
+      if (applying && FindCorrection(record)) {
+        calls.push_back({LibraryEntry::kRewriteRecord, applying, i + 1});
+      }
+      calls.push_back({LibraryEntry::kNextRecord, applying, i + 1});
+    }
+    calls.push_back({LibraryEntry::kCloseFile, applying, records.size()});
+  }
+  return calls;
+}
+
+TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) {
+  const std::vector<PlayerRecord> records = {
+      PlayerWith(-9, 1, 0, 0, 1),         PlayerMatching(-4, CorrectionTable()[14]),
+      PlayerMatching(0, CorrectionTable()[57]), PlayerWith(3, 30229, 1, 130, 1),
+      PlayerMatching(8, CorrectionTable()[71]),
+  };
+  const std::vector<Call> clean = CleanRun(records);
+
+  for (std::size_t n = 1; n <= clean.size(); ++n) {
+    const Call& failing = clean[n - 1];
+    const std::string what = "call " + std::to_string(n) + " (" +
+                             testing::LibraryEntryName(failing.entry) +
+                             (failing.applying ? ", applying)" : ", counting)");
+    Database database("sweep", records);
+    Select(database);
+    messages.shown.clear();
+    messages.output.clear();
+    library.Reset();
+    library.FailCall(static_cast<int>(n), kLibraryError);
+
+    dialog.OnMakeCorrections();
+    ASSERT_TRUE(library.fault_fired()) << what;
+
+    // What the user must be told, and how far the corrections got.
+    Messages want_shown;
+    std::vector<std::string> want_output;
+    std::size_t corrected = 0;
+    switch (failing.entry) {
+      case LibraryEntry::kOpenFile:
+        want_shown = {kOpenFailed};
+        break;
+      case LibraryEntry::kFirstRecord:
+      case LibraryEntry::kNextRecord:
+        want_shown = {kReadErrorMessage};
+        want_output = {kReadErrorLine};
+        corrected = failing.applying ? failing.record : 0;
+        break;
+      case LibraryEntry::kRewriteRecord: {
+        const PlayerRecord& record = records[failing.record - 1];
+        want_shown = {"Attempt to update player (" + std::to_string(record.local_id.get()) + ": " +
+                      std::string(display_name_text(record)) + ") failed -- aborting update process"};
+        corrected = failing.record - 1;
+        break;
+      }
+      case LibraryEntry::kCloseFile:
+        // The close's result is not used. A counting file the library kept open keeps the
+        // exclusive open out; an applying pass has done all its work.
+        want_shown = {failing.applying ? kSuccessMessage : kOpenFailed};
+        corrected = failing.applying ? records.size() : 0;
+        break;
+      default:
+        FAIL() << what;
+    }
+    EXPECT_EQ(messages.shown, want_shown) << what;
+    EXPECT_EQ(messages.output, want_output) << what;
+
+    // A file the failed close left open is closed by ending the library.
+    CloseDatabaseLibrary();
+    ASSERT_EQ(OpenDatabaseLibrary(), 1);
+
+    const std::vector<PlayerRecord> after = database.Read();
+    ASSERT_EQ(after.size(), records.size()) << what;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_TRUE(SameBytes(after[i], i < corrected ? Corrected(records[i]) : records[i]))
+          << what << ", record " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qrv
