@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corrections/correction_table.h"
+#include "corrections/testing/fixed_selection_list.h"
 #include "isam/isam_file.h"
 #include "platform/testing/recording_messages.h"
 #include "playerdb/database_library.h"
@@ -30,26 +31,9 @@ constexpr int kSlot = 5;
 constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
 const std::string kOpenFailed = kOpenFailedMessage;
 
-// A list with one entry for slot kSlot, or none selected.
-class OneEntryList final : public DatabaseList {
- public:
-  bool selected = true;
-  std::intptr_t item_data = kSlot;
-
-  void ResetContent() override {}
-  int AddString(const char*) override { return kError; }
-  int SetItemData(int, std::intptr_t) override { return kError; }
-  std::intptr_t GetItemData(int index) const override { return index == 0 ? item_data : kError; }
-  int SelectString(int, const char*) override { return kError; }
-  int GetCurSel() const override { return selected ? 0 : kError; }
-  int SetCurSel(int) override { return kError; }
-  int GetCount() const override { return 1; }
-  std::string GetText(int) const override { return "db"; }
-};
-
 class TestDialog final : public CorrectionPasses {
  public:
-  OneEntryList list;
+  testing::FixedSelectionList list{kSlot};
   GameSettings settings;
 
  protected:
@@ -123,8 +107,7 @@ class Database {
   std::vector<PlayerRecord> Read() const {
     std::unique_ptr<IsamFile> file;
     std::vector<PlayerRecord> records;
-    EXPECT_EQ(IsamFile::Open(PlatformFileLayer(), base(), kPlayerFileLayout, true, &file),
-              kIsamOk);
+    EXPECT_EQ(IsamFile::Open(PlatformFileLayer(), base(), kPlayerFileLayout, true, &file), kIsamOk);
     if (file == nullptr) return records;
     PlayerRecord record;
     for (IsamError read = file->First(&record); read == kIsamOk; read = file->Next(&record)) {
@@ -148,7 +131,9 @@ class CorrectionPassesTest : public ::testing::Test {
   ~CorrectionPassesTest() override { CloseDatabaseLibrary(); }
 
   // Puts `database` in the dialog's slot, as the settings and the list would.
-  void Select(const Database& database) { dialog.settings.location_slots[kSlot] = database.folder(); }
+  void Select(const Database& database) {
+    dialog.settings.location_slots[kSlot] = database.folder();
+  }
 
   FaultInjectingDatabaseLibrary library{EngineDatabaseLibrary()};
   ScopedDatabaseLibrary use_library{library};
@@ -184,7 +169,8 @@ TEST_F(CorrectionPassesTest, CorrectsExactlyTheMatchingRecords) {
   EXPECT_EQ(messages.shown, Messages{kSuccessMessage});
   EXPECT_TRUE(messages.output.empty());
   EXPECT_EQ(dialog.matched_count, static_cast<int>(kCorrectionRuleCount));
-  EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), static_cast<int>(kCorrectionRuleCount));
+  EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord),
+            static_cast<int>(kCorrectionRuleCount));
   const std::vector<PlayerRecord> after = database.Read();
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
@@ -205,8 +191,8 @@ TEST_F(CorrectionPassesTest, DatabasesWithoutMatchesAreNeverOpenedForWriting) {
   const CorrectionRule& rule = CorrectionTable()[0];
   const std::vector<std::vector<PlayerRecord>> cases = {
       {},
-      {PlayerWith(1, 1, 0, 0, 1), PlayerWith(2, rule.universal_id, rule.plate_appearances,
-                                             rule.batters_faced, 0)},
+      {PlayerWith(1, 1, 0, 0, 1),
+       PlayerWith(2, rule.universal_id, rule.plate_appearances, rule.batters_faced, 0)},
   };
   for (const std::vector<PlayerRecord>& records : cases) {
     Database database("no-match", records);
@@ -325,8 +311,10 @@ std::vector<Call> CleanRun(const std::vector<PlayerRecord>& records) {
 
 TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) {
   const std::vector<PlayerRecord> records = {
-      PlayerWith(-9, 1, 0, 0, 1),         PlayerMatching(-4, CorrectionTable()[14]),
-      PlayerMatching(0, CorrectionTable()[57]), PlayerWith(3, 30229, 1, 130, 1),
+      PlayerWith(-9, 1, 0, 0, 1),
+      PlayerMatching(-4, CorrectionTable()[14]),
+      PlayerMatching(0, CorrectionTable()[57]),
+      PlayerWith(3, 30229, 1, 130, 1),
       PlayerMatching(8, CorrectionTable()[71]),
   };
   const std::vector<Call> clean = CleanRun(records);
@@ -363,7 +351,8 @@ TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) 
       case LibraryEntry::kRewriteRecord: {
         const PlayerRecord& record = records[failing.record - 1];
         want_shown = {"Attempt to update player (" + std::to_string(record.local_id.get()) + ": " +
-                      std::string(display_name_text(record)) + ") failed -- aborting update process"};
+                      std::string(display_name_text(record)) +
+                      ") failed -- aborting update process"};
         corrected = failing.record - 1;
         break;
       }

@@ -1,0 +1,134 @@
+// Times the whole correction command (both passes, 72 matches spread through the file and
+// rewritten) against two sequential reads of the same data file.
+//
+//   command_bench make FOLDER RECORDS   writes a version-11 database of RECORDS players
+//   command_bench time FOLDER RUNS      prints the median command time, the median time of two
+//                                       reads of FOLDER/qrvplyr.dat, and their ratio
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "corrections/correction_passes.h"
+#include "corrections/correction_table.h"
+#include "corrections/testing/fixed_selection_list.h"
+#include "isam/isam_file.h"
+#include "platform/testing/recording_messages.h"
+#include "playerdb/player_file.h"
+
+namespace qrv {
+namespace {
+
+constexpr int kSlot = 0;
+
+class BenchDialog final : public CorrectionPasses {
+ public:
+  explicit BenchDialog(const std::string& folder) { settings_.location_slots[kSlot] = folder; }
+
+ protected:
+  DatabaseList& database_list() override { return list_; }
+  const GameSettings& game_settings() const override { return settings_; }
+
+ private:
+  GameSettings settings_;
+  testing::FixedSelectionList list_{kSlot};
+};
+
+int Make(const std::string& folder, long count) {
+  if (count < static_cast<long>(kCorrectionRuleCount) || count > 65536) {
+    std::fprintf(stderr, "command_bench: RECORDS must be 72 to 65536\n");
+    return 2;
+  }
+  std::ofstream(folder + "/VER", std::ios::binary).put(static_cast<char>(kWantedVersion));
+  std::vector<PlayerRecord> records(count);
+  const auto rules = CorrectionTable();
+  for (long i = 0; i < count; ++i) {
+    PlayerRecord& record = records[i];
+    std::memset(&record, static_cast<int>(i & 0x7F), sizeof record);
+    record.local_id.set(static_cast<std::int16_t>(i - count / 2));
+    record.universal_id.set(static_cast<std::uint16_t>(1000 + i % 5000));  // in no rule
+    record.stint_type = kStintOnlyTeam;
+  }
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    PlayerRecord& record = records[k * count / rules.size()];
+    record.universal_id.set(rules[k].universal_id);
+    record.stint_type = rules[k].stint_type;
+    std::memset(record.batting_line.bytes, 0, sizeof record.batting_line.bytes);
+    EncodeU16(record.batting_line.bytes, rules[k].plate_appearances);
+    EncodeU16(record.pitching_line.bytes, rules[k].batters_faced);
+  }
+  const std::string base = folder + "/" + kPlayerFileName;
+  FileLayer& files = PlatformFileLayer();
+  if (CreateIsamFile(files, base, kPlayerFileLayout) != kIsamOk ||
+      LoadIsamRecords(files, base, kPlayerFileLayout,
+                      reinterpret_cast<const std::uint8_t*>(records.data()),
+                      records.size() * sizeof(PlayerRecord)) != kIsamOk) {
+    std::fprintf(stderr, "command_bench: cannot write %s\n", base.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double ReadTwice(const std::string& path) {
+  static std::vector<char> buffer(1 << 20);
+  const auto start = std::chrono::steady_clock::now();
+  for (int pass = 0; pass < 2; ++pass) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    while (fd >= 0 && read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    if (fd >= 0) close(fd);
+  }
+  return Seconds(start);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int Time(const std::string& folder, int runs) {
+  testing::RecordingMessages messages;
+  testing::ScopedMessages quiet(messages);
+  if (OpenDatabaseLibrary() != 1) return 1;
+  BenchDialog dialog(folder);
+  std::vector<double> command, reads;
+  for (int run = 0; run < runs; ++run) {
+    reads.push_back(ReadTwice(folder + "/" + kPlayerFileName + ".dat"));
+    messages.shown.clear();
+    const auto start = std::chrono::steady_clock::now();
+    dialog.OnMakeCorrections();
+    command.push_back(Seconds(start));
+    if (messages.shown.size() != 1 || messages.shown[0] != kSuccessMessage ||
+        dialog.matched_count != static_cast<int>(kCorrectionRuleCount)) {
+      std::fprintf(stderr, "command_bench: the command did not correct the 72 records\n");
+      return 1;
+    }
+  }
+  CloseDatabaseLibrary();
+  std::printf("command %.3f ms  two reads %.3f ms  ratio %.2f\n", Median(command) * 1e3,
+              Median(reads) * 1e3, Median(command) / Median(reads));
+  return 0;
+}
+
+}  // namespace
+}  // namespace qrv
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "make") == 0) {
+    return qrv::Make(argv[2], std::atol(argv[3]));
+  }
+  if (argc == 4 && std::strcmp(argv[1], "time") == 0) return qrv::Time(argv[2], std::atoi(argv[3]));
+  std::fprintf(stderr, "usage: command_bench make FOLDER RECORDS | time FOLDER RUNS\n");
+  return 2;
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The correction command over 1,000, 8,000 and 65,536 records, as a ratio to two sequential
+# reads of the same data file (medians of several runs). The command's target is at most 2.0
+# at 65,536 records; the smaller sizes show whether the cost grows linearly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target command_bench >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for records in 1000 8000 65536; do
+  mkdir -p "$work/$records"
+  "$build/bench/command_bench" make "$work/$records" "$records"
+  printf '%6d records: ' "$records"
+  "$build/bench/command_bench" time "$work/$records" 9
+done
