@@ -189,6 +189,7 @@ class IsamFile {
   std::vector<std::uint32_t> slots_;  // the record slot of each key
   std::int64_t position_ = -1;        // index position of the current record; -1 none
   bool past_end_ = false;
+  bool rollback_pending_ = false;  // a failed rewrite left a journal that the next open applies
   const std::uint8_t* view_ = nullptr;  // mapped window of the data file
   std::uint64_t view_offset_ = 0;
   std::size_t view_size_ = 0;
