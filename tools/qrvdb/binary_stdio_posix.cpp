@@ -1,0 +1,8 @@
+// POSIX streams make no text/binary distinction.
+#include "tools/qrvdb/commands.h"
+
+namespace qrv {
+
+void UseBinaryStandardStreams() {}
+
+}  // namespace qrv

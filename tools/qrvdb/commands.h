@@ -1,0 +1,23 @@
+// qrvdb's commands, one function each. Every function gets the arguments after "qrvdb",
+// argv[0] being the command's own name, and returns the process exit status: 0 done,
+// 1 failed (one line on standard error naming the file), 2 usage error.
+#pragma once
+
+namespace qrv {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+int RunCreate(int argc, char** argv);  // create BASE
+int RunLoad(int argc, char** argv);    // load BASE FILE
+int RunExport(int argc, char** argv);  // export BASE FILE
+int RunDump(int argc, char** argv);    // dump BASE
+int RunVerify(int argc, char** argv);  // verify BASE
+int RunScan(int argc, char** argv);    // scan ...
+int RunDemo(int argc, char** argv);    // demo ...
+
+// Puts standard input and output into binary mode where the platform tells text from binary.
+void UseBinaryStandardStreams();
+
+}  // namespace qrv
