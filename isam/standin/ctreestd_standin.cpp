@@ -1,0 +1,44 @@
+// The stand-in ctreestd.dll: our keyed-file engine behind the library's seven entries.
+// QRV_LIBRARY_ENTRY names the entries' calling convention; each build exports them by
+// ordinal only. Integers arrive as 16-bit values in 4-byte slots, the definition and the
+// record buffers as pointers, and each entry returns the engine's 16-bit code.
+#include <cstdint>
+
+#include "playerdb/database_library.h"
+#include "playerdb/file_definition.h"
+
+extern "C" {
+
+std::int16_t QRV_LIBRARY_ENTRY LibraryStart(std::int16_t index_buffers, std::int16_t files,
+                                            std::int16_t node_sectors, std::int16_t data_buffers,
+                                            std::uint16_t profile, const char* user,
+                                            const char* password, const char* server) {
+  return qrv::EngineDatabaseLibrary().Start(index_buffers, files, node_sectors, data_buffers,
+                                            profile, user, password, server);
+}
+
+std::int16_t QRV_LIBRARY_ENTRY LibraryEnd() {
+  return qrv::EngineDatabaseLibrary().End();
+}
+
+std::int16_t QRV_LIBRARY_ENTRY LibraryOpenFile(qrv::FileDefinition* definition) {
+  return qrv::EngineDatabaseLibrary().OpenFile(*definition);
+}
+
+std::int16_t QRV_LIBRARY_ENTRY LibraryCloseFile(qrv::FileDefinition* definition) {
+  return qrv::EngineDatabaseLibrary().CloseFile(*definition);
+}
+
+std::int16_t QRV_LIBRARY_ENTRY LibraryFirstRecord(std::int16_t index_file_number, void* buffer) {
+  return qrv::EngineDatabaseLibrary().FirstRecord(index_file_number, buffer);
+}
+
+std::int16_t QRV_LIBRARY_ENTRY LibraryNextRecord(std::int16_t index_file_number, void* buffer) {
+  return qrv::EngineDatabaseLibrary().NextRecord(index_file_number, buffer);
+}
+
+std::int16_t QRV_LIBRARY_ENTRY LibraryRewriteRecord(std::int16_t data_file_number, void* buffer) {
+  return qrv::EngineDatabaseLibrary().RewriteRecord(data_file_number, buffer);
+}
+
+}  // extern "C"

@@ -1,0 +1,83 @@
+// The stand-in ctreestd.dll of each calling convention, loaded through the ctreestd.dll
+// binding from the working folder: real player files walked and rewritten.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "locations/game_settings.h"
+#include "platform/testing/recording_messages.h"
+#include "playerdb/player_file.h"
+#include "playerdb/testing/engine_player_file.h"
+#include "playerdb/testing/player_file_checks.h"
+
+namespace qrv {
+namespace {
+
+constexpr int kSlot = 4;
+
+// This program's folder; the stand-ins sit in subfolders of it.
+std::string ProgramFolder() {
+  char name[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, name, MAX_PATH);
+  std::string folder(name, length);
+  return folder.substr(0, folder.find_last_of("\\/"));
+}
+
+class CtreestdStandinTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    GetCurrentDirectoryA(MAX_PATH, previous_folder_);
+    const std::string standin = ProgramFolder() + "\\" + GetParam();
+    ASSERT_TRUE(SetCurrentDirectoryA(standin.c_str())) << standin;
+    ASSERT_EQ(OpenDatabaseLibrary(), 1);
+    ASSERT_NE(GetModuleHandleA("ctreestd.dll"), nullptr);
+    settings.location_slots[kSlot] = folder.folder();
+  }
+  void TearDown() override {
+    EXPECT_EQ(CloseDatabaseLibrary(), 1);
+    EXPECT_EQ(GetModuleHandleA("ctreestd.dll"), nullptr);
+    SetCurrentDirectoryA(previous_folder_);
+  }
+
+  char previous_folder_[MAX_PATH];
+  testing::TemporaryFolder folder;
+  testing::RecordingMessages messages;
+  testing::ScopedMessages use_messages{messages};
+  GameSettings settings;
+};
+
+TEST_P(CtreestdStandinTest, WalksAndRewritesARealPlayerFile) {
+  const std::vector<PlayerRecord> records = testing::MakeRecords(200, 100, -1, 3);
+  ASSERT_EQ(testing::WritePlayerFile(folder.folder(), records), kIsamOk);
+  const std::vector<PlayerRecord> sorted = testing::SortedByKey(records);
+  testing::ExpectSameBytes(testing::ReadAllRecords(settings, kSlot), sorted);
+
+  const std::vector<PlayerRecord> expected = testing::RewriteEveryOtherRecord(settings, kSlot);
+  testing::ExpectSameBytes(testing::ReadAllRecords(settings, kSlot), expected);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_P(CtreestdStandinTest, RefusalsComeBackAsTheirCodes) {
+  PlayerFile missing;
+  EXPECT_EQ(missing.Open(settings, false, kSlot), 0);
+  EXPECT_EQ(messages.shown, std::vector<std::string>{"Unable to open QRVPLYR file"});
+
+  ASSERT_EQ(testing::WritePlayerFile(folder.folder(), {}), kIsamOk);
+  PlayerFile reader;
+  ASSERT_EQ(reader.Open(settings, false, kSlot), 1);
+  PlayerRecord buffer{};
+  EXPECT_EQ(reader.First(kPlayerIndexKey, buffer), kFileNoMoreRecords);
+  EXPECT_EQ(reader.Rewrite(buffer), kFileRewriteFailed);
+  PlayerFile writer;
+  EXPECT_EQ(writer.Open(settings, true, kSlot), 0);  // a reader holds the file
+  EXPECT_EQ(reader.Close(), kFileOk);
+  EXPECT_EQ(reader.Close(), kFileNotOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothConventions, CtreestdStandinTest,
+                         ::testing::Values("stdcall", "cdecl"));
+
+}  // namespace
+}  // namespace qrv
