@@ -1,13 +1,552 @@
-// qrvdb demo: not built yet.
+// qrvdb demo DIR: writes a sample game folder of synthetic players with invented names, for
+// trying the utility out and for its end-to-end tests.
+//
+//   DIR/baseball.ini             [Locations] PlayerPath1..5, folders relative to DIR
+//   DIR/Databases/zt2019         a fresh install of the season download: every correction
+//                                rule matches exactly one record of it
+//   DIR/Databases/League2020     a league into which zt2019 players were imported after trades,
+//                                under other local_ids, among players of its own
+//   DIR/Databases/Fantasy        players of the league's own only: nothing matches
+//   DIR/Databases/Classic10      a database of format version 10 (not listed by the utility)
+//   DIR/Databases/Legacy         an old folder with only PLYR200, version 4 (not listed)
+//
+// A player who played for several teams has one record per team (stint_type 2) and a combined
+// record (stint_type 3) whose statistics are the item-by-item sums of its shares', as the game
+// keeps them. The game folder is meant to be the working folder: its texts are .\Databases\...
+// Refuses to overwrite: when any file it would write exists already, nothing is written.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "corrections/correction_table.h"
+#include "isam/isam_file.h"
+#include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
 
 namespace qrv {
+namespace {
 
-int RunDemo(int, char**) {
-  std::fputs("qrvdb: demo is not available yet\n", stderr);
-  return kExitUsage;
+constexpr std::uint8_t kVersionCurrent = 11;
+constexpr std::uint8_t kVersionClassic = 10;
+constexpr std::size_t kLegacyBannerOffset = 248390;
+constexpr std::size_t kLegacyFileLength = 248398 + 1024;
+constexpr char kLegacyBanner[] = "ver 3.04";
+constexpr const char* kPlayerFileBase = "qrvplyr";
+
+// Batting block offsets (bytes inside BattingLine); the 16-bit items are listed in kBatWide.
+enum BattingOffset : std::size_t {
+  kBatAB = 0,
+  kBatR = 2,
+  kBatRBI = 4,
+  kBatH = 6,
+  kBat2B = 8,
+  kBat3B = 9,
+  kBatHR = 10,
+  kBatHBP = 11,
+  kBatK = 12,
+  kBatBB = 14,
+  kBatIBB = 16,
+  kBatSB = 17,
+  kBatCS = 18,
+  kBatGW = 19,
+  kBatSH = 20,
+  kBatSF = 21,
+  kBatGDP = 22,
+  kBatG = 23,
+  kBatGS = 24,
+  kBatCI = 25,
+};
+constexpr std::size_t kBatWide[] = {kBatAB, kBatR, kBatRBI, kBatH, kBatK, kBatBB};
+
+// Pitching block offsets (bytes inside PitchingLine); the 16-bit items are listed in kPitchWide.
+enum PitchingOffset : std::size_t {
+  kPitBF = 0,
+  kPitUnnamed = 2,
+  kPitAB = 4,
+  kPitH = 6,
+  kPitK = 8,
+  kPitBB = 10,
+  kPitIBB = 12,
+  kPitHBP = 13,
+  kPitR = 14,
+  kPitER = 16,
+  kPit2B = 18,
+  kPit3B = 19,
+  kPitHR = 20,
+  kPitWP = 21,
+  kPitSH = 23,
+  kPitSF = 24,
+  kPitGDP = 26,
+  kPitW = 27,
+  kPitL = 28,
+  kPitS = 29,
+  kPitRS = 34,
+  kPitCG = 41,
+  kPitG = 42,
+  kPitGF = 43,
+  kPitGS = 44,
+};
+constexpr std::size_t kPitchWide[] = {kPitBF, kPitUnnamed, kPitAB, kPitH, kPitK,
+                                      kPitBB, kPitR,       kPitER, kPitRS};
+
+// A small fixed-seed generator, so that every demo folder is byte for byte the same.
+class Dice {
+ public:
+  explicit Dice(std::uint32_t seed) : state_(seed) {}
+  std::uint32_t Roll(std::uint32_t below) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return below == 0 ? 0 : (state_ >> 8) % below;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+constexpr const char* kFirstNames[] = {
+    "Adrel",  "Boskin", "Carro", "Dovan", "Elmer",  "Fenwick", "Garrow", "Hollis", "Ivo",
+    "Jessam", "Kester", "Lurin", "Marek", "Nollie", "Ossian",  "Perrin", "Quill",  "Rudd",
+    "Sandor", "Tamsin", "Ulrik", "Vance", "Wendel", "Yorick",  "Zeb"};
+constexpr const char* kLastNames[] = {
+    "Ambrell",  "Brockway",  "Caddering", "Dunmore",   "Eskett",     "Farrowby", "Glenholt",
+    "Harwick",  "Istley",    "Jorvane",   "Kettridge", "Lashmere",   "Morrow",   "Nethercott",
+    "Oakhurst", "Pellinore", "Quenby",    "Rathmore",  "Stallworth", "Tennock",  "Upwood",
+    "Varley",   "Whitcombe", "Yarrowby",  "Zellick"};
+
+void Put16(std::uint8_t* at, unsigned value) {
+  at[0] = static_cast<std::uint8_t>(value & 0xFF);
+  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+unsigned Get16(const std::uint8_t* at) {
+  return at[0] | (at[1] << 8);
+}
+
+// One synthetic player record with names, opaque bytes that stand for the game's own data,
+// and ratings as a fresh install has them. Statistics are filled separately.
+PlayerRecord NewRecord(Dice& dice, std::int16_t local_id, std::uint16_t universal_id,
+                       std::uint8_t stint_type, const std::string& first, const std::string& last) {
+  PlayerRecord record;
+  auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
+  for (std::size_t i = 0; i < sizeof record; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(dice.Roll(256));
+  }
+  std::memset(&record.batting_line, 0, sizeof record.batting_line);
+  std::memset(&record.pitching_line, 0, sizeof record.pitching_line);
+  record.local_id.set(local_id);
+  record.universal_id.set(universal_id);
+  record.stint_type = stint_type;
+  SetFirstName(record, first.c_str());
+  const std::string shown = first.substr(0, 1) + ". " + last;
+  CopyFieldText(record.display_name, shown.c_str(), kDisplayNameWidth);
+  record.injury_rating_a = static_cast<std::uint8_t>(dice.Roll(2));  // 0 or 1: never a rule's
+  record.injury_rating_b = static_cast<std::uint8_t>(2 + dice.Roll(2));
+  record.injury_rating_c = static_cast<std::uint8_t>(2 + dice.Roll(2));
+  return record;
+}
+
+// Batting counts of a season with `pa` plate appearances (AB + HBP + BB + SH + SF + CI).
+void FillBatting(PlayerRecord& record, Dice& dice, unsigned pa) {
+  std::uint8_t* b = record.batting_line.bytes;
+  const unsigned bb = pa * (6 + dice.Roll(5)) / 100;
+  const unsigned hbp = pa / 90;
+  const unsigned sf = pa / 120;
+  const unsigned sh = pa / 160;
+  const unsigned ci = pa >= 400 ? 1 : 0;
+  const unsigned ab = pa - bb - hbp - sf - sh - ci;
+  const unsigned h = ab * (22 + dice.Roll(9)) / 100;
+  Put16(b + kBatAB, ab);
+  Put16(b + kBatBB, bb);
+  b[kBatHBP] = static_cast<std::uint8_t>(hbp);
+  b[kBatSF] = static_cast<std::uint8_t>(sf);
+  b[kBatSH] = static_cast<std::uint8_t>(sh);
+  b[kBatCI] = static_cast<std::uint8_t>(ci);
+  Put16(b + kBatH, h);
+  b[kBat2B] = static_cast<std::uint8_t>(h / 5);
+  b[kBat3B] = static_cast<std::uint8_t>(h / 40);
+  b[kBatHR] = static_cast<std::uint8_t>(h / (6 + dice.Roll(6)));
+  Put16(b + kBatR, h / 2 + bb / 3);
+  Put16(b + kBatRBI, h / 2);
+  Put16(b + kBatK, ab / (4 + dice.Roll(3)));
+  b[kBatIBB] = static_cast<std::uint8_t>(bb / 10);
+  b[kBatSB] = static_cast<std::uint8_t>(dice.Roll(pa / 40 + 1));
+  b[kBatCS] = static_cast<std::uint8_t>(b[kBatSB] / 3);
+  b[kBatGW] = static_cast<std::uint8_t>(h / 30);
+  b[kBatGDP] = static_cast<std::uint8_t>(ab / 60);
+  b[kBatG] = static_cast<std::uint8_t>(pa == 0 ? 0 : 1 + pa / 4);
+  b[kBatGS] = static_cast<std::uint8_t>(pa / 5);
+}
+
+// Pitching counts of a season with `bf` batters faced.
+void FillPitching(PlayerRecord& record, Dice& dice, unsigned bf) {
+  std::uint8_t* p = record.pitching_line.bytes;
+  if (bf == 0) return;
+  const unsigned bb = bf * (6 + dice.Roll(6)) / 100;
+  const unsigned hbp = bf / 110;
+  const unsigned sh = bf / 150;
+  const unsigned sf = bf / 130;
+  const unsigned ab = bf - bb - hbp - sh - sf;
+  const unsigned h = ab * (21 + dice.Roll(8)) / 100;
+  const unsigned r = h * (40 + dice.Roll(15)) / 100;
+  const unsigned games = 1 + bf / (bf > 300 ? 24 : 5);
+  const unsigned starts = bf > 300 ? games : 0;
+  Put16(p + kPitBF, bf);
+  Put16(p + kPitUnnamed, bf / 4);
+  Put16(p + kPitAB, ab);
+  Put16(p + kPitH, h);
+  Put16(p + kPitK, ab / (4 + dice.Roll(3)));
+  Put16(p + kPitBB, bb);
+  p[kPitIBB] = static_cast<std::uint8_t>(bb / 12);
+  p[kPitHBP] = static_cast<std::uint8_t>(hbp);
+  Put16(p + kPitR, r);
+  Put16(p + kPitER, r * 9 / 10);
+  p[kPit2B] = static_cast<std::uint8_t>(h / 5);
+  p[kPit3B] = static_cast<std::uint8_t>(h / 45);
+  p[kPitHR] = static_cast<std::uint8_t>(h / 9);
+  p[kPitWP] = static_cast<std::uint8_t>(bf / 150);
+  p[kPitSH] = static_cast<std::uint8_t>(sh);
+  p[kPitSF] = static_cast<std::uint8_t>(sf);
+  p[kPitGDP] = static_cast<std::uint8_t>(ab / 50);
+  p[kPitW] = static_cast<std::uint8_t>(starts / 3 + dice.Roll(3));
+  p[kPitL] = static_cast<std::uint8_t>(starts / 3 + dice.Roll(3));
+  p[kPitS] = static_cast<std::uint8_t>(starts == 0 ? dice.Roll(games / 4 + 1) : 0);
+  Put16(p + kPitRS, starts * 4);
+  p[kPitCG] = static_cast<std::uint8_t>(starts / 12);
+  p[kPitG] = static_cast<std::uint8_t>(games);
+  p[kPitGF] = static_cast<std::uint8_t>(starts == 0 ? games / 3 : 0);
+  p[kPitGS] = static_cast<std::uint8_t>(starts);
+}
+
+bool IsWide(const std::size_t* wide, std::size_t count, std::size_t offset) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (wide[i] == offset) return true;
+  }
+  return false;
+}
+
+// Each statistic item of `whole` split into `first` (about `percent` of it) and the rest.
+void SplitLine(const std::uint8_t* whole, std::uint8_t* first, std::uint8_t* rest,
+               std::size_t length, const std::size_t* wide, std::size_t wide_count,
+               unsigned percent) {
+  for (std::size_t at = 0; at < length; ++at) {
+    if (IsWide(wide, wide_count, at)) {
+      const unsigned value = Get16(whole + at);
+      const unsigned part = value * percent / 100;
+      Put16(first + at, part);
+      Put16(rest + at, value - part);
+      ++at;
+    } else {
+      const unsigned part = whole[at] * percent / 100u;
+      first[at] = static_cast<std::uint8_t>(part);
+      rest[at] = static_cast<std::uint8_t>(whole[at] - part);
+    }
+  }
+}
+
+// `sum` += `part`, item by item.
+void AddLine(std::uint8_t* sum, const std::uint8_t* part, std::size_t length,
+             const std::size_t* wide, std::size_t wide_count) {
+  for (std::size_t at = 0; at < length; ++at) {
+    if (IsWide(wide, wide_count, at)) {
+      Put16(sum + at, Get16(sum + at) + Get16(part + at));
+      ++at;
+    } else {
+      sum[at] = static_cast<std::uint8_t>(sum[at] + part[at]);
+    }
+  }
+}
+
+void SplitStatistics(const PlayerRecord& whole, PlayerRecord& first, PlayerRecord& rest,
+                     unsigned percent) {
+  SplitLine(whole.batting_line.bytes, first.batting_line.bytes, rest.batting_line.bytes,
+            kBattingLineLength, kBatWide, std::size(kBatWide), percent);
+  SplitLine(whole.pitching_line.bytes, first.pitching_line.bytes, rest.pitching_line.bytes,
+            kPitchingLineLength, kPitchWide, std::size(kPitchWide), percent);
+}
+
+void AddStatistics(PlayerRecord& sum, const PlayerRecord& part) {
+  AddLine(sum.batting_line.bytes, part.batting_line.bytes, kBattingLineLength, kBatWide,
+          std::size(kBatWide));
+  AddLine(sum.pitching_line.bytes, part.pitching_line.bytes, kPitchingLineLength, kPitchWide,
+          std::size(kPitchWide));
+}
+
+// One player of a season: all his records, the team shares first and the combined record last.
+struct Player {
+  std::vector<PlayerRecord> records;
+};
+
+std::string FirstNameFor(Dice& dice, const CorrectionRule* named_rule) {
+  if (named_rule == nullptr) return kFirstNames[dice.Roll(std::size(kFirstNames))];
+  // The download spelled these first names out with a second name; the rules cut them to the
+  // name and an initial.
+  return std::string(named_rule->new_first_name) + "ellan";
+}
+
+// The players of the season download whose records the rules describe, one per key, with
+// local_ids counted up from *next_id.
+std::vector<Player> TablePlayers(Dice& dice, std::int16_t* next_id) {
+  std::vector<Player> players;
+  const auto rules = CorrectionTable();
+  for (std::size_t i = 0; i < rules.size();) {
+    std::size_t end = i;
+    while (end < rules.size() && rules[end].universal_id == rules[i].universal_id) ++end;
+    const CorrectionRule* combined = nullptr;
+    const CorrectionRule* named = nullptr;
+    const CorrectionRule* single = nullptr;
+    std::vector<const CorrectionRule*> shares;
+    for (std::size_t r = i; r < end; ++r) {
+      if (rules[r].stint_type == kStintCombined) combined = &rules[r];
+      if (rules[r].stint_type == kStintTeamShare) shares.push_back(&rules[r]);
+      if (rules[r].stint_type == kStintOnlyTeam) single = &rules[r];
+      if (rules[r].new_first_name[0] != '\0') named = &rules[r];
+    }
+    const std::uint16_t key = rules[i].universal_id;
+    const std::string first = FirstNameFor(dice, named);
+    const std::string last = kLastNames[dice.Roll(std::size(kLastNames))];
+    auto record = [&](std::uint8_t stint) {
+      return NewRecord(dice, (*next_id)++, key, stint, first, last);
+    };
+    Player player;
+    if (single != nullptr) {
+      PlayerRecord only = record(kStintOnlyTeam);
+      FillBatting(only, dice, single->plate_appearances);
+      FillPitching(only, dice, single->batters_faced);
+      player.records.push_back(only);
+    } else if (!shares.empty()) {
+      // The rules give the shares; the combined record is their sum, whether or not a rule
+      // describes it too (where one does, its totals are the shares' sums).
+      std::vector<PlayerRecord> share_records;
+      for (const CorrectionRule* share_rule : shares) {
+        PlayerRecord share = record(kStintTeamShare);
+        FillBatting(share, dice, share_rule->plate_appearances);
+        FillPitching(share, dice, share_rule->batters_faced);
+        share_records.push_back(share);
+      }
+      PlayerRecord sum = record(kStintCombined);
+      for (const PlayerRecord& share : share_records) AddStatistics(sum, share);
+      player.records = share_records;
+      player.records.push_back(sum);
+    } else {
+      // Only the combined record has a rule: the season is split between two teams.
+      PlayerRecord first_team = record(kStintTeamShare);
+      PlayerRecord second_team = record(kStintTeamShare);
+      PlayerRecord sum = record(kStintCombined);
+      FillBatting(sum, dice, combined->plate_appearances);
+      FillPitching(sum, dice, combined->batters_faced);
+      SplitStatistics(sum, first_team, second_team, 30 + dice.Roll(40));
+      player.records = {first_team, second_team, sum};
+    }
+    players.push_back(player);
+    i = end;
+  }
+  return players;
+}
+
+bool InTable(std::uint16_t key) {
+  for (const CorrectionRule& rule : CorrectionTable()) {
+    if (rule.universal_id == key) return true;
+  }
+  return false;
+}
+
+// Players that no rule describes: single-team seasons and a few split ones, universal_ids
+// counted up from `first_key` past the table's keys, local_ids from *next_id.
+std::vector<Player> OtherPlayers(Dice& dice, std::size_t count, std::uint16_t first_key,
+                                 std::int16_t* next_id) {
+  std::vector<Player> players;
+  std::uint16_t key = first_key;
+  for (std::size_t n = 0; n < count; ++n) {
+    while (InTable(key)) ++key;
+    const std::string first = kFirstNames[dice.Roll(std::size(kFirstNames))];
+    const std::string last = kLastNames[dice.Roll(std::size(kLastNames))];
+    const bool pitcher = n % 3 == 0;
+    const unsigned pa = pitcher ? dice.Roll(12) : 40 + dice.Roll(600);
+    const unsigned bf = pitcher ? 30 + dice.Roll(800) : 0;
+    Player player;
+    if (n % 7 == 3) {
+      PlayerRecord a = NewRecord(dice, (*next_id)++, key, kStintTeamShare, first, last);
+      PlayerRecord b = NewRecord(dice, (*next_id)++, key, kStintTeamShare, first, last);
+      PlayerRecord sum = NewRecord(dice, (*next_id)++, key, kStintCombined, first, last);
+      FillBatting(sum, dice, pa);
+      FillPitching(sum, dice, bf);
+      SplitStatistics(sum, a, b, 50);
+      player.records = {a, b, sum};
+    } else {
+      PlayerRecord only = NewRecord(dice, (*next_id)++, key, kStintOnlyTeam, first, last);
+      FillBatting(only, dice, pa);
+      FillPitching(only, dice, bf);
+      player.records = {only};
+    }
+    players.push_back(player);
+    key = static_cast<std::uint16_t>(key + 1 + dice.Roll(5));
+  }
+  return players;
+}
+
+std::vector<PlayerRecord> Flatten(const std::vector<Player>& players) {
+  std::vector<PlayerRecord> records;
+  for (const Player& player : players) {
+    records.insert(records.end(), player.records.begin(), player.records.end());
+  }
+  return records;
+}
+
+int CountMatches(std::vector<PlayerRecord> records) {
+  int matched = 0;
+  for (PlayerRecord& record : records) matched += FindCorrection(record) ? 1 : 0;
+  return matched;
+}
+
+struct Database {
+  std::string folder;  // relative to the game folder
+  std::uint8_t version;
+  std::vector<PlayerRecord> records;
+};
+
+// Every database of the demo folder, in memory.
+std::vector<Database> DemoDatabases() {
+  Dice dice(2019);
+  std::vector<Database> databases;
+
+  // The season download as installed: its own players, local_ids 1 and up.
+  std::int16_t next_id = 1;
+  const std::vector<Player> season = TablePlayers(dice, &next_id);
+  std::vector<Player> all = season;
+  const std::vector<Player> others = OtherPlayers(dice, 90, 26000, &next_id);
+  all.insert(all.end(), others.begin(), others.end());
+  databases.push_back({"Databases/zt2019", kVersionCurrent, Flatten(all)});
+
+  // A league of its own into which every third player of the download was imported after
+  // trades: new local_ids and new teams (opaque bytes), the season's statistics unchanged.
+  std::int16_t league_id = 1;
+  std::vector<Player> league = OtherPlayers(dice, 70, 40000, &league_id);
+  std::int16_t import_id = 2001;
+  for (std::size_t i = 0; i < season.size(); i += 3) {
+    Player imported = season[i];
+    const auto team = static_cast<std::uint8_t>(dice.Roll(30));
+    for (PlayerRecord& record : imported.records) {
+      record.local_id.set(import_id++);
+      record.opaque_10[0] = team;
+    }
+    league.push_back(imported);
+  }
+  databases.push_back({"Databases/League2020", kVersionCurrent, Flatten(league)});
+
+  std::int16_t fantasy_id = 1;
+  databases.push_back(
+      {"Databases/Fantasy", kVersionCurrent, Flatten(OtherPlayers(dice, 40, 50000, &fantasy_id))});
+
+  // An older database with the download's players: not version 11, so never listed.
+  std::int16_t classic_id = 1;
+  databases.push_back(
+      {"Databases/Classic10", kVersionClassic, Flatten(TablePlayers(dice, &classic_id))});
+  return databases;
+}
+
+constexpr const char kLegacyFolder[] = "Databases/Legacy";
+
+// The settings file as the game writes it, with a section of its own before the locations.
+constexpr const char kSettings[] =
+    "[Options]\r\n"
+    "Sound=1\r\n"
+    "LastLeague=League2020\r\n"
+    "\r\n"
+    "[Locations]\r\n"
+    "PlayerPath1=.\\Databases\\zt2019\\\r\n"
+    "PlayerPath2=.\\Databases\\League2020\r\n"
+    "PlayerPath3=.\\Databases\\Fantasy\\\\\r\n"
+    "PlayerPath4=.\\Databases\\Classic10\r\n"
+    "PlayerPath5=.\\Databases\\Legacy\\\r\n";
+
+bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+std::string LegacyPlayerFile() {
+  std::string bytes(kLegacyFileLength, '\0');
+  constexpr char kHead[] = "Quorvath player file";
+  std::memcpy(bytes.data(), kHead, sizeof kHead - 1);
+  std::memcpy(bytes.data() + kLegacyBannerOffset, kLegacyBanner, sizeof kLegacyBanner - 1);
+  return bytes;
+}
+
+int Fail(const std::filesystem::path& path, const char* what) {
+  std::fprintf(stderr, "qrvdb: demo: %s: %s\n", path.string().c_str(), what);
+  return kExitFailed;
+}
+
+}  // namespace
+
+int RunDemo(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: qrvdb demo DIR\n", stderr);
+    return kExitUsage;
+  }
+  const std::filesystem::path root = argv[1];
+  const std::vector<Database> databases = DemoDatabases();
+
+  // Every file this command writes; any that exists already stops it before it writes.
+  std::vector<std::filesystem::path> targets = {root / "baseball.ini",
+                                                root / kLegacyFolder / "PLYR200"};
+  for (const Database& database : databases) {
+    const std::filesystem::path folder = root / database.folder;
+    targets.push_back(folder / "VER");
+    for (const char* extension : {".dat", ".idx", ".jnl"}) {
+      targets.push_back(folder / (std::string(kPlayerFileBase) + extension));
+    }
+  }
+  std::error_code error;
+  for (const std::filesystem::path& target : targets) {
+    if (std::filesystem::exists(target, error)) {
+      return Fail(target, "exists already; nothing was written");
+    }
+  }
+
+  for (const Database& database : databases) {
+    const std::filesystem::path folder = root / database.folder;
+    std::filesystem::create_directories(folder, error);
+    if (error) return Fail(folder, "cannot create the folder");
+    if (!WriteWholeFile(folder / "VER", std::string(1, static_cast<char>(database.version)))) {
+      return Fail(folder / "VER", "cannot write");
+    }
+    const std::string base = (folder / kPlayerFileBase).string();
+    FileLayer& files = CurrentIsamFileLayer();
+    IsamError code = CreateIsamFile(files, base, kPlayerFileLayout);
+    if (code == kIsamOk) {
+      code = LoadIsamRecords(files, base, kPlayerFileLayout,
+                             reinterpret_cast<const std::uint8_t*>(database.records.data()),
+                             database.records.size() * sizeof(PlayerRecord));
+    }
+    if (code != kIsamOk) return Fail(base, IsamErrorText(code));
+    std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
+                folder.string().c_str(), database.version, kPlayerFileBase, database.records.size(),
+                CountMatches(database.records));
+  }
+
+  const std::filesystem::path legacy = root / kLegacyFolder;
+  std::filesystem::create_directories(legacy, error);
+  if (error || !WriteWholeFile(legacy / "PLYR200", LegacyPlayerFile())) {
+    return Fail(legacy / "PLYR200", "cannot write");
+  }
+  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", legacy.string().c_str(),
+              kLegacyBanner);
+
+  // Written last, so that a folder whose settings file is there is complete.
+  if (!WriteWholeFile(root / "baseball.ini", kSettings)) {
+    return Fail(root / "baseball.ini", "cannot write");
+  }
+  std::printf(
+      "wrote %s: PlayerPath1 to PlayerPath5; the utility lists zt2019, League2020 and Fantasy\n",
+      (root / "baseball.ini").string().c_str());
+  return kExitOk;
 }
 
 }  // namespace qrv

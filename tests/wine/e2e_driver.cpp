@@ -1,0 +1,562 @@
+// The automation driver of the end-to-end tests: starts the utility under Wine, watches its
+// windows, works them as a user would and prints what it finds, one line per fact, so that a
+// test compares its output with the lines it expects.
+//
+//   e2e_driver.exe EXE SCRIPT      run the commands of SCRIPT ("-": standard input)
+//
+// Commands, one per line ("#" starts a comment line):
+//   start DIR            start EXE with DIR as working folder; it becomes the current copy
+//   use N                make copy N (1 = the first started) the current copy
+//   next                 wait until the current copy settles, then print its state:
+//                        "dialog CAPTION", "about CAPTION", "message CAPTION | TEXT | BUTTONS"
+//                        or "exit CODE" followed by "stdout: LINE" for each line it wrote
+//   ok                   press OK in the message box or the About box that is showing
+//   list                 the database list: "item INDEX DATA TEXT" per entry, "selected INDEX"
+//   select INDEX         select entry INDEX as a user's pick does (CBN_SELCHANGE follows)
+//   select-none          clear the selection
+//   click ID             BM_CLICK the button ID of the main dialog
+//   command ID           WM_COMMAND ID (BN_CLICKED) to the main dialog
+//   syscommand CMD       WM_SYSCOMMAND CMD to the main dialog
+//   close                the close box: WM_SYSCOMMAND SC_CLOSE to the main dialog
+//   wm-close             WM_CLOSE to the main dialog
+//   key-escape           post Esc to the control that has the focus
+//   focus ID             move the dialog's focus to control ID (WM_NEXTDLGCTL)
+//   window [about]       caption, styles, client size in dialog units, icons
+//   controls [about]     every child in creation order: id, class, styles, rect, text
+//   tab                  the focused control, then the tab order from it back to it
+//   centre               where the About box's centre lies relative to the main dialog's
+//   hold-mutex NAME      create and own the named mutex until release-mutex
+//   release-mutex
+//   hold-file PATH none|read   open PATH sharing nothing or only reading, until release-file
+//   release-file
+//   pause NAME           write NAME.ready, then wait for NAME.done (lets the test take a
+//                        screenshot of the windows as they are)
+//   timeout SECONDS      how long each wait may take (default 30)
+// Unix paths (starting with "/") are taken as paths on Wine's drive Z:. A wait that times
+// out prints "timeout ...", ends the copies that this driver started and exits with 1.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char kDialogCaption[] = "zt2019 v11 patch";
+constexpr const char kAboutPrefix[] = "About ";
+constexpr int kDatabaseListId = 1001;
+constexpr int kDialogWidthUnits = 320;  // the main dialog's template width
+constexpr int kAboutWidthUnits = 235;   // the About box's template width
+constexpr DWORD kPollMilliseconds = 20;
+
+struct Copy {
+  PROCESS_INFORMATION process{};
+  std::string stdout_path;
+  bool exited = false;
+};
+
+std::string g_exe;
+std::vector<Copy> g_copies;
+std::size_t g_current = 0;
+DWORD g_timeout_ms = 30000;
+HANDLE g_mutex = nullptr;
+HANDLE g_held_file = INVALID_HANDLE_VALUE;
+
+void Say(const std::string& line) {
+  std::cout << line << '\n';
+  std::cout.flush();
+}
+
+[[noreturn]] void Abort(const std::string& why) {
+  Say(why);
+  for (Copy& copy : g_copies) {
+    if (!copy.exited) TerminateProcess(copy.process.hProcess, 99);
+  }
+  std::exit(1);
+}
+
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::string Hex(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
+  return text;
+}
+
+// Text of a window in another process; WM_GETTEXT is marshalled by the system.
+std::string TextOf(HWND window) {
+  LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  LRESULT got =
+      SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}
+
+// The text as one printable line: CR, LF and other control bytes as \r, \n, \xNN.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+Copy& Current() {
+  if (g_copies.empty()) Abort("error: no copy started");
+  return g_copies[g_current];
+}
+
+struct Windows {
+  HWND dialog = nullptr;
+  HWND about = nullptr;
+  HWND message = nullptr;
+};
+
+struct EnumState {
+  DWORD process_id;
+  Windows found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM state_address) {
+  auto* state = reinterpret_cast<EnumState*>(state_address);
+  DWORD owner_process = 0;
+  GetWindowThreadProcessId(window, &owner_process);
+  if (owner_process != state->process_id || !IsWindowVisible(window)) return TRUE;
+  std::string caption = TextOf(window);
+  if (caption == kDialogCaption) {
+    state->found.dialog = window;
+  } else if (caption.rfind(kAboutPrefix, 0) == 0) {
+    state->found.about = window;
+  } else if (ClassOf(window) == "#32770") {
+    state->found.message = window;
+  }
+  return TRUE;
+}
+
+Windows FindWindows(const Copy& copy) {
+  EnumState state{copy.process.dwProcessId, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&state));
+  return state.found;
+}
+
+HWND Topmost(const Windows& windows) {
+  if (windows.message) return windows.message;
+  if (windows.about) return windows.about;
+  return windows.dialog;
+}
+
+HWND RequireDialog() {
+  HWND dialog = FindWindows(Current()).dialog;
+  if (!dialog) Abort("error: the main dialog is not showing");
+  return dialog;
+}
+
+HWND RequireAbout() {
+  HWND about = FindWindows(Current()).about;
+  if (!about) Abort("error: the About box is not showing");
+  return about;
+}
+
+void PrintExit(Copy& copy) {
+  DWORD code = 0;
+  GetExitCodeProcess(copy.process.hProcess, &code);
+  copy.exited = true;
+  Say("exit " + std::to_string(code));
+  std::ifstream captured(copy.stdout_path, std::ios::binary);
+  std::string line;
+  while (std::getline(captured, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Say("stdout: " + line);
+  }
+}
+
+void PrintMessageBox(HWND box) {
+  std::string text;
+  std::string buttons;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    std::string kind = ClassOf(child);
+    std::string child_text = TextOf(child);
+    if (kind == "Static" && !child_text.empty()) text = child_text;
+    if (kind == "Button" && IsWindowVisible(child)) {
+      if (!buttons.empty()) buttons += ",";
+      buttons += child_text;
+    }
+  }
+  Say("message " + TextOf(box) + " | " + Escaped(text) + " | " + buttons);
+}
+
+// Waits until the current copy has either ended or pumps messages again with a window
+// showing, and prints that state. A message sent to the copy is answered only from a message
+// loop, so a sent WM_NULL returning means that whatever was asked before has run up to the
+// next modal loop (a message box, the About box) or back to the dialog's own.
+void Next() {
+  Copy& copy = Current();
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < g_timeout_ms) {
+    if (WaitForSingleObject(copy.process.hProcess, 0) == WAIT_OBJECT_0) {
+      PrintExit(copy);
+      return;
+    }
+    HWND top = Topmost(FindWindows(copy));
+    DWORD_PTR ignored = 0;
+    if (top && SendMessageTimeoutA(top, WM_NULL, 0, 0, SMTO_NORMAL, 500, &ignored)) {
+      Windows now = FindWindows(copy);
+      if (Topmost(now) == top) {
+        if (now.message) {
+          PrintMessageBox(now.message);
+        } else if (now.about) {
+          Say("about " + TextOf(now.about));
+        } else {
+          Say("dialog " + TextOf(now.dialog));
+        }
+        return;
+      }
+    }
+    Sleep(kPollMilliseconds);
+  }
+  Abort("timeout waiting for the utility to settle");
+}
+
+void WaitGone(HWND window, const char* what) {
+  DWORD start = GetTickCount();
+  while (IsWindow(window)) {
+    if (GetTickCount() - start > g_timeout_ms) Abort(std::string("timeout closing ") + what);
+    Sleep(kPollMilliseconds);
+  }
+}
+
+void Start(const std::string& folder) {
+  Copy copy;
+  char temp_folder[MAX_PATH];
+  char temp_file[MAX_PATH];
+  GetTempPathA(sizeof temp_folder, temp_folder);
+  GetTempFileNameA(temp_folder, "e2e", 0, temp_file);
+  copy.stdout_path = temp_file;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(temp_file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  std::string command = "\"" + g_exe + "\"";
+  std::string directory = WindowsPath(folder);
+  if (!CreateProcessA(g_exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      directory.c_str(), &startup, &copy.process)) {
+    Abort("error: cannot start " + g_exe + " in " + directory + " (" +
+          std::to_string(GetLastError()) + ")");
+  }
+  CloseHandle(out);
+  g_copies.push_back(copy);
+  g_current = g_copies.size() - 1;
+}
+
+void Ok() {
+  Windows windows = FindWindows(Current());
+  HWND box = windows.message ? windows.message : windows.about;
+  if (!box) Abort("error: no message box or About box is showing");
+  SendNotifyMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+  WaitGone(box, "the box");
+}
+
+void List() {
+  HWND combo = GetDlgItem(RequireDialog(), kDatabaseListId);
+  LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    // Wine hands a cross-process CB_GETLBTEXT back in UTF-16 whichever way it was sent, so
+    // the text is asked for in UTF-16 and turned into the program's code page.
+    LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, i, 0);
+    std::wstring wide(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
+    LRESULT got = SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide.data()));
+    wide.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+    std::string text(wide.size() * 2 + 1, '\0');
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                    text.data(), static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(bytes < 0 ? 0 : bytes));
+    LRESULT data = SendMessageA(combo, CB_GETITEMDATA, i, 0);
+    Say("item " + std::to_string(i) + " " + std::to_string(data) + " " + Escaped(text));
+  }
+  Say("selected " + std::to_string(SendMessageA(combo, CB_GETCURSEL, 0, 0)));
+}
+
+void Select(int index) {
+  HWND dialog = RequireDialog();
+  HWND combo = GetDlgItem(dialog, kDatabaseListId);
+  SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kDatabaseListId, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(combo));
+}
+
+// Dialog units of a pixel length, given the dialog's horizontal or vertical base unit.
+long Units(long pixels, double base, int divisor) {
+  double units = pixels * divisor / base;
+  return static_cast<long>(units < 0 ? units - 0.5 : units + 0.5);
+}
+
+struct Bases {
+  double x;
+  double y;
+};
+
+// The dialog's base units, from its client width in pixels and its template width in units.
+// The vertical unit is the horizontal one scaled by the font's height-to-width ratio, which
+// a message-box-free way cannot read, so it comes from the known client height.
+Bases BasesOf(HWND window, int width_units, int height_units) {
+  RECT client;
+  GetClientRect(window, &client);
+  return {client.right * 4.0 / width_units, client.bottom * 8.0 / height_units};
+}
+
+void PrintWindow(HWND window, int width_units, int height_units) {
+  RECT client;
+  GetClientRect(window, &client);
+  Bases bases = BasesOf(window, width_units, height_units);
+  LONG style = GetWindowLongA(window, GWL_STYLE);
+  LONG exstyle = GetWindowLongA(window, GWL_EXSTYLE);
+  bool big = SendMessageA(window, WM_GETICON, ICON_BIG, 0) != 0;
+  bool small = SendMessageA(window, WM_GETICON, ICON_SMALL, 0) != 0;
+  Say("window \"" + TextOf(window) + "\" class=" + ClassOf(window) + " style=" + Hex(style) +
+      " exstyle=" + Hex(exstyle) + " units=" + std::to_string(Units(client.right, bases.x, 4)) +
+      "x" + std::to_string(Units(client.bottom, bases.y, 8)) + " big_icon=" + (big ? "yes" : "no") +
+      " small_icon=" + (small ? "yes" : "no"));
+}
+
+// Extended styles that Wine and Windows add on their own to dialog controls.
+constexpr DWORD kSystemExStyles = WS_EX_NOPARENTNOTIFY;
+
+void PrintControls(HWND window, int width_units, int height_units) {
+  Bases bases = BasesOf(window, width_units, height_units);
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    std::string kind = ClassOf(child);
+    long height = rect.bottom - rect.top;
+    if (kind == "ComboBox") {
+      RECT dropped{};
+      SendMessageA(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+      height = dropped.bottom - dropped.top;
+    }
+    std::string text = kind == "Edit" ? "(" + std::to_string(TextOf(child).size()) + " bytes)"
+                                      : "\"" + Escaped(TextOf(child)) + "\"";
+    DWORD exstyle = static_cast<DWORD>(GetWindowLongA(child, GWL_EXSTYLE)) & ~kSystemExStyles;
+    Say("control id=" + std::to_string(GetDlgCtrlID(child) & 0xFFFF) + " class=" + kind +
+        " style=" + Hex(static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE))) +
+        " exstyle=" + Hex(exstyle) + " at=" + std::to_string(Units(rect.left, bases.x, 4)) + "," +
+        std::to_string(Units(rect.top, bases.y, 8)) +
+        " size=" + std::to_string(Units(rect.right - rect.left, bases.x, 4)) + "x" +
+        std::to_string(Units(height, bases.y, 8)) + " text=" + text);
+  }
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info.hwndFocus;
+}
+
+void Tab() {
+  HWND dialog = RequireDialog();
+  HWND focus = FocusOf(dialog);
+  if (!focus) Abort("error: no control has the focus");
+  std::string line = "tab ";
+  line += std::to_string(GetDlgCtrlID(focus));
+  HWND item = focus;
+  for (int step = 0; step < 16; ++step) {
+    item = GetNextDlgTabItem(dialog, item, FALSE);
+    if (!item) break;
+    line += ' ';
+    line += std::to_string(GetDlgCtrlID(item));
+    if (item == focus) break;
+  }
+  Say(line);
+}
+
+void Centre() {
+  RECT dialog;
+  RECT about;
+  GetWindowRect(RequireDialog(), &dialog);
+  GetWindowRect(RequireAbout(), &about);
+  long dx = (about.left + about.right) / 2 - (dialog.left + dialog.right) / 2;
+  long dy = (about.top + about.bottom) / 2 - (dialog.top + dialog.bottom) / 2;
+  bool centred = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+  Say(std::string("about ") +
+      (centred ? "centred over the dialog"
+               : "off centre by " + std::to_string(dx) + "," + std::to_string(dy)));
+}
+
+void HoldFile(const std::string& path, const std::string& share) {
+  DWORD mode = share == "read" ? FILE_SHARE_READ : 0;
+  g_held_file = CreateFileA(WindowsPath(path).c_str(), GENERIC_READ, mode, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (g_held_file == INVALID_HANDLE_VALUE) Abort("error: cannot open " + path);
+}
+
+void Pause(const std::string& name) {
+  std::string ready = WindowsPath(name + ".ready");
+  std::string done = WindowsPath(name + ".done");
+  std::ofstream(ready).put('\n');
+  DWORD start = GetTickCount();
+  while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount() - start > g_timeout_ms) Abort("timeout waiting for " + done);
+    Sleep(kPollMilliseconds);
+  }
+}
+
+int ToInt(const std::string& text) {
+  return static_cast<int>(std::strtol(text.c_str(), nullptr, 0));
+}
+
+void Run(const std::string& verb, const std::vector<std::string>& args) {
+  auto arg = [&](std::size_t i) -> const std::string& {
+    if (i >= args.size()) Abort("error: " + verb + " needs more arguments");
+    return args[i];
+  };
+  bool about = !args.empty() && args[0] == "about";
+  if (verb == "start") {
+    Start(arg(0));
+  } else if (verb == "use") {
+    std::size_t n = static_cast<std::size_t>(ToInt(arg(0)));
+    if (n < 1 || n > g_copies.size()) Abort("error: no copy " + arg(0));
+    g_current = n - 1;
+  } else if (verb == "next") {
+    Next();
+  } else if (verb == "ok") {
+    Ok();
+  } else if (verb == "list") {
+    List();
+  } else if (verb == "select") {
+    Select(ToInt(arg(0)));
+  } else if (verb == "select-none") {
+    Select(-1);
+  } else if (verb == "click") {
+    HWND button = GetDlgItem(RequireDialog(), ToInt(arg(0)));
+    if (!button) Abort("error: no control " + arg(0));
+    SendNotifyMessageA(button, BM_CLICK, 0, 0);
+  } else if (verb == "command") {
+    HWND dialog = RequireDialog();
+    int id = ToInt(arg(0));
+    SendNotifyMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+  } else if (verb == "syscommand") {
+    SendNotifyMessageA(RequireDialog(), WM_SYSCOMMAND, static_cast<WPARAM>(ToInt(arg(0))), 0);
+  } else if (verb == "close") {
+    SendNotifyMessageA(RequireDialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  } else if (verb == "wm-close") {
+    SendNotifyMessageA(RequireDialog(), WM_CLOSE, 0, 0);
+  } else if (verb == "key-escape") {
+    HWND focus = FocusOf(RequireDialog());
+    if (!focus) Abort("error: no control has the focus");
+    PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageA(focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  } else if (verb == "focus") {
+    HWND dialog = RequireDialog();
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, ToInt(arg(0)))),
+                 TRUE);
+  } else if (verb == "window") {
+    if (about) {
+      PrintWindow(RequireAbout(), kAboutWidthUnits, 55);
+    } else {
+      PrintWindow(RequireDialog(), kDialogWidthUnits, 200);
+    }
+  } else if (verb == "controls") {
+    if (about) {
+      PrintControls(RequireAbout(), kAboutWidthUnits, 55);
+    } else {
+      PrintControls(RequireDialog(), kDialogWidthUnits, 200);
+    }
+  } else if (verb == "tab") {
+    Tab();
+  } else if (verb == "centre") {
+    Centre();
+  } else if (verb == "hold-mutex") {
+    g_mutex = CreateMutexA(nullptr, TRUE, arg(0).c_str());
+    if (!g_mutex) Abort("error: cannot create the mutex " + arg(0));
+  } else if (verb == "release-mutex") {
+    if (g_mutex) {
+      ReleaseMutex(g_mutex);
+      CloseHandle(g_mutex);
+      g_mutex = nullptr;
+    }
+  } else if (verb == "hold-file") {
+    HoldFile(arg(0), arg(1));
+  } else if (verb == "release-file") {
+    if (g_held_file != INVALID_HANDLE_VALUE) CloseHandle(g_held_file);
+    g_held_file = INVALID_HANDLE_VALUE;
+  } else if (verb == "pause") {
+    Pause(arg(0));
+  } else if (verb == "timeout") {
+    g_timeout_ms = static_cast<DWORD>(ToInt(arg(0))) * 1000;
+  } else {
+    Abort("error: unknown command " + verb);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: e2e_driver EXE SCRIPT\n";
+    return 2;
+  }
+  g_exe = WindowsPath(argv[1]);
+  std::ifstream file;
+  std::istream* script = &std::cin;
+  if (std::string(argv[2]) != "-") {
+    file.open(WindowsPath(argv[2]));
+    if (!file) {
+      std::cerr << "e2e_driver: cannot read " << argv[2] << "\n";
+      return 2;
+    }
+    script = &file;
+  }
+  std::string line;
+  while (std::getline(*script, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb) || verb[0] == '#') continue;
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    Run(verb, args);
+  }
+  for (Copy& copy : g_copies) {
+    if (!copy.exited && WaitForSingleObject(copy.process.hProcess, 0) != WAIT_OBJECT_0) {
+      TerminateProcess(copy.process.hProcess, 99);
+      Say("error: a copy was still running at the end of the script");
+      return 1;
+    }
+  }
+  return 0;
+}

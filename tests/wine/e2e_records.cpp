@@ -1,0 +1,122 @@
+// Record fixtures and the expected outcome for the end-to-end tests.
+//
+//   e2e_records expect IN OUT    OUT := the raw records of IN as a correct run of the utility
+//                                leaves them; prints "matched N"
+//   e2e_records names IN         one line per record: local_id, universal_id, first name
+//
+// The expectation is an independent model of the matching: it reads the totals straight from
+// the record bytes at their fixed offsets and takes only the rows of the correction table, so
+// a fault in the utility's accessors, matching or rewriting shows as a byte difference.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "corrections/correction_table.h"
+
+namespace {
+
+constexpr std::size_t kRecordLength = 664;
+constexpr std::size_t kLocalId = 4;
+constexpr std::size_t kUniversalId = 8;
+constexpr std::size_t kStintType = 20;
+constexpr std::size_t kFirstName = 22;
+constexpr std::size_t kFirstNameWidth = 14;
+constexpr std::size_t kRatingA = 116;
+constexpr std::size_t kRatingB = 224;
+constexpr std::size_t kRatingC = 344;
+constexpr std::size_t kBatting = 396;
+constexpr std::size_t kPitching = 458;
+
+unsigned U16(const std::uint8_t* bytes, std::size_t offset) {
+  return bytes[offset] | (bytes[offset + 1] << 8);
+}
+
+// AB, HBP, BB, SH, SF and CI of the batting block, summed to 16 bits.
+unsigned PlateAppearances(const std::uint8_t* record) {
+  const std::uint8_t* line = record + kBatting;
+  unsigned sum = U16(line, 0) + line[11] + U16(line, 14) + line[20] + line[21] + line[25];
+  return sum & 0xFFFF;
+}
+
+unsigned BattersFaced(const std::uint8_t* record) {
+  return U16(record + kPitching, 0);
+}
+
+bool Expect(std::uint8_t* record) {
+  for (const qrv::CorrectionRule& rule : qrv::CorrectionTable()) {
+    if (U16(record, kUniversalId) != rule.universal_id ||
+        PlateAppearances(record) != rule.plate_appearances ||
+        BattersFaced(record) != rule.batters_faced || record[kStintType] != rule.stint_type) {
+      continue;
+    }
+    if (rule.new_first_name[0] != '\0') {
+      std::memset(record + kFirstName, 0, kFirstNameWidth);
+      std::memcpy(record + kFirstName, rule.new_first_name, std::strlen(rule.new_first_name));
+    }
+    switch (rule.rating_field) {
+      case qrv::RatingField::injury_rating_a:
+        record[kRatingA] = rule.rating_value;
+        break;
+      case qrv::RatingField::injury_rating_b:
+        record[kRatingB] = rule.rating_value;
+        break;
+      case qrv::RatingField::injury_rating_c:
+        record[kRatingC] = rule.rating_value;
+        break;
+      case qrv::RatingField::none:
+        break;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool ReadAll(const char* path, std::vector<std::uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return bytes->size() % kRecordLength == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string verb = argc > 1 ? argv[1] : "";
+  std::vector<std::uint8_t> bytes;
+  if ((verb == "expect" && argc == 4) || (verb == "names" && argc == 3)) {
+    if (!ReadAll(argv[2], &bytes)) {
+      std::cerr << "e2e_records: " << argv[2] << " is not a file of whole records\n";
+      return 1;
+    }
+  } else {
+    std::cerr << "usage: e2e_records expect IN OUT | names IN\n";
+    return 2;
+  }
+  std::size_t count = bytes.size() / kRecordLength;
+  if (verb == "names") {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* record = &bytes[i * kRecordLength];
+      std::string name(reinterpret_cast<const char*>(record + kFirstName), kFirstNameWidth);
+      name.resize(std::strlen(name.c_str()));
+      std::printf("%d %u %s\n", static_cast<std::int16_t>(U16(record, kLocalId)),
+                  U16(record, kUniversalId), name.c_str());
+    }
+    return 0;
+  }
+  int matched = 0;
+  for (std::size_t i = 0; i < count; ++i) matched += Expect(&bytes[i * kRecordLength]) ? 1 : 0;
+  std::ofstream out(argv[3], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::cerr << "e2e_records: cannot write " << argv[3] << "\n";
+    return 1;
+  }
+  std::printf("matched %d\n", matched);
+  return 0;
+}
