@@ -189,6 +189,10 @@ FileLayer* installed_layer = nullptr;
 
 }  // namespace
 
+std::uint32_t IsamCrc32(const std::uint8_t* bytes, std::size_t size) {
+  return Crc32(bytes, size);
+}
+
 const char* IsamErrorText(std::int16_t code) {
   switch (code) {
     case kIsamOk:

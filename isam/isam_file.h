@@ -113,6 +113,10 @@ enum IsamError : std::int16_t {
   kIsamBadPath = 228,          // the base path is empty or too long
 };
 
+// CRC-32 (IEEE 802.3, reflected, as zlib computes it) of `size` bytes: the checksum of every
+// header and journal entry.
+std::uint32_t IsamCrc32(const std::uint8_t* bytes, std::size_t size);
+
 // One line on what `code` means, for messages; never null.
 const char* IsamErrorText(std::int16_t code);
 

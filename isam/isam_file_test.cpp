@@ -1,0 +1,529 @@
+// The engine: key order, rewrites, loading, the open-time checks, open modes across handles
+// and processes, every file-layer failure, and crashes at every point of a run of rewrites.
+#include "isam/isam_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "isam/testing/child_process.h"
+#include "isam/testing/faulty_file_layer.h"
+#include "isam/testing/isam_fixtures.h"
+
+namespace qrv {
+namespace {
+
+using testing::Concatenated;
+using testing::FileBytes;
+using testing::NewImage;
+using testing::OldImage;
+using testing::SampleKeys;
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kLength = 664;
+
+class IsamFileTest : public ::testing::Test {
+ protected:
+  FileLayer& files_ = PlatformFileLayer();
+  ScratchFolder folder_;
+  std::string base_ = folder_.File("qrvplyr");
+
+  void MakeFile(const std::vector<std::int16_t>& keys) {
+    ASSERT_EQ(CreateIsamFile(files_, base_, kPlayerFileLayout), kIsamOk);
+    const Bytes records = Concatenated(keys, false);
+    ASSERT_EQ(LoadIsamRecords(files_, base_, kPlayerFileLayout, records.data(), records.size()),
+              kIsamOk);
+  }
+
+  IsamError OpenFile(bool read_only, std::unique_ptr<IsamFile>* file) {
+    return IsamFile::Open(files_, base_, kPlayerFileLayout, read_only, file);
+  }
+
+  // Every record in key order, through a read-only open of the platform layer.
+  std::vector<Bytes> Records() {
+    std::unique_ptr<IsamFile> file;
+    EXPECT_EQ(OpenFile(true, &file), kIsamOk);
+    std::vector<Bytes> records;
+    if (file == nullptr) return records;
+    Bytes record(kLength);
+    for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
+      records.push_back(record);
+    }
+    return records;
+  }
+};
+
+std::int16_t KeyOf(const Bytes& record) {
+  return static_cast<std::int16_t>(RecordKey(kPlayerFileLayout, record.data()));
+}
+
+TEST_F(IsamFileTest, WalksInAscendingSignedKeyOrderWithWholeRecords) {
+  MakeFile({5, -3, 32767, -32768, 0, 100});
+  const std::vector<std::int16_t> expected = {-32768, -3, 0, 5, 100, 32767};
+  const auto records = Records();
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(records[i], OldImage(expected[i]));
+
+  std::unique_ptr<IsamFile> file;
+  ASSERT_EQ(OpenFile(true, &file), kIsamOk);
+  Bytes record(kLength);
+  EXPECT_EQ(file->Next(record.data()), kIsamNoCurrentRecord);  // never First
+  for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
+  }
+  EXPECT_EQ(file->Next(record.data()), kIsamNoMoreRecords);  // and again after the end
+  EXPECT_EQ(file->Close(), kIsamOk);
+}
+
+TEST_F(IsamFileTest, EmptyFileHasNoRecords) {
+  MakeFile({});
+  std::unique_ptr<IsamFile> file;
+  ASSERT_EQ(OpenFile(false, &file), kIsamOk);
+  Bytes record(kLength, 0xEE);
+  EXPECT_EQ(file->First(record.data()), kIsamNoMoreRecords);
+  EXPECT_EQ(file->Next(record.data()), kIsamNoMoreRecords);
+  EXPECT_EQ(file->RewriteCurrent(record.data()), kIsamNoCurrentRecord);
+  EXPECT_EQ(file->Close(), kIsamOk);
+}
+
+TEST_F(IsamFileTest, RewriteReplacesTheCurrentRecordWholeAndTheWalkGoesOn) {
+  MakeFile({30, 10, 20, 40});
+  std::unique_ptr<IsamFile> file;
+  ASSERT_EQ(OpenFile(false, &file), kIsamOk);
+  Bytes record(kLength);
+  ASSERT_EQ(file->First(record.data()), kIsamOk);
+  ASSERT_EQ(file->Next(record.data()), kIsamOk);
+  ASSERT_EQ(KeyOf(record), 20);
+  ASSERT_EQ(file->RewriteCurrent(NewImage(20).data()), kIsamOk);
+  ASSERT_EQ(file->Next(record.data()), kIsamOk);
+  EXPECT_EQ(record, OldImage(30));
+  ASSERT_EQ(file->Close(), kIsamOk);
+
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0], OldImage(10));
+  EXPECT_EQ(records[1], NewImage(20));
+  EXPECT_EQ(records[2], OldImage(30));
+  EXPECT_EQ(records[3], OldImage(40));
+  EXPECT_FALSE(std::filesystem::exists(base_ + ".jnl"));
+}
+
+TEST_F(IsamFileTest, RefusedRewritesChangeNothing) {
+  MakeFile({1, 2});
+  const Bytes data = FileBytes(base_ + ".dat");
+  Bytes other_key = NewImage(1);
+  EncodeU16(&other_key[4], 2);
+  Bytes record(kLength);
+  {
+    std::unique_ptr<IsamFile> file;
+    ASSERT_EQ(OpenFile(false, &file), kIsamOk);
+    EXPECT_EQ(file->RewriteCurrent(NewImage(1).data()), kIsamNoCurrentRecord);
+    ASSERT_EQ(file->First(record.data()), kIsamOk);
+    EXPECT_EQ(file->RewriteCurrent(other_key.data()), kIsamKeyChanged);
+    ASSERT_EQ(file->Next(record.data()), kIsamOk);
+    ASSERT_EQ(file->Next(record.data()), kIsamNoMoreRecords);
+    EXPECT_EQ(file->RewriteCurrent(NewImage(2).data()), kIsamNoCurrentRecord);
+  }
+  {
+    std::unique_ptr<IsamFile> file;
+    ASSERT_EQ(OpenFile(true, &file), kIsamOk);
+    ASSERT_EQ(file->First(record.data()), kIsamOk);
+    EXPECT_EQ(file->RewriteCurrent(NewImage(1).data()), kIsamReadOnlyFile);
+  }
+  EXPECT_EQ(FileBytes(base_ + ".dat"), data);
+}
+
+TEST_F(IsamFileTest, LoadAddsAllOrNothing) {
+  MakeFile({7, 3});
+  const Bytes data = FileBytes(base_ + ".dat");
+  const Bytes index = FileBytes(base_ + ".idx");
+  Bytes partial = Concatenated({9}, false);
+  partial.pop_back();
+  const struct {
+    const char* what;
+    Bytes input;
+    IsamError error;
+  } cases[] = {
+      {"partial record", partial, kIsamPartialRecord},
+      {"key twice in the input", Concatenated({9, 11, 9}, false), kIsamDuplicateKey},
+      {"key already in the file", Concatenated({9, 3}, false), kIsamDuplicateKey},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadIsamRecords(files_, base_, kPlayerFileLayout, c.input.data(), c.input.size()),
+              c.error)
+        << c.what;
+    EXPECT_EQ(FileBytes(base_ + ".dat"), data) << c.what;
+    EXPECT_EQ(FileBytes(base_ + ".idx"), index) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(base_ + ".dat.new")) << c.what;
+  }
+  const Bytes more = Concatenated({-1, 5}, false);
+  ASSERT_EQ(LoadIsamRecords(files_, base_, kPlayerFileLayout, more.data(), more.size()), kIsamOk);
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0], OldImage(-1));
+  EXPECT_EQ(records[3], OldImage(7));
+}
+
+TEST_F(IsamFileTest, CreateRefusesAnExistingFile) {
+  MakeFile({1});
+  const Bytes data = FileBytes(base_ + ".dat");
+  EXPECT_EQ(CreateIsamFile(files_, base_, kPlayerFileLayout), kIsamExists);
+  EXPECT_EQ(FileBytes(base_ + ".dat"), data);
+  std::filesystem::remove(base_ + ".dat");  // only the index is left: still refused
+  EXPECT_EQ(CreateIsamFile(files_, base_, kPlayerFileLayout), kIsamExists);
+  EXPECT_FALSE(std::filesystem::exists(base_ + ".dat"));
+}
+
+// ---- damaged and foreign files ----
+
+void SetU32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
+  EncodeU32(&bytes[offset], value);
+}
+void SetU16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
+  EncodeU16(&bytes[offset], value);
+}
+void FixHeaderCrc(Bytes& bytes) {
+  SetU32(bytes, 60, IsamCrc32(bytes.data(), 60));
+}
+
+// A journal entry of `base`'s own layout whose CRCs hold.
+Bytes JournalEntry(std::uint32_t slot, std::uint32_t stamp, const Bytes& image) {
+  Bytes entry(32, 0);
+  std::memcpy(entry.data(), "QRVISAMJ", 8);
+  SetU16(entry, 8, kIsamFormatVersion);
+  SetU16(entry, 10, kLength);
+  SetU32(entry, 12, slot);
+  SetU32(entry, 16, stamp);
+  SetU32(entry, 20, IsamCrc32(image.data(), image.size()));
+  SetU32(entry, 24, IsamCrc32(entry.data(), 24));
+  entry.insert(entry.end(), image.begin(), image.end());
+  return entry;
+}
+
+TEST_F(IsamFileTest, DamagedAndForeignFilesAreRefusedWithTheirOwnErrorAndLeftUnchanged) {
+  // Four records loaded in key order 10, 20, 30, 40: slot i holds key 10 * (i + 1).
+  struct Files {
+    Bytes dat, idx, jnl;
+  };
+  const struct {
+    const char* what;
+    std::function<void(Files&)> damage;
+    IsamError error;
+  } cases[] = {
+      {"foreign data file", [](Files& f) { f.dat.assign(f.dat.size(), 'x'); }, kIsamNotOurFile},
+      {"empty data file", [](Files& f) { f.dat.clear(); }, kIsamNotOurFile},
+      {"foreign index", [](Files& f) { std::memcpy(f.idx.data(), "QRVISAMD", 8); },
+       kIsamNotOurFile},
+      {"data format version 2", [](Files& f) { SetU16(f.dat, 8, 2), FixHeaderCrc(f.dat); },
+       kIsamWrongVersion},
+      {"index format version 2", [](Files& f) { SetU16(f.idx, 8, 2), FixHeaderCrc(f.idx); },
+       kIsamWrongVersion},
+      {"data header bit flipped", [](Files& f) { f.dat[17] ^= 1; }, kIsamBadHeader},
+      {"header cut short", [](Files& f) { f.idx.resize(40); }, kIsamBadHeader},
+      {"record length 600", [](Files& f) { SetU16(f.dat, 12, 600), FixHeaderCrc(f.dat); },
+       kIsamRecordLengthMismatch},
+      {"index keyed at offset 6", [](Files& f) { SetU16(f.idx, 12, 6), FixHeaderCrc(f.idx); },
+       kIsamKeyMismatch},
+      {"index of another file", [](Files& f) { SetU32(f.idx, 28, 12345), FixHeaderCrc(f.idx); },
+       kIsamNotAPair},
+      {"counts differ",
+       [](Files& f) { SetU32(f.idx, 20, 3), FixHeaderCrc(f.idx), f.idx.resize(f.idx.size() - 12); },
+       kIsamNotAPair},
+      {"data truncated", [](Files& f) { f.dat.resize(f.dat.size() - 10); }, kIsamTruncated},
+      {"index one byte long", [](Files& f) { f.idx.push_back(0); }, kIsamTruncated},
+      {"slot out of range", [](Files& f) { SetU32(f.idx, 64 + 12 + 8, 4); }, kIsamIndexOutOfRange},
+      {"slot used twice", [](Files& f) { SetU32(f.idx, 64 + 12 + 8, 0); }, kIsamIndexOutOfRange},
+      {"keys out of order",
+       [](Files& f) {
+         std::swap_ranges(f.idx.begin() + 64, f.idx.begin() + 76, f.idx.begin() + 76);
+       },
+       kIsamIndexUnsorted},
+      {"key twice", [](Files& f) { SetU32(f.idx, 64 + 12, 10); }, kIsamIndexDuplicate},
+      {"record key differs from its entry", [](Files& f) { SetU16(f.dat, 64 + kLength + 4, 21); },
+       kIsamIndexDataDisagree},
+      {"journal of another file",
+       [](Files& f) { f.jnl = JournalEntry(1, DecodeU32(&f.dat[20]) + 1, OldImage(20)); },
+       kIsamBadJournal},
+      {"journal with another key",
+       [](Files& f) { f.jnl = JournalEntry(1, DecodeU32(&f.dat[20]), OldImage(30)); },
+       kIsamBadJournal},
+  };
+  MakeFile({40, 10, 30, 20});
+  const Files sound{FileBytes(base_ + ".dat"), FileBytes(base_ + ".idx"), {}};
+  for (const auto& c : cases) {
+    Files damaged = sound;
+    c.damage(damaged);
+    for (const bool read_only : {true, false}) {
+      WriteFileBytes(base_ + ".dat", damaged.dat);
+      WriteFileBytes(base_ + ".idx", damaged.idx);
+      std::filesystem::remove(base_ + ".jnl");
+      if (!damaged.jnl.empty()) WriteFileBytes(base_ + ".jnl", damaged.jnl);
+      std::unique_ptr<IsamFile> file;
+      EXPECT_EQ(OpenFile(read_only, &file), c.error) << c.what << (read_only ? " (read-only)" : "");
+      EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(FileBytes(base_ + ".dat"), damaged.dat) << c.what;
+      EXPECT_EQ(FileBytes(base_ + ".idx"), damaged.idx) << c.what;
+      EXPECT_EQ(FileBytes(base_ + ".jnl"), damaged.jnl) << c.what;
+    }
+  }
+  std::filesystem::remove(base_ + ".idx");
+  std::unique_ptr<IsamFile> file;
+  EXPECT_EQ(OpenFile(true, &file), kIsamNotFound);
+}
+
+TEST(LayoutFromDefinitionTest, RefusesWhatTheEngineCannotHonour) {
+  struct Definition {
+    KeySegment segment{4, 2, kSegmentModeSignedInteger};
+    IndexDefinition index{2, 0, 0, 0, 0, 1, nullptr, {}};
+    FileDefinition file{nullptr, -1, 664, 4096, 0, 1, 4096, 0, nullptr, {}, -1};
+  };
+  const struct {
+    const char* what;
+    std::function<void(Definition&)> change;
+    IsamError error;
+  } cases[] = {
+      {"the player file", [](Definition&) {}, kIsamOk},
+      {"two indexes", [](Definition& d) { d.file.index_count = 2; }, kIsamBadDefinition},
+      {"two segments", [](Definition& d) { d.index.segment_count = 2; }, kIsamBadDefinition},
+      {"another segment mode", [](Definition& d) { d.segment.segment_mode = 4; },
+       kIsamBadDefinition},
+      {"duplicate keys", [](Definition& d) { d.index.duplicates = 1; }, kIsamBadDefinition},
+      {"three-byte key", [](Definition& d) { d.segment.segment_length = d.index.key_length = 3; },
+       kIsamBadDefinition},
+      {"key length not the segment's", [](Definition& d) { d.index.key_length = 4; },
+       kIsamBadDefinition},
+      {"key past the record", [](Definition& d) { d.segment.segment_offset = 663; },
+       kIsamBadDefinition},
+      {"record length 0", [](Definition& d) { d.file.record_length = 0; }, kIsamBadDefinition},
+  };
+  for (const auto& c : cases) {
+    Definition d;
+    c.change(d);
+    d.index.segments = &d.segment;
+    d.file.indexes = &d.index;
+    RecordLayout layout;
+    EXPECT_EQ(LayoutFromDefinition(d.file, &layout), c.error) << c.what;
+    if (c.error == kIsamOk) {
+      EXPECT_EQ(layout.record_length, kPlayerFileLayout.record_length);
+      EXPECT_EQ(layout.key_offset, kPlayerFileLayout.key_offset);
+      EXPECT_EQ(layout.key_length, kPlayerFileLayout.key_length);
+    }
+  }
+}
+
+// ---- open modes ----
+
+const struct ModeCase {
+  bool first_read_only, second_read_only;
+  IsamError second;
+} kModeCases[] = {
+    {true, true, kIsamOk},
+    {true, false, kIsamOpenConflict},
+    {false, true, kIsamOpenConflict},
+    {false, false, kIsamOpenConflict},
+};
+
+TEST_F(IsamFileTest, ConflictingOpensByAnotherHandleAreRefusedAtOnce) {
+  MakeFile({1, 2});
+  for (const ModeCase& c : kModeCases) {
+    std::unique_ptr<IsamFile> first, second;
+    ASSERT_EQ(OpenFile(c.first_read_only, &first), kIsamOk);
+    EXPECT_EQ(OpenFile(c.second_read_only, &second), c.second)
+        << c.first_read_only << " then " << c.second_read_only;
+  }
+}
+
+const std::string kChild = TestProgramFolder() + "isam_test_child" +
+                           (TestProgramFolder().find('\\') != std::string::npos ? ".exe" : "");
+
+// Starts a child that holds the file open, and waits until it has opened it.
+ChildProcess HoldInChild(const std::string& base, bool read_only) {
+  std::filesystem::remove(base + ".ready");
+  std::filesystem::remove(base + ".release");
+  const ChildProcess child = StartChild(kChild, {"hold", base, read_only ? "ro" : "ex"});
+  for (int i = 0; i < 20000 && FileBytes(base + ".ready").empty(); ++i) SleepMicroseconds(1000);
+  EXPECT_EQ(FileBytes(base + ".ready"), (Bytes{'0'}));
+  return child;
+}
+
+void Release(const std::string& base, const ChildProcess& child) {
+  WriteFileBytes(base + ".release", {});
+  EXPECT_EQ(WaitChild(child), 0);
+}
+
+TEST_F(IsamFileTest, ConflictingOpensByAnotherProcessAreRefusedAtOnce) {
+  MakeFile({1, 2});
+  for (const ModeCase& c : kModeCases) {
+    const ChildProcess child = HoldInChild(base_, c.first_read_only);
+    std::unique_ptr<IsamFile> second;
+    EXPECT_EQ(OpenFile(c.second_read_only, &second), c.second)
+        << c.first_read_only << " then " << c.second_read_only;
+    second.reset();
+    Release(base_, child);
+  }
+}
+
+// ---- failures and crashes ----
+
+// Opens exclusively, rewrites every record to its new image and closes, stopping at the
+// first error the way the correction pass does (closing the file).
+void RewriteAll(FileLayer& files, const std::string& base) {
+  std::unique_ptr<IsamFile> file;
+  if (IsamFile::Open(files, base, kPlayerFileLayout, false, &file) != kIsamOk) return;
+  Bytes record(kLength);
+  for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
+    if (file->RewriteCurrent(NewImage(KeyOf(record)).data()) != kIsamOk) break;
+  }
+  file->Close();
+}
+
+void WalkReadOnly(FileLayer& files, const std::string& base) {
+  std::unique_ptr<IsamFile> file;
+  if (IsamFile::Open(files, base, kPlayerFileLayout, true, &file) != kIsamOk) return;
+  Bytes record(kLength);
+  for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
+  }
+  file->Close();
+}
+
+// After a failure or crash: the file opens soundly in either mode and every record is byte
+// for byte its old or its new image. Returns the number of torn records.
+int TornRecords(const std::string& base, const std::vector<std::int16_t>& keys,
+                bool read_only_first) {
+  FileLayer& files = PlatformFileLayer();
+  std::unique_ptr<IsamFile> file;
+  EXPECT_EQ(IsamFile::Open(files, base, kPlayerFileLayout, read_only_first, &file), kIsamOk);
+  file.reset();
+  std::uint32_t count = 0;
+  EXPECT_EQ(VerifyIsamFile(files, base, kPlayerFileLayout, &count), kIsamOk);
+  EXPECT_EQ(count, keys.size());
+  EXPECT_EQ(IsamFile::Open(files, base, kPlayerFileLayout, true, &file), kIsamOk);
+  if (file == nullptr) return static_cast<int>(keys.size());
+  int torn = 0;
+  Bytes record(kLength);
+  for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
+    if (record != OldImage(KeyOf(record)) && record != NewImage(KeyOf(record))) ++torn;
+  }
+  return torn;
+}
+
+TEST_F(IsamFileTest, EveryFileLayerFailureLeavesEachRecordOldOrNew) {
+  const std::vector<std::int16_t> keys = SampleKeys(5);
+  MakeFile(keys);
+  const Bytes data = FileBytes(base_ + ".dat"), index = FileBytes(base_ + ".idx");
+  for (const bool read_only : {false, true}) {
+    long positions = 0;
+    for (long n = 1;; ++n) {
+      WriteFileBytes(base_ + ".dat", data);
+      WriteFileBytes(base_ + ".idx", index);
+      std::filesystem::remove(base_ + ".jnl");
+      FaultyFileLayer faulty(files_, n);
+      read_only ? WalkReadOnly(faulty, base_) : RewriteAll(faulty, base_);
+      if (!faulty.faulted()) {
+        if (read_only) {
+          EXPECT_EQ(FileBytes(base_ + ".dat"), data);
+        } else {
+          for (const Bytes& record : Records()) EXPECT_EQ(record, NewImage(KeyOf(record)));
+        }
+        break;
+      }
+      ++positions;
+      EXPECT_EQ(TornRecords(base_, keys, n % 2 == 0), 0) << "failing call " << n;
+      if (read_only) {
+        EXPECT_EQ(FileBytes(base_ + ".dat"), data) << "failing call " << n;
+      }
+    }
+    EXPECT_GT(positions, 10);
+    std::printf("%s: %ld failure positions\n", read_only ? "read-only walk" : "rewrites",
+                positions);
+  }
+}
+
+TEST_F(IsamFileTest, ReadOnlyOpenRollsBackAnInterruptedRewriteOrRefusesWhileShared) {
+  const std::vector<std::int16_t> keys = SampleKeys(3);
+  MakeFile(keys);
+  const Bytes data = FileBytes(base_ + ".dat");
+  // Kill the rewriting child at ever later calls until one dies with a complete journal.
+  bool found = false;
+  for (long n = 1; n < 200 && !found; ++n) {
+    WriteFileBytes(base_ + ".dat", data);
+    std::filesystem::remove(base_ + ".jnl");
+    ASSERT_EQ(WaitChild(StartChild(kChild, {"rewrite", base_, std::to_string(n)})),
+              FaultyFileLayer::kFaultExitStatus);
+    found = FileBytes(base_ + ".jnl").size() == 32 + kLength && FileBytes(base_ + ".dat") != data;
+  }
+  ASSERT_TRUE(found);
+  const Bytes crashed = FileBytes(base_ + ".dat"), journal = FileBytes(base_ + ".jnl");
+
+  // Another reader holds the file: the rollback cannot be done, and nothing changes.
+  std::unique_ptr<IsamFile> reader, file;
+  {
+    // The other reader must open before the journal is seen, so it is held from a copy
+    // without the journal, then the journal is put back.
+    std::filesystem::rename(base_ + ".jnl", base_ + ".jnl.aside");
+    ASSERT_EQ(OpenFile(true, &reader), kIsamOk);
+    std::filesystem::rename(base_ + ".jnl.aside", base_ + ".jnl");
+  }
+  EXPECT_EQ(OpenFile(true, &file), kIsamRecoveryBlocked);
+  EXPECT_EQ(FileBytes(base_ + ".dat"), crashed);
+  EXPECT_EQ(FileBytes(base_ + ".jnl"), journal);
+  reader.reset();
+
+  ASSERT_EQ(OpenFile(true, &file), kIsamOk);
+  file.reset();
+  EXPECT_EQ(FileBytes(base_ + ".dat"), data);
+  EXPECT_EQ(TornRecords(base_, keys, true), 0);
+}
+
+TEST_F(IsamFileTest, KilledRewritesLeaveEachRecordOldOrNew) {
+  // The child ends itself at every OS call of a run of rewrites in turn...
+  std::vector<std::int16_t> keys = SampleKeys(4);
+  MakeFile(keys);
+  Bytes data = FileBytes(base_ + ".dat");
+  int kill_points = 0, torn = 0;
+  for (long n = 1;; ++n) {
+    WriteFileBytes(base_ + ".dat", data);
+    std::filesystem::remove(base_ + ".jnl");
+    const int status = WaitChild(StartChild(kChild, {"rewrite", base_, std::to_string(n)}));
+    if (status == 0) break;
+    ASSERT_EQ(status, FaultyFileLayer::kFaultExitStatus) << "call " << n;
+    ++kill_points;
+    torn += TornRecords(base_, keys, n % 2 == 1);
+  }
+  EXPECT_GT(kill_points, 20);
+
+  // ...and is killed at random moments of a longer run.
+  keys = SampleKeys(64);
+  std::filesystem::remove(base_ + ".dat");
+  std::filesystem::remove(base_ + ".idx");
+  MakeFile(keys);
+  data = FileBytes(base_ + ".dat");
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(WaitChild(StartChild(kChild, {"rewrite", base_, "0"})), 0);
+  const auto run = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - started)
+                       .count();
+  std::mt19937 random(20190);
+  int random_kills = 0;
+  for (int i = 0; i < 40; ++i) {
+    WriteFileBytes(base_ + ".dat", data);
+    std::filesystem::remove(base_ + ".jnl");
+    const ChildProcess child = StartChild(kChild, {"rewrite", base_, "0"});
+    SleepMicroseconds(static_cast<long>(random() % (run + 1)));
+    KillChild(child);
+    if (WaitChild(child) != 0) ++random_kills;
+    torn += TornRecords(base_, keys, i % 2 == 0);
+  }
+  EXPECT_EQ(torn, 0);
+  std::printf("kill points: %d at OS calls, %d at random moments; torn records: %d\n", kill_points,
+              random_kills, torn);
+  RecordProperty("kill_points", kill_points + random_kills);
+  RecordProperty("torn_records", torn);
+}
+
+}  // namespace
+}  // namespace qrv
