@@ -2,18 +2,58 @@
 #include "locations/game_settings.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace qrv {
+namespace {
+
+constexpr char kLocationsSection[] = "Locations";
+constexpr char kSlotKeyFormat[] = "PlayerPath%d";  // slot n is key number n + 1
+
+// CB_SELECTSTRING's start for a search of the whole list from the top.
+constexpr int kSearchFromTop = -1;
+constexpr int kFirstEntry = 0;
+
+}  // namespace
+
+void GameSettings::Load(ProfileReader& reader, DatabaseVersion wanted_version) {
+  for (int slot = 0; slot < kLocationSlotCount; ++slot) {
+    char key[sizeof kSlotKeyFormat + 16];
+    std::snprintf(key, sizeof key, kSlotKeyFormat, slot + 1);
+    std::string folder = reader.GetProfileString(kLocationsSection, key);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (!folder.empty() && GetDatabaseVersion(folder) != wanted_version) folder.clear();
+    location_slots[slot] = std::move(folder);
+  }
+}
 
 int GameSettings::CountLocations() const {
   return static_cast<int>(std::count_if(location_slots.begin(), location_slots.end(),
                                         [](const std::string& slot) { return !slot.empty(); }));
 }
 
-std::string GameSettings::LocationFolder(int slot) const { return location_slots[slot]; }
+std::string GameSettings::LocationFolder(int slot) const {
+  return location_slots[slot];
+}
 
 std::string GameSettings::FilePath(const char* file_name, int slot) const {
   return location_slots[slot] + "\\" + file_name;
+}
+
+void GameSettings::FillDatabaseList(DatabaseList& list, DatabaseVersion wanted_version,
+                                    int preselect_slot) const {
+  list.ResetContent();
+  for (int slot = 0; slot < kLocationSlotCount; ++slot) {
+    const std::string& folder = location_slots[slot];
+    if (folder.empty() || GetDatabaseVersion(folder) != wanted_version) continue;
+    AddComboItem(list, folder.c_str(), slot);
+  }
+  // The preselected slot's text picks the first entry from the top that begins with it,
+  // listed or not; without a pick the list's first entry is taken.
+  const std::string& preselect = location_slots[preselect_slot];
+  if (!preselect.empty()) list.SelectString(kSearchFromTop, preselect.c_str());
+  if (list.GetCurSel() == DatabaseList::kError) list.SetCurSel(kFirstEntry);
 }
 
 int AddComboItem(DatabaseList& list, const char* text, std::intptr_t item_data) {

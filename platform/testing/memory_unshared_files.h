@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -75,9 +74,7 @@ class MemoryUnsharedFiles final : public UnsharedFileSystem {
       return n;
     }
 
-    std::int64_t Length() override {
-      return owner_.fail_ == Fail::kLength ? -1 : contents_.length;
-    }
+    std::int64_t Length() override { return owner_.fail_ == Fail::kLength ? -1 : contents_.length; }
 
     std::int64_t Seek(std::int64_t offset) override {
       if (owner_.fail_ == Fail::kSeek || offset < 0) return -1;

@@ -1,0 +1,53 @@
+// A folder of its own for a test, removed with everything in it when the test ends.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace qrv::testing {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    static std::atomic<int> sequence{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = std::filesystem::temp_directory_path() /
+            ("qrv-" + std::to_string(stamp) + "-" + std::to_string(sequence++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The folder, or `name` inside it, written the Windows way: with backslashes.
+  std::string WindowsPath(const std::string& name = "") const {
+    std::string text = (name.empty() ? path_ : path_ / name).string();
+    for (char& c : text) {
+      if (c == '/') c = '\\';
+    }
+    return text;
+  }
+
+  // Writes `bytes` to the file `name` (subfolders made as needed); its full path.
+  std::filesystem::path Write(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace qrv::testing
