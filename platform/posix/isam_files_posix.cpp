@@ -112,7 +112,7 @@ class PosixFileLayer final : public FileLayer {
 
   FileResult Map(FileHandle handle, std::uint64_t offset, std::size_t size,
                  const std::uint8_t** view) override {
-    void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, Fd(handle), static_cast<off_t>(offset));
+    void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, Fd(handle), static_cast<off_t>(offset));
     if (p == MAP_FAILED) return FileResult::kFailed;
     *view = static_cast<const std::uint8_t*>(p);
     return FileResult::kOk;
