@@ -1,0 +1,17 @@
+# The players' ZIP: zt2019fix.exe and a short plain-text readme, made in the win32 build with
+#   cmake --build build/win32 --target package
+if(NOT WIN32 OR NOT TARGET zt2019fix)
+  return()
+endif()
+
+install(TARGETS zt2019fix RUNTIME DESTINATION . COMPONENT player)
+install(FILES ${CMAKE_SOURCE_DIR}/ui/readme.txt DESTINATION . COMPONENT player)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME zt2019fix)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME zt2019fix-${PROJECT_VERSION})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# Only the player component: whatever else the build installs stays out of the ZIP.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};player;/")
+include(CPack)
