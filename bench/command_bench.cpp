@@ -4,6 +4,9 @@
 //   command_bench make FOLDER RECORDS   writes a version-11 database of RECORDS players
 //   command_bench time FOLDER RUNS      prints the median command time, the median time of two
 //                                       reads of FOLDER/qrvplyr.dat, and their ratio
+//
+// Every timed run starts from the uncorrected file, kept as a copy beside it, so that each
+// run rewrites 72 records that really change.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -40,6 +44,16 @@ class BenchDialog final : public CorrectionPasses {
   GameSettings settings_;
   testing::FixedSelectionList list_{kSlot};
 };
+
+// Copies the player file's data and index from folder `from` into folder `to`.
+void CopyPlayerFile(const std::string& from, const std::string& to) {
+  std::filesystem::create_directories(to);
+  for (const char* extension : {".dat", ".idx"}) {
+    const std::string name = std::string("/") + kPlayerFileName + extension;
+    std::filesystem::copy_file(from + name, to + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
 
 int Make(const std::string& folder, long count) {
   if (count < static_cast<long>(kCorrectionRuleCount) || count > 65536) {
@@ -73,6 +87,7 @@ int Make(const std::string& folder, long count) {
     std::fprintf(stderr, "command_bench: cannot write %s\n", base.c_str());
     return 1;
   }
+  CopyPlayerFile(folder, folder + "/uncorrected");
   return 0;
 }
 
@@ -104,6 +119,7 @@ int Time(const std::string& folder, int runs) {
   BenchDialog dialog(folder);
   std::vector<double> command, reads;
   for (int run = 0; run < runs; ++run) {
+    CopyPlayerFile(folder + "/uncorrected", folder);
     reads.push_back(ReadTwice(folder + "/" + kPlayerFileName + ".dat"));
     messages.shown.clear();
     const auto start = std::chrono::steady_clock::now();
