@@ -5,7 +5,12 @@ if(NOT WIN32 OR NOT TARGET zt2019fix)
 endif()
 
 install(TARGETS zt2019fix RUNTIME DESTINATION . COMPONENT player)
-install(FILES ${CMAKE_SOURCE_DIR}/ui/readme.txt DESTINATION . COMPONENT player)
+# The readme goes out with CR LF line ends, so that every Windows text viewer shows its lines.
+file(READ ${CMAKE_SOURCE_DIR}/ui/readme.txt readme_text)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package/readme.txt CONTENT "${readme_text}" @ONLY
+     NEWLINE_STYLE CRLF)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/readme.txt)
+install(FILES ${CMAKE_BINARY_DIR}/package/readme.txt DESTINATION . COMPONENT player)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME zt2019fix)
