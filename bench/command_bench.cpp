@@ -117,10 +117,13 @@ int Time(const std::string& folder, int runs) {
   testing::ScopedMessages quiet(messages);
   if (OpenDatabaseLibrary() != 1) return 1;
   BenchDialog dialog(folder);
-  std::vector<double> command, reads;
+  std::vector<double> command, counting, reads;
   for (int run = 0; run < runs; ++run) {
     CopyPlayerFile(folder + "/uncorrected", folder);
     reads.push_back(ReadTwice(folder + "/" + kPlayerFileName + ".dat"));
+    const auto count_start = std::chrono::steady_clock::now();
+    dialog.RunCorrectionPass(true);
+    counting.push_back(Seconds(count_start));
     messages.shown.clear();
     const auto start = std::chrono::steady_clock::now();
     dialog.OnMakeCorrections();
@@ -132,8 +135,9 @@ int Time(const std::string& folder, int runs) {
     }
   }
   CloseDatabaseLibrary();
-  std::printf("command %.3f ms  two reads %.3f ms  ratio %.2f\n", Median(command) * 1e3,
-              Median(reads) * 1e3, Median(command) / Median(reads));
+  std::printf("command %.3f ms (counting pass alone %.3f ms)  two reads %.3f ms  ratio %.2f\n",
+              Median(command) * 1e3, Median(counting) * 1e3, Median(reads) * 1e3,
+              Median(command) / Median(reads));
   return 0;
 }
 
