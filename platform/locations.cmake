@@ -25,7 +25,7 @@ if(WIN32)
                LIBRARIES qrv_private_profile qrv_ini_reader)
   # Our sorted list against a real sorted combo box, which needs a display.
   qrv_add_test(combo_box_list_test SOURCES win32/combo_box_list_test.cpp
-               LIBRARIES qrv_combo_box_list qrv_sorted_list)
+               LIBRARIES qrv_combo_box_list qrv_sorted_list qrv_locations)
   set_tests_properties(combo_box_list_test PROPERTIES FIXTURES_REQUIRED "wine_prefix;xvfb"
                        ENVIRONMENT DISPLAY=${QRV_DISPLAY})
 endif()

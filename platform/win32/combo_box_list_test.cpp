@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "locations/game_settings.h"
 #include "platform/sorted_list.h"
+#include "platform/testing/memory_unshared_files.h"
 
 namespace qrv {
 namespace {
@@ -160,6 +162,34 @@ TEST(ComboBoxListDifferential, OrdersKeepsDataAndSelectsAsTheControl) {
     EXPECT_EQ(ours.GetCurSel(), control.GetCurSel());
   }
   std::printf("%d sequences, %d texts, %d selections\n", kSequences, texts, selections);
+}
+
+// Filling the list for the main dialog gives the same list on the control as on ours.
+TEST(ComboBoxListDifferential, FillingTheDatabaseListShowsTheSame) {
+  ComboBoxWindow window;
+  ComboBoxList control(window.combo());
+  std::mt19937 random(19);
+  for (int round = 0; round < 30; ++round) {
+    testing::MemoryUnsharedFiles files;
+    testing::ScopedUnsharedFileSystem use(files);
+    GameSettings settings;
+    for (int slot = 0; slot < kLocationSlotCount; ++slot) {
+      if (random() % 4 != 0) continue;
+      // Slot 0 often begins another slot's text, or names a folder of another version.
+      const std::string folder =
+          slot == 0 && random() % 2 == 0 && !settings.location_slots[0].empty()
+              ? settings.location_slots[0]
+              : RandomFolder(random);
+      settings.location_slots[slot] = folder;
+      files.Add(folder + "\\VER", std::string(1, random() % 5 == 0 ? '\x0A' : '\x0B'));
+    }
+    if (random() % 2 == 0) settings.location_slots[0] = RandomFolder(random).substr(0, 3);
+    SortedList ours;
+    settings.FillDatabaseList(control, kWantedVersion, 0);
+    settings.FillDatabaseList(ours, kWantedVersion, 0);
+    ExpectSameOrder(Entries(ours), Entries(control));
+    EXPECT_EQ(ours.GetCurSel(), control.GetCurSel()) << round;
+  }
 }
 
 }  // namespace
