@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "locations/game_settings.h"
 #include "platform/ini_reader.h"
 #include "platform/testing/temp_folder.h"
 
@@ -251,6 +252,56 @@ TEST(PrivateProfileReader, ReadsValuesLongerThanAnyFirstBufferWhole) {
   }
   PrivateProfileReader missing(folder.WindowsPath("missing.ini"));
   EXPECT_EQ(missing.GetProfileString("Locations", "PlayerPath1"), "");
+}
+
+// The settings file and database folders as the utility reads them on Windows.
+TEST(PrivateProfileReader, LoadsTheLocationSlotsThroughThePlatform) {
+  testing::TempFolder game;
+  game.Write("Db1/VER", "\x0B");
+  game.Write("Db2/VER", "\x0A");
+  std::string legacy(248398, 'x');
+  legacy.replace(248390, 8, "ver 3.04");
+  game.Write("Db3/VER", "\x0B");
+  game.Write("Db3/PLYR200", legacy);
+  game.Write("Db4/VER", "\x0B");
+  const std::string ini = "[Locations]\r\nPlayerPath1=" + game.WindowsPath("Db1") +
+                          "\\\r\nPlayerPath2=" + game.WindowsPath("Db2") +
+                          "\r\nPlayerPath3=" + game.WindowsPath("Db3") + "\r\nPlayerPath4 = \"" +
+                          game.WindowsPath("Db4") + "\\\" \r\n";
+  game.Write("baseball.ini", ini);
+
+  // Another process holds Db3's VER open: its PLYR200 banner says version 4.
+  const HANDLE holder = CreateFileA(game.WindowsPath("Db3\\VER").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  PrivateProfileReader reader(game.WindowsPath("baseball.ini"));
+  GameSettings settings;
+  settings.Load(reader, kWantedVersion);
+  CloseHandle(holder);
+  EXPECT_EQ(settings.CountLocations(), 2);
+  EXPECT_EQ(settings.LocationFolder(0), game.WindowsPath("Db1"));
+  EXPECT_EQ(settings.LocationFolder(3), game.WindowsPath("Db4"));
+}
+
+TEST(PrivateProfileReader, BadOrLargeSettingsFilesLoadWithoutFailing) {
+  testing::TempFolder game;
+  game.Write("Db1/VER", "\x0B");
+  game.Write("empty.ini", "");
+  std::mt19937 random(5);
+  std::string binary(1 << 20, '\0');
+  for (char& c : binary) c = static_cast<char>(random());
+  game.Write("binary.ini", binary);
+  // A large file, read whole: its one Locations key comes after megabytes of other lines.
+  std::string huge = "[Other]\r\n";
+  while (huge.size() < (16u << 20)) huge += "SomeKey" + std::to_string(huge.size()) + "=x\r\n";
+  game.Write("huge.ini", huge + "[Locations]\r\nPlayerPath1=" + game.WindowsPath("Db1") + "\r\n");
+  for (const char* name : {"missing.ini", "empty.ini", "binary.ini", "huge.ini"}) {
+    PrivateProfileReader reader(game.WindowsPath(name));
+    GameSettings settings;
+    settings.location_slots[7] = "left over";
+    settings.Load(reader, kWantedVersion);
+    EXPECT_EQ(settings.CountLocations(), std::string(name) == "huge.ini" ? 1 : 0) << name;
+  }
 }
 
 }  // namespace
