@@ -164,6 +164,23 @@ TEST(ComboBoxListDifferential, OrdersKeepsDataAndSelectsAsTheControl) {
   std::printf("%d sequences, %d texts, %d selections\n", kSequences, texts, selections);
 }
 
+// Entries in brackets match by what stands inside them, on both.
+TEST(ComboBoxListDifferential, BracketedEntriesMatchByTheirInside) {
+  ComboBoxWindow window;
+  ComboBoxList control(window.combo());
+  SortedList ours;
+  for (const char* text : {"[-c-]", "[D:\\x", "[-", "C:\\y", "E:\\[z"}) {
+    control.SetItemData(control.AddString(text), 1);
+    ours.SetItemData(ours.AddString(text), 1);
+  }
+  for (const char* prefix : {"c", "-c", "d:", "[d", "[", "y", "[z", "-", "e"}) {
+    control.SetCurSel(4);
+    ours.SetCurSel(4);
+    EXPECT_EQ(ours.SelectString(-1, prefix), control.SelectString(-1, prefix)) << prefix;
+    EXPECT_EQ(ours.GetText(ours.GetCurSel()), control.GetText(control.GetCurSel())) << prefix;
+  }
+}
+
 // Filling the list for the main dialog gives the same list on the control as on ours.
 TEST(ComboBoxListDifferential, FillingTheDatabaseListShowsTheSame) {
   ComboBoxWindow window;
