@@ -1,0 +1,177 @@
+// qrvdb's player-file commands: a large round trip byte for byte, all-or-nothing loading,
+// and one clear line on standard error for each failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "isam/testing/isam_fixtures.h"
+#include "playerdb/little_endian.h"
+#include "playerdb/player_record.h"
+#include "tools/qrvdb/commands.h"
+
+namespace qrv {
+namespace {
+
+using testing::FileBytes;
+using testing::WriteFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+int Command(int (*command)(int, char**), std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  return command(static_cast<int>(argv.size()), argv.data());
+}
+
+// Runs the command and returns its exit status, with its standard error in *error.
+int RunCapturing(int (*command)(int, char**), std::vector<std::string> args, std::string* error) {
+  ::testing::internal::CaptureStderr();
+  const int status = Command(command, std::move(args));
+  *error = ::testing::internal::GetCapturedStderr();
+  return status;
+}
+
+// `count` records of random bytes with distinct keys, in random order.
+Bytes RandomRecords(int count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<int> keys(65536);
+  for (int i = 0; i < 65536; ++i) keys[i] = i - 32768;
+  std::shuffle(keys.begin(), keys.end(), random);
+  Bytes records(static_cast<std::size_t>(count) * kPlayerRecordLength);
+  for (std::uint8_t& byte : records) byte = static_cast<std::uint8_t>(random());
+  for (int i = 0; i < count; ++i) {
+    EncodeU16(&records[i * kPlayerRecordLength + 4], static_cast<std::uint16_t>(keys[i]));
+  }
+  return records;
+}
+
+Bytes SortedByKey(const Bytes& records) {
+  std::vector<Bytes> each;
+  for (std::size_t i = 0; i < records.size(); i += kPlayerRecordLength) {
+    each.emplace_back(records.begin() + i, records.begin() + i + kPlayerRecordLength);
+  }
+  std::sort(each.begin(), each.end(), [](const Bytes& a, const Bytes& b) {
+    return static_cast<std::int16_t>(DecodeU16(&a[4])) <
+           static_cast<std::int16_t>(DecodeU16(&b[4]));
+  });
+  Bytes sorted;
+  for (const Bytes& r : each) sorted.insert(sorted.end(), r.begin(), r.end());
+  return sorted;
+}
+
+class QrvdbTest : public ::testing::Test {
+ protected:
+  testing::ScratchFolder folder_;
+  std::string base_ = folder_.File("qrvplyr");
+  std::string input_ = folder_.File("in.bin");
+  std::string output_ = folder_.File("out.bin");
+};
+
+TEST_F(QrvdbTest, EveryPossibleKeyRoundTripsByteForByteInKeyOrder) {
+  const Bytes records = RandomRecords(65536, 11);
+  WriteFileBytes(input_, records);
+  ASSERT_EQ(Command(RunCreate, {"create", base_}), kExitOk);
+  ASSERT_EQ(Command(RunLoad, {"load", base_, input_}), kExitOk);
+  ASSERT_EQ(Command(RunExport, {"export", base_, output_}), kExitOk);
+  EXPECT_TRUE(FileBytes(output_) == SortedByKey(records));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Command(RunVerify, {"verify", base_}), kExitOk);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), base_ + ": sound, 65536 records\n");
+}
+
+TEST_F(QrvdbTest, LoadFromStandardInputAddsToTheFile) {
+  const Bytes first = RandomRecords(300, 5);
+  const Bytes second(first.begin() + 100 * kPlayerRecordLength, first.end());
+  WriteFileBytes(input_, Bytes(first.begin(), first.begin() + 100 * kPlayerRecordLength));
+  ASSERT_EQ(Command(RunCreate, {"create", base_}), kExitOk);
+  ASSERT_EQ(Command(RunLoad, {"load", base_, input_}), kExitOk);
+  WriteFileBytes(input_, second);
+  ASSERT_NE(std::freopen(input_.c_str(), "rb", stdin), nullptr);
+  ASSERT_EQ(Command(RunLoad, {"load", base_, "-"}), kExitOk);
+  ASSERT_EQ(Command(RunExport, {"export", base_, output_}), kExitOk);
+  EXPECT_TRUE(FileBytes(output_) == SortedByKey(first));
+}
+
+TEST_F(QrvdbTest, FailuresChangeNothingAndSayWhatIsWrongInOneLine) {
+  const Bytes records = RandomRecords(10, 7);
+  WriteFileBytes(input_, records);
+  ASSERT_EQ(Command(RunCreate, {"create", base_}), kExitOk);
+  ASSERT_EQ(Command(RunLoad, {"load", base_, input_}), kExitOk);
+  const Bytes data = FileBytes(base_ + ".dat"), index = FileBytes(base_ + ".idx");
+
+  Bytes partial(records.begin(), records.begin() + 3 * kPlayerRecordLength - 1);
+  Bytes twice(records.begin(), records.begin() + kPlayerRecordLength);
+  Bytes fresh = RandomRecords(2, 99);
+  EncodeU16(&fresh[kPlayerRecordLength + 4], DecodeU16(&fresh[4]));
+  const struct {
+    const char* what;
+    Bytes input;
+    std::string names;
+  } cases[] = {
+      {"partial record", partial, input_},
+      {"local_id already in the file", twice, base_},
+      {"local_id twice in the input", fresh, base_},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(input_, c.input);
+    std::string error;
+    EXPECT_EQ(RunCapturing(RunLoad, {"load", base_, input_}, &error), kExitFailed) << c.what;
+    EXPECT_EQ(error.rfind("qrvdb: " + c.names + ": ", 0), 0u) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(FileBytes(base_ + ".dat"), data) << c.what;
+    EXPECT_EQ(FileBytes(base_ + ".idx"), index) << c.what;
+  }
+
+  std::string error;
+  EXPECT_EQ(RunCapturing(RunCreate, {"create", base_}, &error), kExitFailed);
+  EXPECT_EQ(error, "qrvdb: " + base_ + ": the file exists already\n");
+  EXPECT_EQ(FileBytes(base_ + ".dat"), data);
+
+  Bytes damaged = data;
+  damaged[64 + 5 * kPlayerRecordLength + 4] ^= 1;  // a key no longer matches the index
+  WriteFileBytes(base_ + ".dat", damaged);
+  EXPECT_EQ(RunCapturing(RunVerify, {"verify", base_}, &error), kExitFailed);
+  EXPECT_EQ(error, "qrvdb: " + base_ + ": a record's key differs from its index entry\n");
+  EXPECT_EQ(RunCapturing(RunExport, {"export", base_, output_}, &error), kExitFailed);
+  EXPECT_FALSE(std::filesystem::exists(output_));
+  EXPECT_EQ(FileBytes(base_ + ".dat"), damaged);
+
+  const std::string missing = folder_.File("none");
+  EXPECT_EQ(RunCapturing(RunDump, {"dump", missing}, &error), kExitFailed);
+  EXPECT_EQ(error, "qrvdb: " + missing + ": the data or index file does not exist\n");
+}
+
+TEST_F(QrvdbTest, DumpShowsOneReadableLinePerRecord) {
+  PlayerRecord record{};
+  record.local_id.set(-12);
+  record.universal_id.set(40001);
+  record.stint_type = kStintCombined;
+  SetFirstName(record, "Zed");
+  CopyFieldText(record.display_name, "Quote\"d", kDisplayNameWidth);
+  record.injury_rating_a = 3;
+  record.injury_rating_c = 9;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+  WriteFileBytes(input_, Bytes(bytes, bytes + sizeof record));
+  ASSERT_EQ(Command(RunCreate, {"create", base_}), kExitOk);
+  ASSERT_EQ(Command(RunLoad, {"load", base_, input_}), kExitOk);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Command(RunDump, {"dump", base_}), kExitOk);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "local_id=-12 universal_id=40001 stint_type=3 first_name=\"Zed\" "
+            "display_name=\"Quote\\x22d\" injury_rating_a=3 injury_rating_b=0 injury_rating_c=9 "
+            "plate_appearances=0 batters_faced=0\n");
+}
+
+TEST(QrvdbUsageTest, WrongArgumentCountsAreUsageErrors) {
+  std::string error;
+  EXPECT_EQ(RunCapturing(RunCreate, {"create"}, &error), kExitUsage);
+  EXPECT_EQ(RunCapturing(RunLoad, {"load", "p"}, &error), kExitUsage);
+  EXPECT_EQ(RunCapturing(RunExport, {"export", "p", "f", "g"}, &error), kExitUsage);
+  EXPECT_EQ(error, "usage: qrvdb export BASE FILE\n");
+}
+
+}  // namespace
+}  // namespace qrv
