@@ -549,6 +549,8 @@ IsamError IsamFile::RewriteCurrent(const void* buffer) {
   if (data_ == kNoFileHandle) return kIsamNoSuchFile;
   if (read_only_) return kIsamReadOnlyFile;
   if (position_ < 0 || past_end_) return kIsamNoCurrentRecord;
+  // The journal holds a record that still needs rolling back; another entry would lose it.
+  if (rollback_pending_) return kIsamIoError;
   const auto* image = static_cast<const std::uint8_t*>(buffer);
   if (RecordKey(layout_, image) != keys_[position_]) return kIsamKeyChanged;
 
