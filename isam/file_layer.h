@@ -58,6 +58,9 @@ class FileLayer {
   // Makes every byte written so far durable on the storage device.
   virtual FileResult Sync(FileHandle handle) = 0;
 
+  // Makes the folder entry of `path` (its creation or renaming) durable on the storage device.
+  virtual FileResult SyncFolderOf(const char* path) = 0;
+
   // Stores the file's length in *size.
   virtual FileResult Size(FileHandle handle, std::uint64_t* size) = 0;
 

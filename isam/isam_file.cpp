@@ -572,10 +572,14 @@ IsamError IsamFile::RewriteCurrent(const void* buffer) {
   EncodeU32(&entry[kJournalHeaderCrcOffset], Crc32(entry.data(), kJournalHeaderCrcOffset));
 
   // Until the journal is synced the data file is untouched; a failure there changes nothing.
-  if (journal_ == kNoFileHandle &&
-      files_.CreateOrTruncate(JournalPath(base_).c_str(), &journal_) != FileResult::kOk) {
-    journal_ = kNoFileHandle;
-    return kIsamIoError;
+  // A new journal's folder entry is made durable too, or a power loss could lose the journal
+  // of a torn record.
+  if (journal_ == kNoFileHandle) {
+    if (files_.CreateOrTruncate(JournalPath(base_).c_str(), &journal_) != FileResult::kOk) {
+      journal_ = kNoFileHandle;
+      return kIsamIoError;
+    }
+    if (files_.SyncFolderOf(JournalPath(base_).c_str()) != FileResult::kOk) return kIsamIoError;
   }
   if (files_.WriteAt(journal_, 0, entry.data(), entry.size()) != FileResult::kOk ||
       files_.Sync(journal_) != FileResult::kOk) {
@@ -723,9 +727,10 @@ IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const Recor
     files.Remove(index_new.c_str());
     return kIsamIoError;
   }
-  if (files.Rename(data_new.c_str(), DataPath(base).c_str()) != FileResult::kOk)
+  if (files.Rename(data_new.c_str(), DataPath(base).c_str()) != FileResult::kOk) {
     return kIsamIoError;
-  return kIsamOk;
+  }
+  return files.SyncFolderOf(DataPath(base).c_str()) == FileResult::kOk ? kIsamOk : kIsamIoError;
 }
 
 IsamError VerifyIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout,

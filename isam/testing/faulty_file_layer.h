@@ -49,6 +49,9 @@ class FaultyFileLayer final : public FileLayer {
     return inner_.WriteAt(handle, offset, buffer, size);
   }
   FileResult Sync(FileHandle handle) override { return Hit() ? Failed() : inner_.Sync(handle); }
+  FileResult SyncFolderOf(const char* path) override {
+    return Hit() ? Failed() : inner_.SyncFolderOf(path);
+  }
   FileResult Size(FileHandle handle, std::uint64_t* size) override {
     return Hit() ? Failed() : inner_.Size(handle, size);
   }

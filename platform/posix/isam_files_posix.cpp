@@ -98,6 +98,17 @@ class PosixFileLayer final : public FileLayer {
     return fsync(Fd(handle)) == 0 ? FileResult::kOk : FileResult::kFailed;
   }
 
+  FileResult SyncFolderOf(const char* path) override {
+    std::string folder = NativePath(path);
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FileResult::kFailed;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced ? FileResult::kOk : FileResult::kFailed;
+  }
+
   FileResult Size(FileHandle handle, std::uint64_t* size) override {
     struct stat st;
     if (fstat(Fd(handle), &st) != 0) return FileResult::kFailed;
@@ -112,7 +123,8 @@ class PosixFileLayer final : public FileLayer {
 
   FileResult Map(FileHandle handle, std::uint64_t offset, std::size_t size,
                  const std::uint8_t** view) override {
-    void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, Fd(handle), static_cast<off_t>(offset));
+    void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, Fd(handle),
+                   static_cast<off_t>(offset));
     if (p == MAP_FAILED) return FileResult::kFailed;
     *view = static_cast<const std::uint8_t*>(p);
     return FileResult::kOk;

@@ -93,6 +93,10 @@ class Win32FileLayer final : public FileLayer {
     return FlushFileBuffers(Win(handle)) ? FileResult::kOk : FileResult::kFailed;
   }
 
+  // Windows file systems keep folder entries in their own metadata log, which
+  // FlushFileBuffers and MOVEFILE_WRITE_THROUGH already commit: nothing more to do.
+  FileResult SyncFolderOf(const char*) override { return FileResult::kOk; }
+
   FileResult Size(FileHandle handle, std::uint64_t* size) override {
     LARGE_INTEGER length;
     if (!GetFileSizeEx(Win(handle), &length)) return FileResult::kFailed;
