@@ -98,26 +98,26 @@ static_assert(offsetof(PlayerRecord, pitching_line) == 458);
 
 // Batting statistic ids; the game's code for each in the comment.
 enum BattingStatId : std::int16_t {
-  kBatGames = 0,                 // G
-  kBatAtBats = 1,                // AB
-  kBatHits = 2,                  // H
-  kBatDoubles = 3,               // 2B
-  kBatTriples = 4,               // 3B
-  kBatHomeRuns = 5,              // HR
-  kBatRuns = 6,                  // R
-  kBatRunsBattedIn = 7,          // RBI
-  kBatHitByPitch = 8,            // HBP
-  kBatWalks = 9,                 // BB
-  kBatIntentionalWalks = 10,     // IBB
-  kBatStrikeouts = 11,           // K
-  kBatStolenBases = 12,          // SB
-  kBatCaughtStealing = 13,       // CS
-  kBatGameWinningRbi = 14,       // GW
-  kBatSacrificeBunts = 15,       // SH
-  kBatSacrificeFlies = 16,       // SF
-  kBatCatcherInterference = 17,  // CI
-  kBatStarts = 18,               // GS
-  kBatGroundIntoDoublePlay = 19, // GDP
+  kBatGames = 0,                  // G
+  kBatAtBats = 1,                 // AB
+  kBatHits = 2,                   // H
+  kBatDoubles = 3,                // 2B
+  kBatTriples = 4,                // 3B
+  kBatHomeRuns = 5,               // HR
+  kBatRuns = 6,                   // R
+  kBatRunsBattedIn = 7,           // RBI
+  kBatHitByPitch = 8,             // HBP
+  kBatWalks = 9,                  // BB
+  kBatIntentionalWalks = 10,      // IBB
+  kBatStrikeouts = 11,            // K
+  kBatStolenBases = 12,           // SB
+  kBatCaughtStealing = 13,        // CS
+  kBatGameWinningRbi = 14,        // GW
+  kBatSacrificeBunts = 15,        // SH
+  kBatSacrificeFlies = 16,        // SF
+  kBatCatcherInterference = 17,   // CI
+  kBatStarts = 18,                // GS
+  kBatGroundIntoDoublePlay = 19,  // GDP
   kBattingStatCount = 20,
 };
 
