@@ -17,12 +17,16 @@
 //   click ID             BM_CLICK the button ID of the main dialog
 //   command ID           WM_COMMAND ID (BN_CLICKED) to the main dialog
 //   syscommand CMD       WM_SYSCOMMAND CMD to the main dialog
-//   close                the close box: WM_SYSCOMMAND SC_CLOSE to the main dialog
-//   wm-close             WM_CLOSE to the main dialog
-//   key-escape           post Esc to the control that has the focus
+//   close [about]        the close box: WM_SYSCOMMAND SC_CLOSE to the main dialog (or About box)
+//   wm-close [about]     WM_CLOSE to the main dialog (or About box)
+//   text ID              the text of control ID of the main dialog
+//   key-escape [about]   post Esc to the control that has the focus
+//   key-return [about]   post Enter to the control that has the focus
 //   focus ID             move the dialog's focus to control ID (WM_NEXTDLGCTL)
-//   window [about]       caption, styles, client size in dialog units, icons
-//   controls [about]     every child in creation order: id, class, styles, rect, text
+//   window [about]       caption, class, the styles that its template gave, minimised or not
+//   controls [about]     every child in creation order: id, class, styles, position and size
+//                        in dialog units (from the dialog's client size and its template's),
+//                        text
 //   tab                  the focused control, then the tab order from it back to it
 //   centre               where the About box's centre lies relative to the main dialog's
 //   hold-mutex NAME      create and own the named mutex until release-mutex
@@ -34,6 +38,8 @@
 //   timeout SECONDS      how long each wait may take (default 30)
 // Unix paths (starting with "/") are taken as paths on Wine's drive Z:. A wait that times
 // out prints "timeout ...", ends the copies that this driver started and exits with 1.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -42,6 +48,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,7 +110,8 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-// The text as one printable line: CR, LF and other control bytes as \r, \n, \xNN.
+// The text as one printable line: CR and LF as \r and \n, other bytes outside printable
+// ASCII as \xNN.
 std::string Escaped(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
@@ -111,7 +119,7 @@ std::string Escaped(const std::string& text) {
       out += "\\r";
     } else if (c == '\n') {
       out += "\\n";
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c >= 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out += hex;
@@ -328,51 +336,78 @@ struct Bases {
   double y;
 };
 
-// The dialog's base units, from its client width in pixels and its template width in units.
-// The vertical unit is the horizontal one scaled by the font's height-to-width ratio, which
-// a message-box-free way cannot read, so it comes from the known client height.
+// The dialog's base units, from its client size in pixels and its template's size in dialog
+// units (the dialog's own font metrics live in the other process, out of reach). Controls are
+// then placed in the units of their template, with the dialog's size as the yardstick.
 Bases BasesOf(HWND window, int width_units, int height_units) {
   RECT client;
   GetClientRect(window, &client);
   return {client.right * 4.0 / width_units, client.bottom * 8.0 / height_units};
 }
 
-void PrintWindow(HWND window, int width_units, int height_units) {
-  RECT client;
-  GetClientRect(window, &client);
-  Bases bases = BasesOf(window, width_units, height_units);
-  LONG style = GetWindowLongA(window, GWL_STYLE);
-  LONG exstyle = GetWindowLongA(window, GWL_EXSTYLE);
-  bool big = SendMessageA(window, WM_GETICON, ICON_BIG, 0) != 0;
-  bool small = SendMessageA(window, WM_GETICON, ICON_SMALL, 0) != 0;
+// Styles that the system adds to every dialog window of its own accord: sibling clipping of
+// popups, the 3D look, the modal frame's and caption's edges and control-parent marking. They
+// are left out, so that a window line shows the styles that its template asked for.
+constexpr DWORD kSystemStyles = WS_CLIPSIBLINGS | DS_3DLOOK;
+constexpr DWORD kSystemWindowExStyles =
+    WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME;
+
+void PrintWindow(HWND window) {
+  DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & ~kSystemStyles;
+  DWORD exstyle = static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)) & ~kSystemWindowExStyles;
   Say("window \"" + TextOf(window) + "\" class=" + ClassOf(window) + " style=" + Hex(style) +
-      " exstyle=" + Hex(exstyle) + " units=" + std::to_string(Units(client.right, bases.x, 4)) +
-      "x" + std::to_string(Units(client.bottom, bases.y, 8)) + " big_icon=" + (big ? "yes" : "no") +
-      " small_icon=" + (small ? "yes" : "no"));
+      " exstyle=" + Hex(exstyle) + " iconic=" + (IsIconic(window) ? "yes" : "no"));
 }
 
 // Extended styles that Wine and Windows add on their own to dialog controls.
 constexpr DWORD kSystemExStyles = WS_EX_NOPARENTNOTIFY;
 
+BOOL CALLBACK CollectChild(HWND child, LPARAM list_address) {
+  auto* list = reinterpret_cast<std::pair<HWND, std::vector<HWND>>*>(list_address);
+  if (GetParent(child) == list->first) list->second.push_back(child);
+  return TRUE;
+}
+
+// The direct children of `window` in creation order, which for a dialog is template order.
+std::vector<HWND> ChildrenOf(HWND window) {
+  std::pair<HWND, std::vector<HWND>> list{window, {}};
+  EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&list));
+  return list.second;
+}
+
 void PrintControls(HWND window, int width_units, int height_units) {
   Bases bases = BasesOf(window, width_units, height_units);
-  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child : ChildrenOf(window)) {
     RECT rect;
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
     std::string kind = ClassOf(child);
     long height = rect.bottom - rect.top;
     if (kind == "ComboBox") {
+      // The height with the list dropped down: from the top of the selection field to the
+      // bottom of the dropped list (whose rectangle may or may not include the field).
       RECT dropped{};
       SendMessageA(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
-      height = dropped.bottom - dropped.top;
+      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&dropped), 2);
+      height = dropped.bottom - rect.top;
     }
-    std::string text = kind == "Edit" ? "(" + std::to_string(TextOf(child).size()) + " bytes)"
-                                      : "\"" + Escaped(TextOf(child)) + "\"";
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
+    std::string text;
+    if (kind == "Edit") {
+      text = std::to_string(TextOf(child).size());
+      text.insert(0, 1, '(');
+      text += " bytes)";
+    } else if (kind == "Static" && (style & SS_TYPEMASK) == SS_ICON) {
+      text = "(icon)";
+    } else {
+      text = '"';
+      text += Escaped(TextOf(child));
+      text += '"';
+    }
     DWORD exstyle = static_cast<DWORD>(GetWindowLongA(child, GWL_EXSTYLE)) & ~kSystemExStyles;
     Say("control id=" + std::to_string(GetDlgCtrlID(child) & 0xFFFF) + " class=" + kind +
-        " style=" + Hex(static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE))) +
-        " exstyle=" + Hex(exstyle) + " at=" + std::to_string(Units(rect.left, bases.x, 4)) + "," +
+        " style=" + Hex(style) + " exstyle=" + Hex(exstyle) +
+        " at=" + std::to_string(Units(rect.left, bases.x, 4)) + "," +
         std::to_string(Units(rect.top, bases.y, 8)) +
         " size=" + std::to_string(Units(rect.right - rect.left, bases.x, 4)) + "x" +
         std::to_string(Units(height, bases.y, 8)) + " text=" + text);
@@ -472,23 +507,26 @@ void Run(const std::string& verb, const std::vector<std::string>& args) {
   } else if (verb == "syscommand") {
     SendNotifyMessageA(RequireDialog(), WM_SYSCOMMAND, static_cast<WPARAM>(ToInt(arg(0))), 0);
   } else if (verb == "close") {
-    SendNotifyMessageA(RequireDialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendNotifyMessageA(about ? RequireAbout() : RequireDialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
   } else if (verb == "wm-close") {
-    SendNotifyMessageA(RequireDialog(), WM_CLOSE, 0, 0);
-  } else if (verb == "key-escape") {
-    HWND focus = FocusOf(RequireDialog());
+    SendNotifyMessageA(about ? RequireAbout() : RequireDialog(), WM_CLOSE, 0, 0);
+  } else if (verb == "text") {
+    Say("text " + Escaped(TextOf(GetDlgItem(RequireDialog(), ToInt(arg(0))))));
+  } else if (verb == "key-escape" || verb == "key-return") {
+    HWND focus = FocusOf(about ? RequireAbout() : RequireDialog());
     if (!focus) Abort("error: no control has the focus");
-    PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 1);
-    PostMessageA(focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    const WPARAM key = verb == "key-escape" ? VK_ESCAPE : VK_RETURN;
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
   } else if (verb == "focus") {
     HWND dialog = RequireDialog();
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, ToInt(arg(0)))),
                  TRUE);
   } else if (verb == "window") {
     if (about) {
-      PrintWindow(RequireAbout(), kAboutWidthUnits, 55);
+      PrintWindow(RequireAbout());
     } else {
-      PrintWindow(RequireDialog(), kDialogWidthUnits, 200);
+      PrintWindow(RequireDialog());
     }
   } else if (verb == "controls") {
     if (about) {
@@ -530,6 +568,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: e2e_driver EXE SCRIPT\n";
     return 2;
   }
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end in LF, as the tests compare them
   g_exe = WindowsPath(argv[1]);
   std::ifstream file;
   std::istream* script = &std::cin;

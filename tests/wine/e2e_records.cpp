@@ -1,14 +1,18 @@
 // Record fixtures and the expected outcome for the end-to-end tests.
 //
-//   e2e_records expect IN OUT    OUT := the raw records of IN as a correct run of the utility
-//                                leaves them; prints "matched N"
-//   e2e_records names IN         one line per record: local_id, universal_id, first name
+//   e2e_records expect IN OUT [FIRST]
+//                                OUT := the raw records of IN (in key order) as a correct run
+//                                of the utility leaves them; prints "matched N". With FIRST,
+//                                only the first FIRST records are corrected, as an applying
+//                                pass that stopped after reading them leaves the file
 //
 // The expectation is an independent model of the matching: it reads the totals straight from
 // the record bytes at their fixed offsets and takes only the rows of the correction table, so
 // a fault in the utility's accessors, matching or rewriting shows as a byte difference.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -88,26 +92,17 @@ bool ReadAll(const char* path, std::vector<std::uint8_t>* bytes) {
 int main(int argc, char** argv) {
   std::string verb = argc > 1 ? argv[1] : "";
   std::vector<std::uint8_t> bytes;
-  if ((verb == "expect" && argc == 4) || (verb == "names" && argc == 3)) {
+  if (verb == "expect" && (argc == 4 || argc == 5)) {
     if (!ReadAll(argv[2], &bytes)) {
       std::cerr << "e2e_records: " << argv[2] << " is not a file of whole records\n";
       return 1;
     }
   } else {
-    std::cerr << "usage: e2e_records expect IN OUT | names IN\n";
+    std::cerr << "usage: e2e_records expect IN OUT [FIRST]\n";
     return 2;
   }
   std::size_t count = bytes.size() / kRecordLength;
-  if (verb == "names") {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint8_t* record = &bytes[i * kRecordLength];
-      std::string name(reinterpret_cast<const char*>(record + kFirstName), kFirstNameWidth);
-      name.resize(std::strlen(name.c_str()));
-      std::printf("%d %u %s\n", static_cast<std::int16_t>(U16(record, kLocalId)),
-                  U16(record, kUniversalId), name.c_str());
-    }
-    return 0;
-  }
+  if (argc == 5) count = std::min<std::size_t>(count, std::strtoul(argv[4], nullptr, 10));
   int matched = 0;
   for (std::size_t i = 0; i < count; ++i) matched += Expect(&bytes[i * kRecordLength]) ? 1 : 0;
   std::ofstream out(argv[3], std::ios::binary);

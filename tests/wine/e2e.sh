@@ -1,0 +1,673 @@
+#!/usr/bin/env bash
+# End-to-end tests of zt2019fix.exe under Wine: each suite builds its game folders under
+# $E2E_WORK, works the utility through e2e_driver.exe and compares what the driver printed,
+# and the player files' bytes, with what a correct run gives.
+#   e2e.sh SUITE        suites: startup list corrections read_errors conventions dialog
+#                       screenshots (the environment comes from tests/wine/CMakeLists.txt)
+set -uo pipefail
+suite=$1
+work=$E2E_WORK/$suite
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+
+# The utility's texts, exactly as the user sees them.
+M_NOT_GAME_FOLDER='ERROR:  This program must be started from within the QRV v11 game folder.'
+M_RUNNING='Quorvath or this utility is already running'
+M_NO_DLL='Unable to load database DLL'
+M_NO_MATCH='No matching players found -- the selected database does not appear to be based on the zt2019 Season'
+M_SUCCESS='The corrected ratings have been applied successfully.'
+M_WRONG_VERSION='The selected database is not in version 11 format.'
+M_OPEN_FAILED='Unable to open QRVPLYR file'
+M_READ_FAILED='Unable to read player database'
+
+wine_run() { "$E2E_WINE_SCRIPT" "$E2E_WINE_PREFIX" "$@"; }
+qrvdb() { wine_run "$E2E_QRVDB" "$@"; }
+
+# One wineserver for the whole run, and unmanaged windows: with no window manager on the X
+# server, Wine would otherwise wait two seconds for one whenever a window is hidden. The
+# server and Wine's own service processes outlive this script, so they are started with no
+# tie to its output, which ctest waits on.
+export WINEPREFIX=$E2E_WINE_PREFIX WINEDEBUG=-all WINEARCH=win32
+wine_run --init </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1
+wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+
+# new_game NAME [stdcall|cdecl|faulty|none]: a game folder holding the utility and a
+# ctreestd.dll, as a player installs it. Sets $game.
+new_game() {
+  game=$work/$1
+  mkdir -p "$game"
+  cp "$E2E_EXE" "$game/zt2019fix.exe"
+  case ${2:-stdcall} in
+    stdcall) cp "$E2E_DLL_STDCALL" "$game/ctreestd.dll" ;;
+    cdecl) cp "$E2E_DLL_CDECL" "$game/ctreestd.dll" ;;
+    faulty) cp "$E2E_DLL_FAULTY" "$game/ctreestd.dll" ;;
+    none) ;;
+  esac
+}
+
+# version_file DIR VERSION: the database folder DIR with a VER file of that version byte.
+version_file() {
+  mkdir -p "$1"
+  printf "\\x$(printf %02x "$2")" >"$1/VER"
+}
+
+# settings DIR: DIR/baseball.ini with the [Locations] lines of standard input, CR LF ended.
+settings() {
+  { printf '[Locations]\r\n'; sed 's/$/\r/'; } >"$game/baseball.ini"
+}
+
+# demo_game NAME [DLL]: a game folder with the demo databases of qrvdb demo.
+demo_game() {
+  new_game "$@"
+  qrvdb demo "$game" >/dev/null
+}
+
+# export_records DB FILE: the raw records of DB's player file in key order.
+export_records() { qrvdb export "$1/qrvplyr" "$2"; }
+
+# drive NAME: runs the driver script on standard input against $game/zt2019fix.exe; its
+# output goes to $work/NAME.out. A script line "pause $work/FUNCTION" runs the shell function
+# FUNCTION at that point, while the utility waits as it is.
+drive() {
+  local name=$1
+  cat >"$work/$name.script"
+  wine_run "$E2E_DRIVER" "$game/zt2019fix.exe" "$work/$name.script" >"$work/$name.out" 2>&1 &
+  local driver=$!
+  while kill -0 "$driver" 2>/dev/null; do
+    for ready in "$work"/*.ready; do
+      [ -e "$ready" ] || continue
+      rm -f "$ready"
+      local step
+      step=$(basename "$ready" .ready)
+      "$step"
+      touch "$work/$step.done"
+    done
+    sleep 0.05
+  done
+  wait "$driver"
+}
+
+pass() { echo "ok   $suite/$1"; }
+fail() {
+  echo "FAIL $suite/$1: $2"
+  failures=$((failures + 1))
+}
+
+# expect NAME: the driver's output for NAME must be exactly standard input.
+expect() {
+  if diff -u - "$work/$1.out" >"$work/$1.diff"; then
+    pass "$1"
+  else
+    fail "$1" "the driver's output differs (- expected, + seen)"
+    cat "$work/$1.diff"
+  fi
+}
+
+# same_bytes NAME WHAT EXPECTED SEEN
+same_bytes() {
+  if cmp -s "$3" "$4"; then pass "$1 ($2)"; else fail "$1" "$2: $4 differs from $3"; fi
+}
+
+# check_records NAME DB EXPECTED: DB's player file holds exactly the records of EXPECTED.
+check_records() {
+  export_records "$2" "$work/$1.records"
+  same_bytes "$1" "records of $(basename "$2")" "$3" "$work/$1.records"
+}
+
+# expected_records BEFORE AFTER [FIRST]: AFTER := BEFORE as a correct run corrects it.
+expected_records() { wine_run "$E2E_RECORDS" expect "$@" >/dev/null; }
+
+suite_startup() {
+  new_game game
+  version_file "$game/Db/Current" 11
+  settings <<'EOF'
+PlayerPath1=.\Db\Current
+EOF
+  cp "$game/baseball.ini" "$work/settings.before"
+  mkdir -p "$work/elsewhere"
+
+  # Started through a shortcut whose working folder is not the game folder.
+  drive not_game_folder <<EOF
+start $work/elsewhere
+next
+ok
+next
+EOF
+  expect not_game_folder <<EOF
+message zt2019fix | $M_NOT_GAME_FOLDER | OK
+exit 0
+EOF
+
+  # The game, or anything else, holds the mutex; once it is gone the utility starts.
+  drive mutex_held <<EOF
+hold-mutex Quorvathv11
+start $game
+next
+ok
+next
+release-mutex
+start $game
+next
+click 1
+next
+EOF
+  expect mutex_held <<EOF
+message zt2019fix | $M_RUNNING | OK
+exit 0
+dialog zt2019 v11 patch
+exit 0
+EOF
+
+  # A second copy stops; the first carries on; after both, a new copy starts normally.
+  drive second_copy <<EOF
+start $game
+next
+start $game
+next
+ok
+next
+use 1
+next
+click 1
+next
+start $game
+next
+close
+next
+EOF
+  expect second_copy <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_RUNNING | OK
+exit 0
+dialog zt2019 v11 patch
+exit 0
+dialog zt2019 v11 patch
+exit 0
+EOF
+  same_bytes second_copy "settings file untouched" "$work/settings.before" "$game/baseball.ini"
+
+  # No slot of version 11: another version, a missing folder, a folder without version
+  # marks, a legacy folder, a value of backslashes only, and a version 11 folder under a key
+  # above 200, which is never read.
+  new_game no_version_11
+  version_file "$game/Db/Old" 10
+  mkdir -p "$game/Db/Unmarked" "$game/Db/Legacy"
+  head -c 248390 /dev/zero >"$game/Db/Legacy/PLYR200"
+  printf 'ver 3.04' >>"$game/Db/Legacy/PLYR200"
+  version_file "$game/Db/Current" 11
+  settings <<'EOF'
+PlayerPath1=.\Db\Old
+PlayerPath2=.\Db\Missing
+PlayerPath3=.\Db\Unmarked\
+PlayerPath4=.\Db\Legacy
+PlayerPath5=\\\
+PlayerPath201=.\Db\Current
+EOF
+  drive no_version_11 <<EOF
+start $game
+next
+ok
+next
+EOF
+  expect no_version_11 <<EOF
+message zt2019fix | $M_NOT_GAME_FOLDER | OK
+exit 0
+EOF
+
+  # No ctreestd.dll next to the program or in the working folder.
+  new_game no_dll none
+  version_file "$game/Db/Current" 11
+  settings <<'EOF'
+PlayerPath1=.\Db\Current
+EOF
+  drive no_dll <<EOF
+start $game
+next
+ok
+next
+EOF
+  expect no_dll <<EOF
+message zt2019fix | $M_NO_DLL | OK
+exit 0
+EOF
+}
+
+suite_list() {
+  # Slots out of order and with gaps, trailing backslashes, a key above 200, folders of
+  # another version or missing, an absolute path; PlayerPath1 absent.
+  new_game unordered
+  local absolute
+  absolute="Z:$(printf '%s' "$game" | tr / '\\')\\Db\\Abs"
+  for folder in Zeta alpha Mid beta gamma Abs; do version_file "$game/Db/$folder" 11; done
+  version_file "$game/Db/Old" 10
+  settings <<EOF
+PlayerPath3=.\\Db\\Zeta
+PlayerPath7=.\\Db\\alpha\\
+PlayerPath12=.\\Db\\Mid\\\\\\
+PlayerPath200=.\\Db\\beta
+PlayerPath201=.\\Db\\gamma
+PlayerPath5=.\\Db\\Old
+PlayerPath6=\\\\\\
+PlayerPath8=.\\Db\\Missing
+PlayerPath9=$absolute\\
+EOF
+  drive unordered <<EOF
+start $game
+next
+list
+select 3
+list
+click 1
+next
+EOF
+  expect unordered <<EOF
+dialog zt2019 v11 patch
+item 0 6 .\\Db\\alpha
+item 1 199 .\\Db\\beta
+item 2 11 .\\Db\\Mid
+item 3 2 .\\Db\\Zeta
+item 4 8 $absolute
+selected 0
+item 0 6 .\\Db\\alpha
+item 1 199 .\\Db\\beta
+item 2 11 .\\Db\\Mid
+item 3 2 .\\Db\\Zeta
+item 4 8 $absolute
+selected 3
+exit 0
+EOF
+
+  # PlayerPath1 decides the preselection, even when it sorts last; an entry that merely
+  # begins with another's text does not steal it.
+  new_game first_slot
+  for folder in Zeta alpha Mid Middle; do version_file "$game/Db/$folder" 11; done
+  settings <<'EOF'
+PlayerPath1=.\Db\Zeta\
+PlayerPath2=.\Db\alpha
+PlayerPath3=.\Db\Middle
+PlayerPath4=.\Db\Mid
+EOF
+  drive first_slot <<EOF
+start $game
+next
+list
+close
+next
+EOF
+  expect first_slot <<'EOF'
+dialog zt2019 v11 patch
+item 0 1 .\Db\alpha
+item 1 3 .\Db\Mid
+item 2 2 .\Db\Middle
+item 3 0 .\Db\Zeta
+selected 3
+exit 0
+EOF
+
+  # PlayerPath1 of another version: the alphabetically first entry is preselected. The same
+  # folder under two keys gives two entries, each with its own slot.
+  new_game first_slot_other_version
+  for folder in Zeta beta; do version_file "$game/Db/$folder" 11; done
+  version_file "$game/Db/Old" 12
+  settings <<'EOF'
+PlayerPath1=.\Db\Old
+PlayerPath2=.\Db\Zeta
+PlayerPath3=.\Db\beta
+PlayerPath9=.\Db\Zeta
+EOF
+  drive first_slot_other_version <<EOF
+start $game
+next
+list
+close
+next
+EOF
+  # The two Zeta entries compare equal, so which of them comes first is the list's affair;
+  # between them they must carry both slots.
+  local slots
+  slots=$(sed -n -E 's/^item [12] ([0-9]+) .*/\1/p' "$work/first_slot_other_version.out" | sort -n |
+    tr '\n' ' ')
+  [ "$slots" = "1 8 " ] || fail first_slot_other_version "the Zeta entries carry slots $slots"
+  sed -i -E 's/^item ([12]) [0-9]+ /item \1 SLOT /' "$work/first_slot_other_version.out"
+  expect first_slot_other_version <<'EOF'
+dialog zt2019 v11 patch
+item 0 2 .\Db\beta
+item 1 SLOT .\Db\Zeta
+item 2 SLOT .\Db\Zeta
+selected 0
+exit 0
+EOF
+}
+
+suite_corrections() {
+  demo_game demo
+  local zt=$game/Databases/zt2019 league=$game/Databases/League2020
+  local fantasy=$game/Databases/Fantasy classic=$game/Databases/Classic10
+  for db in zt league fantasy classic; do export_records "${!db}" "$work/$db.before"; done
+  expected_records "$work/zt.before" "$work/zt.after"
+  expected_records "$work/league.before" "$work/league.after"
+  cmp -s "$work/zt.before" "$work/zt.after" && fail demo "no record of zt2019 would change"
+
+  # Between runs the test checks the bytes and changes the world under the dialog.
+  check_first_run() { check_records first_run "$zt" "$work/zt.after"; }
+  make_league_version_10() { printf '\x0a' >"$league/VER"; }
+  make_league_version_11() { printf '\x0b' >"$league/VER"; }
+
+  drive corrections <<EOF
+start $game
+next
+list
+# The preselected zt2019 database, corrected, then corrected again.
+click 1002
+next
+ok
+next
+pause $work/check_first_run
+click 1002
+next
+ok
+next
+# A database without zt2019 players.
+select 0
+click 1002
+next
+ok
+next
+# A league with imported zt2019 players.
+select 1
+click 1002
+next
+ok
+next
+# The folder has changed its version since the list was filled.
+pause $work/make_league_version_10
+click 1002
+next
+ok
+next
+pause $work/make_league_version_11
+# Another program reads the player file: the counting pass can read it, the exclusive
+# open of the applying pass is refused.
+select 2
+hold-file $zt/qrvplyr.dat read
+click 1002
+next
+ok
+next
+release-file
+# Another program holds it wholly: already the counting pass is refused.
+hold-file $zt/qrvplyr.dat none
+click 1002
+next
+ok
+next
+release-file
+click 1
+next
+EOF
+  expect corrections <<EOF
+dialog zt2019 v11 patch
+item 0 2 .\\Databases\\Fantasy
+item 1 1 .\\Databases\\League2020
+item 2 0 .\\Databases\\zt2019
+selected 2
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+message zt2019fix | $M_NO_MATCH | OK
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+message zt2019fix | $M_WRONG_VERSION | OK
+dialog zt2019 v11 patch
+message zt2019fix | $M_OPEN_FAILED | OK
+dialog zt2019 v11 patch
+message zt2019fix | $M_OPEN_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  check_records second_run "$zt" "$work/zt.after"
+  check_records imported "$league" "$work/league.after"
+  check_records no_match "$fantasy" "$work/fantasy.before"
+  check_records not_listed "$classic" "$work/classic.before"
+}
+
+suite_read_errors() {
+  demo_game faulty faulty
+  local zt=$game/Databases/zt2019
+  export_records "$zt" "$work/zt.before"
+  local count=$(($(stat -c %s "$work/zt.before") / 664))
+
+  # A read fails in the middle of the counting pass: nothing is written, and the command
+  # ends with the read error instead of "no match" or success.
+  QRV_E2E_FAIL_NEXT=5 drive counting_pass <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect counting_pass <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_READ_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+stdout: $M_READ_FAILED
+EOF
+  check_records counting_pass "$zt" "$work/zt.before"
+
+  # A read fails in the applying pass after 10 records: those stay corrected, the rest are
+  # as they were, and no success is reported. The counting pass makes $count next calls.
+  QRV_E2E_FAIL_NEXT=$((count + 10)) drive applying_pass <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect applying_pass <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_READ_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+stdout: $M_READ_FAILED
+EOF
+  expected_records "$work/zt.before" "$work/zt.first10" 10
+  check_records applying_pass "$zt" "$work/zt.first10"
+
+  # A damaged player file (its data file cut short) is refused when it is opened, and left
+  # byte for byte as it was.
+  demo_game damaged
+  zt=$game/Databases/zt2019
+  truncate -s -100 "$zt/qrvplyr.dat"
+  cp "$zt/qrvplyr.dat" "$work/damaged.dat"
+  cp "$zt/qrvplyr.idx" "$work/damaged.idx"
+  drive damaged <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect damaged <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_OPEN_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  same_bytes damaged "data file" "$work/damaged.dat" "$zt/qrvplyr.dat"
+  same_bytes damaged "index file" "$work/damaged.idx" "$zt/qrvplyr.idx"
+}
+
+suite_conventions() {
+  # The utility runs the same with a library that pops its own arguments and one that
+  # leaves that to the caller.
+  for convention in stdcall cdecl; do
+    demo_game "$convention" "$convention"
+    local zt=$game/Databases/zt2019
+    export_records "$zt" "$work/$convention.before"
+    expected_records "$work/$convention.before" "$work/$convention.after"
+    drive "$convention" <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+    expect "$convention" <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+    check_records "$convention" "$zt" "$work/$convention.after"
+  done
+}
+
+suite_dialog() {
+  new_game game
+  version_file "$game/Db/Current" 11
+  settings <<'EOF'
+PlayerPath1=.\Db\Current
+EOF
+  local about_commands=""
+  for command in $(seq 16 31); do
+    about_commands+="syscommand $command"$'\n'"next"$'\n'"ok"$'\n'"next"$'\n'
+  done
+
+  drive layout <<EOF
+start $game
+next
+window
+controls
+tab
+text 1000
+syscommand 16
+next
+window about
+controls about
+centre
+ok
+next
+$about_commands
+syscommand 32
+next
+syscommand $((0xF020))
+next
+window
+syscommand $((0xF120))
+next
+window
+syscommand 16
+next
+key-escape about
+next
+syscommand 16
+next
+close about
+next
+click 1
+next
+EOF
+  # The live windows as the templates make them. Three control styles differ from the
+  # template because the system changes them, as it does on Windows: the dialog manager gives
+  # the default-button style to one push button at a time (here "Make corrections ...", the
+  # last one in the template), the combo box hands its vertical scroll bar to its list, and
+  # the edit box's border becomes a sunken client edge (WS_EX_CLIENTEDGE). Wine reports the
+  # dropped-down list's extent without the selection field: 81 of the template's 97 units.
+  {
+    echo "dialog zt2019 v11 patch"
+    cat "$(dirname "$0")/expected/main_dialog.txt"
+    echo "about About zt2019 v11 patch"
+    cat "$(dirname "$0")/expected/about_box.txt"
+    echo "dialog zt2019 v11 patch"
+    for _ in $(seq 16 31); do printf 'about About zt2019 v11 patch\ndialog zt2019 v11 patch\n'; done
+    cat <<'EOF'
+dialog zt2019 v11 patch
+dialog zt2019 v11 patch
+window "zt2019 v11 patch" class=#32770 style=0xB0C800C0 exstyle=0x00040000 iconic=yes
+dialog zt2019 v11 patch
+window "zt2019 v11 patch" class=#32770 style=0x90C800C0 exstyle=0x00040000 iconic=no
+about About zt2019 v11 patch
+dialog zt2019 v11 patch
+about About zt2019 v11 patch
+dialog zt2019 v11 patch
+exit 0
+EOF
+  } | expect layout
+
+  # Every way of closing the dialog ends the program, and Esc does so also from the
+  # instructions box.
+  local -A closings=(
+    [finished]="click 1"
+    [escape]="key-escape"
+    [escape_in_instructions]=$'focus 1000\ntab\nkey-escape'
+    [close_box]="close"
+    [wm_close]="wm-close"
+  )
+  for closing in finished escape escape_in_instructions close_box wm_close; do
+    drive "close_$closing" <<EOF
+start $game
+next
+${closings[$closing]}
+next
+EOF
+    {
+      echo "dialog zt2019 v11 patch"
+      [ "$closing" = escape_in_instructions ] && echo "tab 1000 1 1002 1001 1000"
+      echo "exit 0"
+    } | expect "close_$closing"
+  done
+}
+
+suite_screenshots() {
+  local shots
+  shots=$(dirname "$E2E_WORK")/screenshots
+  mkdir -p "$shots"
+  demo_game demo
+  shot_main() { import -display "$DISPLAY" -window root "$shots/main_dialog.png"; }
+  shot_about() { import -display "$DISPLAY" -window root "$shots/about_box.png"; }
+  drive screenshots <<EOF
+start $game
+next
+pause $work/shot_main
+syscommand 16
+next
+pause $work/shot_about
+ok
+next
+click 1
+next
+EOF
+  expect screenshots <<'EOF'
+dialog zt2019 v11 patch
+about About zt2019 v11 patch
+dialog zt2019 v11 patch
+exit 0
+EOF
+  for shot in main_dialog about_box; do
+    if [ -s "$shots/$shot.png" ]; then pass "$shot.png"; else fail "$shot.png" "not written"; fi
+  done
+  echo "screenshots in $shots"
+}
+
+"suite_$suite"
+if [ "$failures" -ne 0 ]; then
+  echo "$suite: $failures failed"
+  exit 1
+fi
