@@ -588,8 +588,9 @@ EOF
   # template because the system changes them, as it does on Windows: the dialog manager gives
   # the default-button style to one push button at a time (here "Make corrections ...", the
   # last one in the template), the combo box hands its vertical scroll bar to its list, and
-  # the edit box's border becomes a sunken client edge (WS_EX_CLIENTEDGE). Wine reports the
-  # dropped-down list's extent without the selection field: 81 of the template's 97 units.
+  # the edit box's border becomes a sunken client edge (WS_EX_CLIENTEDGE). The dropped-down
+  # combo box is 81 units tall, not the template's 97: a list without CBS_NOINTEGRALHEIGHT
+  # shrinks to a whole number of its items.
   {
     echo "dialog zt2019 v11 patch"
     cat "$(dirname "$0")/expected/main_dialog.txt"
