@@ -57,9 +57,10 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// Walks an open file: strictly ascending keys, exactly record_count records. Rewrites each
-// record with one opaque byte changed when `rewrite` is set.
-void Walk(qrv::IsamFile& file, bool rewrite) {
+// Walks an open file: strictly ascending keys, exactly record_count records, unless a
+// read-only walk meets a damaged record (true then). Rewrites each record with one opaque
+// byte changed when `rewrite` is set.
+bool Walk(qrv::IsamFile& file, bool rewrite) {
   const qrv::RecordLayout& layout = file.layout();
   std::vector<std::uint8_t> record(layout.record_length);
   std::uint32_t count = 0;
@@ -75,7 +76,9 @@ void Walk(qrv::IsamFile& file, bool rewrite) {
       Check(file.RewriteCurrent(record.data()) == qrv::kIsamOk);
     }
   }
+  if (e == qrv::kIsamRecordDamaged && file.read_only()) return true;
   Check(e == qrv::kIsamNoMoreRecords && count == file.record_count());
+  return false;
 }
 
 }  // namespace
@@ -108,9 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   qrv::FileLayer& files = qrv::PlatformFileLayer();
   std::unique_ptr<qrv::IsamFile> file;
-  if (qrv::IsamFile::Open(files, base, layout, true, &file) == qrv::kIsamOk) Walk(*file, false);
+  bool damaged = false;
+  if (qrv::IsamFile::Open(files, base, layout, true, &file) == qrv::kIsamOk) {
+    damaged = Walk(*file, false);
+  }
   file.reset();
   if (qrv::IsamFile::Open(files, base, layout, false, &file) == qrv::kIsamOk) {
+    Check(!damaged);  // what a reader found damaged, the exclusive open refuses
     Walk(*file, true);
     Check(file->Close() == qrv::kIsamOk);
     file.reset();

@@ -94,8 +94,12 @@ IsamError FromFileResult(FileResult result) {
   return kIsamIoError;
 }
 
+// Each record in the data file is followed by its checksum.
+constexpr std::size_t kChecksumLength = 4;
+
 std::uint64_t RecordOffset(const RecordLayout& layout, std::uint32_t slot) {
-  return kHeaderLength + static_cast<std::uint64_t>(slot) * layout.record_length;
+  return kHeaderLength +
+         static_cast<std::uint64_t>(slot) * (layout.record_length + kChecksumLength);
 }
 
 bool ValidKeyLength(std::uint16_t length) {
@@ -193,6 +197,38 @@ std::uint32_t IsamCrc32(const std::uint8_t* bytes, std::size_t size) {
   return Crc32(bytes, size);
 }
 
+std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t length) {
+  // Four independent lanes of xor-and-rotate over little-endian 64-bit words: each step is a
+  // bijection of the lane, so a change in any one word always changes its lane, and the
+  // lanes keep the work cheap next to copying the record. Then a 64-bit finalizing mix.
+  auto word = [](const std::uint8_t* p) {
+    return std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 |
+           std::uint64_t{p[3]} << 24 | std::uint64_t{p[4]} << 32 | std::uint64_t{p[5]} << 40 |
+           std::uint64_t{p[6]} << 48 | std::uint64_t{p[7]} << 56;
+  };
+  auto rotate = [](std::uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); };
+  std::uint64_t a = 0x9E3779B97F4A7C15u, b = 0xC2B2AE3D27D4EB4Fu, c = 0x165667B19E3779F9u,
+                d = 0x27D4EB2F165667C5u;
+  auto mix = [&](const std::uint8_t* block) {
+    a = rotate(a ^ word(block), 23);
+    b = rotate(b ^ word(block + 8), 25);
+    c = rotate(c ^ word(block + 16), 27);
+    d = rotate(d ^ word(block + 24), 29);
+  };
+  std::size_t i = 0;
+  for (; i + 32 <= length; i += 32) mix(record + i);
+  std::uint8_t tail[32] = {};
+  std::memcpy(tail, record + i, length - i);
+  mix(tail);
+  std::uint64_t h = a ^ rotate(b, 16) ^ rotate(c, 32) ^ rotate(d, 48) ^ length;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  h ^= h >> 33;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 const char* IsamErrorText(std::int16_t code) {
   switch (code) {
     case kIsamOk:
@@ -255,6 +291,8 @@ const char* IsamErrorText(std::int16_t code) {
       return "a key occurs twice";
     case kIsamBadPath:
       return "the base path is empty";
+    case kIsamRecordDamaged:
+      return "a record's bytes do not match its checksum";
     default:
       return "unknown error";
   }
@@ -379,8 +417,7 @@ IsamError IsamFile::OpenChecked() {
       DecodeU32(&ih[kIndexCountOffset]) != count || DecodeU32(&ih[kIndexStampOffset]) != stamp_) {
     return kIsamNotAPair;
   }
-  if (data_size_ !=
-          RecordOffset(layout_, 0) + static_cast<std::uint64_t>(count) * layout_.record_length ||
+  if (data_size_ != RecordOffset(layout_, count) ||
       index_size != kHeaderLength + static_cast<std::uint64_t>(count) * kEntryLength) {
     return kIsamTruncated;
   }
@@ -409,80 +446,108 @@ IsamError IsamFile::OpenChecked() {
     }
   }
 
-  // Every record's key bytes against its entry, read through mapped windows so the data is
-  // not copied.
+  // A journal left by an interrupted rewrite is read first (and applied last), so that the
+  // record it restores is not taken for damage.
+  std::vector<std::uint8_t> entry;
+  if ((error = ReadJournal(position_of, &entry)) != kIsamOk) return error;
+  const std::uint32_t journaled =
+      entry.empty() ? UINT32_MAX : DecodeU32(&entry[kJournalSlotOffset]);
+
+  // Every record's key bytes against its entry and, when the file is opened for writing,
+  // every record's checksum, through mapped windows so the data is not copied. A read-only
+  // open checks each record's checksum when it reads the record.
   for (std::uint32_t slot = 0; slot < count; ++slot) {
-    const std::uint64_t offset = RecordOffset(layout_, slot);
-    const std::uint64_t window = offset / kWindowSize * kWindowSize;
-    if (view_ == nullptr || view_offset_ != window) {
-      ReleaseView();
-      const std::size_t size = static_cast<std::size_t>(
-          std::min<std::uint64_t>(kWindowSize + layout_.record_length, data_size_ - window));
-      if (files_.Map(data_, window, size, &view_) != FileResult::kOk) {
-        view_ = nullptr;
-        return kIsamIoError;
-      }
-      view_offset_ = window;
-      view_size_ = size;
-    }
-    if (RecordKey(layout_, view_ + (offset - window)) != keys_[position_of[slot]]) {
-      return kIsamIndexDataDisagree;
+    const std::uint8_t* record = nullptr;
+    if ((error = View(slot, &record)) != kIsamOk) return error;
+    if (RecordKey(layout_, record) != keys_[position_of[slot]]) return kIsamIndexDataDisagree;
+    if (!read_only_ && slot != journaled &&
+        RecordChecksum(record, layout_.record_length) !=
+            DecodeU32(record + layout_.record_length)) {
+      return kIsamRecordDamaged;
     }
   }
   ReleaseView();
 
-  // An interrupted rewrite: roll the record back to the journal's old image.
-  std::uint64_t journal_size = 0;
-  const FileResult probe = files_.Probe(JournalPath(base_).c_str(), &journal_size);
-  if (probe == FileResult::kNotFound || (probe == FileResult::kOk && journal_size == 0))
-    return kIsamOk;
-  if (probe != FileResult::kOk) return kIsamIoError;
-  const std::size_t entry_size = kJournalHeaderLength + layout_.record_length;
-  std::vector<std::uint8_t> entry(entry_size);
-  bool complete = false;
-  if (journal_size == entry_size) {
-    FileHandle journal = kNoFileHandle;
-    if ((error = FromFileResult(files_.Open(JournalPath(base_).c_str(), access, &journal))) !=
-        kIsamOk) {
-      return error;
-    }
-    const FileResult read = files_.ReadAt(journal, 0, entry.data(), entry_size);
-    if (read_only_) {
-      files_.Close(journal);
-    } else {
-      journal_ = journal;
-    }
-    if (read != FileResult::kOk) return kIsamIoError;
-    complete = std::memcmp(entry.data(), kJournalMagic, kMagicLength) == 0 &&
-               DecodeU16(&entry[kVersionOffset]) == kIsamFormatVersion &&
-               DecodeU32(&entry[kJournalHeaderCrcOffset]) ==
-                   Crc32(entry.data(), kJournalHeaderCrcOffset) &&
-               DecodeU32(&entry[kJournalImageCrcOffset]) ==
-                   Crc32(&entry[kJournalHeaderLength], layout_.record_length);
-  }
-  if (complete) {
-    const std::uint32_t slot = DecodeU32(&entry[kJournalSlotOffset]);
-    if (DecodeU16(&entry[kJournalRecordLengthOffset]) != layout_.record_length ||
-        DecodeU32(&entry[kJournalStampOffset]) != stamp_ || slot >= count ||
-        RecordKey(layout_, &entry[kJournalHeaderLength]) != keys_[position_of[slot]]) {
-      return kIsamBadJournal;
-    }
+  if (!entry.empty()) {
     if (read_only_) return kIsamRecoveryBlocked;  // Open takes the file exclusively for this
-    if (files_.WriteAt(data_, RecordOffset(layout_, slot), &entry[kJournalHeaderLength],
-                       layout_.record_length) != FileResult::kOk ||
+    std::vector<std::uint8_t> old(&entry[kJournalHeaderLength],
+                                  &entry[kJournalHeaderLength] + layout_.record_length);
+    old.resize(Stride());
+    EncodeU32(&old[layout_.record_length], RecordChecksum(old.data(), layout_.record_length));
+    if (files_.WriteAt(data_, RecordOffset(layout_, journaled), old.data(), old.size()) !=
+            FileResult::kOk ||
         files_.Sync(data_) != FileResult::kOk) {
       return kIsamIoError;
     }
   }
   // An incomplete journal was written before the data file was touched: it is dropped.
   if (!read_only_) {
-    if (journal_ == kNoFileHandle &&
-        (error = FromFileResult(files_.Open(JournalPath(base_).c_str(), access, &journal_))) !=
-            kIsamOk) {
-      return error;
+    if (journal_ == kNoFileHandle) {
+      const FileResult opened =
+          files_.Open(JournalPath(base_).c_str(), FileAccess::kReadWriteExclusive, &journal_);
+      if (opened == FileResult::kNotFound) return kIsamOk;
+      if (opened != FileResult::kOk) return FromFileResult(opened);
     }
     if (files_.Truncate(journal_, 0) != FileResult::kOk) return kIsamIoError;
   }
+  return kIsamOk;
+}
+
+IsamError IsamFile::ReadJournal(const std::vector<std::uint32_t>& position_of,
+                                std::vector<std::uint8_t>* complete) {
+  complete->clear();
+  std::uint64_t journal_size = 0;
+  const FileResult probe = files_.Probe(JournalPath(base_).c_str(), &journal_size);
+  if (probe == FileResult::kNotFound || (probe == FileResult::kOk && journal_size == 0)) {
+    return kIsamOk;
+  }
+  if (probe != FileResult::kOk) return kIsamIoError;
+  const std::size_t entry_size = kJournalHeaderLength + layout_.record_length;
+  if (journal_size != entry_size) return kIsamOk;  // incomplete
+  const FileAccess access = read_only_ ? FileAccess::kReadShared : FileAccess::kReadWriteExclusive;
+  FileHandle journal = kNoFileHandle;
+  IsamError error = FromFileResult(files_.Open(JournalPath(base_).c_str(), access, &journal));
+  if (error != kIsamOk) return error;
+  std::vector<std::uint8_t> entry(entry_size);
+  const FileResult read = files_.ReadAt(journal, 0, entry.data(), entry_size);
+  if (read_only_) {
+    files_.Close(journal);
+  } else {
+    journal_ = journal;
+  }
+  if (read != FileResult::kOk) return kIsamIoError;
+  const bool whole =
+      std::memcmp(entry.data(), kJournalMagic, kMagicLength) == 0 &&
+      DecodeU16(&entry[kVersionOffset]) == kIsamFormatVersion &&
+      DecodeU32(&entry[kJournalHeaderCrcOffset]) == Crc32(entry.data(), kJournalHeaderCrcOffset) &&
+      DecodeU32(&entry[kJournalImageCrcOffset]) ==
+          Crc32(&entry[kJournalHeaderLength], layout_.record_length);
+  if (!whole) return kIsamOk;  // incomplete
+  const std::uint32_t slot = DecodeU32(&entry[kJournalSlotOffset]);
+  if (DecodeU16(&entry[kJournalRecordLengthOffset]) != layout_.record_length ||
+      DecodeU32(&entry[kJournalStampOffset]) != stamp_ || slot >= position_of.size() ||
+      RecordKey(layout_, &entry[kJournalHeaderLength]) != keys_[position_of[slot]]) {
+    return kIsamBadJournal;
+  }
+  *complete = std::move(entry);
+  return kIsamOk;
+}
+
+IsamError IsamFile::View(std::uint32_t slot, const std::uint8_t** record) {
+  const std::uint64_t offset = RecordOffset(layout_, slot);
+  const std::uint64_t window = offset / kWindowSize * kWindowSize;
+  if (view_ == nullptr || view_offset_ != window) {
+    ReleaseView();
+    const std::size_t size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kWindowSize + Stride(), data_size_ - window));
+    if (files_.Map(data_, window, size, &view_) != FileResult::kOk) {
+      view_ = nullptr;
+      return kIsamIoError;
+    }
+    view_offset_ = window;
+    view_size_ = size;
+  }
+  *record = view_ + (offset - window);
   return kIsamOk;
 }
 
@@ -500,21 +565,16 @@ void IsamFile::CloseHandles() {
   }
 }
 
-IsamError IsamFile::ReadSlot(std::uint32_t slot, void* buffer) {
-  const std::uint64_t offset = RecordOffset(layout_, slot);
-  const std::uint64_t window = offset / kWindowSize * kWindowSize;
-  if (view_ == nullptr || view_offset_ != window) {
-    ReleaseView();
-    const std::size_t size = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kWindowSize + layout_.record_length, data_size_ - window));
-    if (files_.Map(data_, window, size, &view_) != FileResult::kOk) {
-      view_ = nullptr;
-      return kIsamIoError;
-    }
-    view_offset_ = window;
-    view_size_ = size;
+IsamError IsamFile::ReadSlot(std::uint32_t slot, std::int64_t key, void* buffer) {
+  const std::uint8_t* record = nullptr;
+  const IsamError error = View(slot, &record);
+  if (error != kIsamOk) return error;
+  std::memcpy(buffer, record, layout_.record_length);
+  const auto* copy = static_cast<const std::uint8_t*>(buffer);
+  if (RecordKey(layout_, copy) != key) return kIsamIndexDataDisagree;
+  if (RecordChecksum(copy, layout_.record_length) != DecodeU32(record + layout_.record_length)) {
+    return kIsamRecordDamaged;
   }
-  std::memcpy(buffer, view_ + (offset - window), layout_.record_length);
   return kIsamOk;
 }
 
@@ -525,7 +585,7 @@ IsamError IsamFile::First(void* buffer) {
     past_end_ = true;
     return kIsamNoMoreRecords;
   }
-  const IsamError error = ReadSlot(slots_[0], buffer);
+  const IsamError error = ReadSlot(slots_[0], keys_[0], buffer);
   if (error != kIsamOk) return error;
   position_ = 0;
   past_end_ = false;
@@ -539,7 +599,7 @@ IsamError IsamFile::Next(void* buffer) {
     past_end_ = true;
     return kIsamNoMoreRecords;
   }
-  const IsamError error = ReadSlot(slots_[position_ + 1], buffer);
+  const IsamError error = ReadSlot(slots_[position_ + 1], keys_[position_ + 1], buffer);
   if (error != kIsamOk) return error;
   ++position_;
   return kIsamOk;
@@ -557,12 +617,16 @@ IsamError IsamFile::RewriteCurrent(const void* buffer) {
   const std::uint32_t slot = slots_[position_];
   const std::uint64_t offset = RecordOffset(layout_, slot);
   const std::size_t length = layout_.record_length;
-  std::vector<std::uint8_t> entry(kJournalHeaderLength + length, 0);
-  if (files_.ReadAt(data_, offset, &entry[kJournalHeaderLength], length) != FileResult::kOk) {
+  std::vector<std::uint8_t> old(Stride());  // the record and its checksum as stored
+  if (files_.ReadAt(data_, offset, old.data(), old.size()) != FileResult::kOk) {
     return kIsamIoError;
   }
-  if (RecordKey(layout_, &entry[kJournalHeaderLength]) != keys_[position_])
-    return kIsamIndexDataDisagree;
+  if (RecordKey(layout_, old.data()) != keys_[position_]) return kIsamIndexDataDisagree;
+  std::vector<std::uint8_t> stored(image, image + length);
+  stored.resize(Stride());
+  EncodeU32(&stored[length], RecordChecksum(image, length));
+  std::vector<std::uint8_t> entry(kJournalHeaderLength + length, 0);
+  std::memcpy(&entry[kJournalHeaderLength], old.data(), length);
   std::memcpy(entry.data(), kJournalMagic, kMagicLength);
   EncodeU16(&entry[kVersionOffset], kIsamFormatVersion);
   EncodeU16(&entry[kJournalRecordLengthOffset], layout_.record_length);
@@ -586,13 +650,13 @@ IsamError IsamFile::RewriteCurrent(const void* buffer) {
     files_.Truncate(journal_, 0);  // an incomplete journal is ignored at open anyway
     return kIsamIoError;
   }
-  if (files_.WriteAt(data_, offset, image, length) == FileResult::kOk &&
+  if (files_.WriteAt(data_, offset, stored.data(), stored.size()) == FileResult::kOk &&
       files_.Sync(data_) == FileResult::kOk && files_.Truncate(journal_, 0) == FileResult::kOk) {
     return kIsamOk;
   }
   // The record may be torn: put the old image back now. If that fails too, the synced
   // journal stays, and the next open rolls the record back.
-  if (files_.WriteAt(data_, offset, &entry[kJournalHeaderLength], length) == FileResult::kOk &&
+  if (files_.WriteAt(data_, offset, old.data(), old.size()) == FileResult::kOk &&
       files_.Sync(data_) == FileResult::kOk) {
     files_.Truncate(journal_, 0);
   } else {
@@ -649,9 +713,15 @@ IsamError WritePair(FileLayer& files, const RecordLayout& layout, const std::str
   for (std::uint32_t i = 0; i < count; ++i) {
     EncodeEntry(&entries[i * kEntryLength], RecordKey(layout, &records[i * length]), i);
   }
+  std::vector<std::uint8_t> stored(static_cast<std::size_t>(count) * (length + kChecksumLength));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t* slot = &stored[i * (length + kChecksumLength)];
+    std::memcpy(slot, &records[i * length], length);
+    EncodeU32(slot + length, RecordChecksum(slot, length));
+  }
   bool ok = files.WriteAt(data, 0, dh.data(), dh.size()) == FileResult::kOk &&
-            (records.empty() || files.WriteAt(data, kHeaderLength, records.data(),
-                                              records.size()) == FileResult::kOk) &&
+            (stored.empty() ||
+             files.WriteAt(data, kHeaderLength, stored.data(), stored.size()) == FileResult::kOk) &&
             files.WriteAt(index, 0, ih.data(), ih.size()) == FileResult::kOk &&
             (entries.empty() || files.WriteAt(index, kHeaderLength, entries.data(),
                                               entries.size()) == FileResult::kOk) &&

@@ -18,7 +18,8 @@
 //                 different files are never taken for a pair
 //       24    36  0
 //       60     4  CRC-32 of bytes 0..59
-//       64   N*L  the records, slot 0 first; bulk loading writes them in key order
+//       64 N*(L+4) the records, slot 0 first (bulk loading writes them in key order), each
+//                 followed by 4 bytes RecordChecksum of its L bytes
 //
 // BASE.idx
 //   OFFSET  SIZE  MEANING
@@ -39,7 +40,11 @@
 //
 // Invariants checked by every open before anything is written (each breach has its own
 // error): exact file lengths for the counts, slots in range and each used once, keys strictly
-// ascending (sorted and unique), and every record's key bytes equal to its entry's key.
+// ascending (sorted and unique), and every record's key bytes equal to its entry's key. An
+// exclusive open also checks every record's checksum, so nothing is written to a damaged
+// file; a read-only open writes nothing and checks each record's checksum as it reads it.
+// The data file is read through mapped windows of a fixed size, so a walk's memory does not
+// grow with the file beyond the index held in memory (12 bytes a record).
 //
 // BASE.jnl (rollback journal of one rewrite)
 //   OFFSET  SIZE  MEANING
@@ -62,7 +67,13 @@
 // exclusive open rolls back before it returns; a read-only open that finds a complete journal
 // takes the file exclusively for a moment to roll it back, and is refused with
 // kIsamRecoveryBlocked when another process has the file open. So after any crash, each
-// record is byte for byte its old or its new image, and running again succeeds.
+// record is byte for byte its old or its new image, and running again succeeds. The journal
+// and data file are synced with the device, and a new journal's folder entry too.
+//
+// Bulk loading writes a complete new pair beside the old one, syncs it and renames it over
+// the old pair, index first. A crash between the two renames leaves a data file and an
+// index with different pair stamps, which every open refuses (kIsamNotAPair), never a
+// silently mixed file; BASE.dat.new is then still there to be renamed by hand.
 #pragma once
 
 #include <cstddef>
@@ -110,12 +121,16 @@ enum IsamError : std::int16_t {
   kIsamExists = 225,           // create: a file of that name exists already
   kIsamPartialRecord = 226,    // load: the input is not a whole number of records
   kIsamDuplicateKey = 227,     // load: a key occurs twice in the input or in input and file
+  kIsamRecordDamaged = 229,    // a record's bytes do not match its checksum
   kIsamBadPath = 228,          // the base path is empty or too long
 };
 
 // CRC-32 (IEEE 802.3, reflected, as zlib computes it) of `size` bytes: the checksum of every
 // header and journal entry.
 std::uint32_t IsamCrc32(const std::uint8_t* bytes, std::size_t size);
+
+// The checksum stored after each record in the data file; not cryptographic, it finds damage.
+std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t length);
 
 // One line on what `code` means, for messages; never null.
 const char* IsamErrorText(std::int16_t code);
@@ -176,7 +191,11 @@ class IsamFile {
  private:
   IsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout, bool read_only);
   IsamError OpenChecked();
-  IsamError ReadSlot(std::uint32_t slot, void* buffer);
+  IsamError ReadJournal(const std::vector<std::uint32_t>& position_of,
+                        std::vector<std::uint8_t>* complete);
+  IsamError View(std::uint32_t slot, const std::uint8_t** record);
+  IsamError ReadSlot(std::uint32_t slot, std::int64_t key, void* buffer);
+  std::size_t Stride() const { return std::size_t{layout_.record_length} + 4; }
   void ReleaseView();
   void CloseHandles();
 

@@ -26,6 +26,7 @@ using testing::WriteFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kLength = 664;
+constexpr std::size_t kStride = kLength + 4;  // each stored record is followed by its checksum
 
 class IsamFileTest : public ::testing::Test {
  protected:
@@ -243,7 +244,7 @@ TEST_F(IsamFileTest, DamagedAndForeignFilesAreRefusedWithTheirOwnErrorAndLeftUnc
        },
        kIsamIndexUnsorted},
       {"key twice", [](Files& f) { SetU32(f.idx, 64 + 12, 10); }, kIsamIndexDuplicate},
-      {"record key differs from its entry", [](Files& f) { SetU16(f.dat, 64 + kLength + 4, 21); },
+      {"record key differs from its entry", [](Files& f) { SetU16(f.dat, 64 + kStride + 4, 21); },
        kIsamIndexDataDisagree},
       {"journal of another file",
        [](Files& f) { f.jnl = JournalEntry(1, DecodeU32(&f.dat[20]) + 1, OldImage(20)); },
@@ -273,6 +274,23 @@ TEST_F(IsamFileTest, DamagedAndForeignFilesAreRefusedWithTheirOwnErrorAndLeftUnc
   std::filesystem::remove(base_ + ".idx");
   std::unique_ptr<IsamFile> file;
   EXPECT_EQ(OpenFile(true, &file), kIsamNotFound);
+}
+
+TEST_F(IsamFileTest, ADamagedRecordIsRefusedByTheExclusiveOpenAndByAWalkThatReachesIt) {
+  MakeFile({10, 20, 30});
+  Bytes damaged = FileBytes(base_ + ".dat");
+  damaged[64 + kStride + 100] ^= 0x10;  // one bit of the second record's opaque bytes
+  WriteFileBytes(base_ + ".dat", damaged);
+  std::unique_ptr<IsamFile> file;
+  EXPECT_EQ(OpenFile(false, &file), kIsamRecordDamaged);
+  EXPECT_EQ(VerifyIsamFile(files_, base_, kPlayerFileLayout, nullptr), kIsamRecordDamaged);
+  // Reading writes nothing, so a reader finds the damage when it reaches the record.
+  ASSERT_EQ(OpenFile(true, &file), kIsamOk);
+  Bytes record(kLength);
+  EXPECT_EQ(file->First(record.data()), kIsamOk);
+  EXPECT_EQ(file->Next(record.data()), kIsamRecordDamaged);
+  file.reset();
+  EXPECT_EQ(FileBytes(base_ + ".dat"), damaged);
 }
 
 TEST(LayoutFromDefinitionTest, RefusesWhatTheEngineCannotHonour) {

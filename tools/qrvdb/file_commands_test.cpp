@@ -131,10 +131,10 @@ TEST_F(QrvdbTest, FailuresChangeNothingAndSayWhatIsWrongInOneLine) {
   EXPECT_EQ(FileBytes(base_ + ".dat"), data);
 
   Bytes damaged = data;
-  damaged[64 + 5 * kPlayerRecordLength + 4] ^= 1;  // a key no longer matches the index
+  damaged[64 + 5 * (kPlayerRecordLength + 4) + 200] ^= 1;  // one bit of a stored record
   WriteFileBytes(base_ + ".dat", damaged);
   EXPECT_EQ(RunCapturing(RunVerify, {"verify", base_}, &error), kExitFailed);
-  EXPECT_EQ(error, "qrvdb: " + base_ + ": a record's key differs from its index entry\n");
+  EXPECT_EQ(error, "qrvdb: " + base_ + ": a record's bytes do not match its checksum\n");
   EXPECT_EQ(RunCapturing(RunExport, {"export", base_, output_}, &error), kExitFailed);
   EXPECT_FALSE(std::filesystem::exists(output_));
   EXPECT_EQ(FileBytes(base_ + ".dat"), damaged);
