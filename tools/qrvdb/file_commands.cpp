@@ -126,8 +126,10 @@ int RunExport(int argc, char** argv) {
   });
   if (std::fclose(out) != 0) write_failed = true;
   if (status == kExitOk && !write_failed) {
-    std::remove(target.c_str());  // rename does not replace on every platform
-    if (std::rename(partial.c_str(), target.c_str()) == 0) return kExitOk;
+    // Replaces an existing target in one step on both platforms, so it is never lost.
+    if (PlatformFileLayer().Rename(partial.c_str(), target.c_str()) == FileResult::kOk) {
+      return kExitOk;
+    }
   }
   std::remove(partial.c_str());
   if (status == kExitOk || write_failed) status = Fail(target, "write failed");
