@@ -116,8 +116,9 @@ check_records() {
   same_bytes "$1" "records of $(basename "$2")" "$3" "$work/$1.records"
 }
 
-# expected_records BEFORE AFTER [FIRST]: AFTER := BEFORE as a correct run corrects it.
-expected_records() { wine_run "$E2E_RECORDS" expect "$@" >/dev/null; }
+# expected_records BEFORE AFTER [FIRST]: AFTER := BEFORE as a correct run corrects it; prints
+# "matched N rules R".
+expected_records() { wine_run "$E2E_RECORDS" expect "$@" | tr -d '\r'; }
 
 suite_startup() {
   new_game game
@@ -346,9 +347,18 @@ suite_corrections() {
   local zt=$game/Databases/zt2019 league=$game/Databases/League2020
   local fantasy=$game/Databases/Fantasy classic=$game/Databases/Classic10
   for db in zt league fantasy classic; do export_records "${!db}" "$work/$db.before"; done
-  expected_records "$work/zt.before" "$work/zt.after"
-  expected_records "$work/league.before" "$work/league.after"
-  cmp -s "$work/zt.before" "$work/zt.after" && fail demo "no record of zt2019 would change"
+  # The demo's fresh install has one record for each of the 72 rules; the league has some of
+  # them under other local_ids; the demo command refuses to write over its own folder.
+  local matches
+  matches=$(expected_records "$work/zt.before" "$work/zt.after")
+  [ "$matches" = "matched 72 rules 72" ] && pass "demo zt2019: $matches" ||
+    fail demo "zt2019: $matches"
+  matches=$(expected_records "$work/league.before" "$work/league.after")
+  [ "$matches" != "matched 0 rules 0" ] && pass "demo League2020: $matches" ||
+    fail demo "League2020: $matches"
+  cp "$game/baseball.ini" "$work/settings.before"
+  if qrvdb demo "$game" >/dev/null 2>&1; then fail demo "wrote over an existing demo folder"; fi
+  same_bytes demo "settings file kept" "$work/settings.before" "$game/baseball.ini"
 
   # Between runs the test checks the bytes and changes the world under the dialog.
   check_first_run() { check_records first_run "$zt" "$work/zt.after"; }
@@ -481,7 +491,7 @@ dialog zt2019 v11 patch
 exit 0
 stdout: $M_READ_FAILED
 EOF
-  expected_records "$work/zt.before" "$work/zt.first10" 10
+  expected_records "$work/zt.before" "$work/zt.first10" 10 >/dev/null
   check_records applying_pass "$zt" "$work/zt.first10"
 
   # A damaged player file (its data file cut short) is refused when it is opened, and left
@@ -518,7 +528,7 @@ suite_conventions() {
     demo_game "$convention" "$convention"
     local zt=$game/Databases/zt2019
     export_records "$zt" "$work/$convention.before"
-    expected_records "$work/$convention.before" "$work/$convention.after"
+    expected_records "$work/$convention.before" "$work/$convention.after" >/dev/null
     drive "$convention" <<EOF
 start $game
 next

@@ -235,8 +235,11 @@ void Next() {
     HWND top = Topmost(FindWindows(copy));
     DWORD_PTR ignored = 0;
     if (top && SendMessageTimeoutA(top, WM_NULL, 0, 0, SMTO_NORMAL, 500, &ignored)) {
+      // A disabled main dialog with nothing above it is about to show a modal box: the
+      // owner is disabled before the box appears.
       Windows now = FindWindows(copy);
-      if (Topmost(now) == top) {
+      const bool opening = Topmost(now) == now.dialog && !IsWindowEnabled(now.dialog);
+      if (Topmost(now) == top && !opening) {
         if (now.message) {
           PrintMessageBox(now.message);
         } else if (now.about) {

@@ -2,7 +2,8 @@
 //
 //   e2e_records expect IN OUT [FIRST]
 //                                OUT := the raw records of IN (in key order) as a correct run
-//                                of the utility leaves them; prints "matched N". With FIRST,
+//                                of the utility leaves them; prints "matched N rules R": N
+//                                records matched, by R different rules. With FIRST,
 //                                only the first FIRST records are corrected, as an applying
 //                                pass that stopped after reading them leaves the file
 //
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,8 @@ unsigned BattersFaced(const std::uint8_t* record) {
   return U16(record + kPitching, 0);
 }
 
-bool Expect(std::uint8_t* record) {
+// The rule that a correct run applies to `record`, applied; nullptr when none matches.
+const qrv::CorrectionRule* Expect(std::uint8_t* record) {
   for (const qrv::CorrectionRule& rule : qrv::CorrectionTable()) {
     if (U16(record, kUniversalId) != rule.universal_id ||
         PlateAppearances(record) != rule.plate_appearances ||
@@ -75,9 +78,9 @@ bool Expect(std::uint8_t* record) {
       case qrv::RatingField::none:
         break;
     }
-    return true;
+    return &rule;
   }
-  return false;
+  return nullptr;
 }
 
 bool ReadAll(const char* path, std::vector<std::uint8_t>* bytes) {
@@ -104,7 +107,13 @@ int main(int argc, char** argv) {
   std::size_t count = bytes.size() / kRecordLength;
   if (argc == 5) count = std::min<std::size_t>(count, std::strtoul(argv[4], nullptr, 10));
   int matched = 0;
-  for (std::size_t i = 0; i < count; ++i) matched += Expect(&bytes[i * kRecordLength]) ? 1 : 0;
+  std::set<const qrv::CorrectionRule*> rules;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const qrv::CorrectionRule* rule = Expect(&bytes[i * kRecordLength])) {
+      ++matched;
+      rules.insert(rule);
+    }
+  }
   std::ofstream out(argv[3], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -112,6 +121,6 @@ int main(int argc, char** argv) {
     std::cerr << "e2e_records: cannot write " << argv[3] << "\n";
     return 1;
   }
-  std::printf("matched %d\n", matched);
+  std::printf("matched %d rules %zu\n", matched, rules.size());
   return 0;
 }

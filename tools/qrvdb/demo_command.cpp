@@ -478,8 +478,13 @@ std::string LegacyPlayerFile() {
   return bytes;
 }
 
+// A path as this platform writes them.
+std::string Shown(std::filesystem::path path) {
+  return path.make_preferred().string();
+}
+
 int Fail(const std::filesystem::path& path, const char* what) {
-  std::fprintf(stderr, "qrvdb: demo: %s: %s\n", path.string().c_str(), what);
+  std::fprintf(stderr, "qrvdb: demo: %s: %s\n", Shown(path).c_str(), what);
   return kExitFailed;
 }
 
@@ -527,7 +532,7 @@ int RunDemo(int argc, char** argv) {
     }
     if (code != kIsamOk) return Fail(base, IsamErrorText(code));
     std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
-                folder.string().c_str(), database.version, kPlayerFileBase, database.records.size(),
+                Shown(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
                 CountMatches(database.records));
   }
 
@@ -536,7 +541,7 @@ int RunDemo(int argc, char** argv) {
   if (error || !WriteWholeFile(legacy / "PLYR200", LegacyPlayerFile())) {
     return Fail(legacy / "PLYR200", "cannot write");
   }
-  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", legacy.string().c_str(),
+  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", Shown(legacy).c_str(),
               kLegacyBanner);
 
   // Written last, so that a folder whose settings file is there is complete.
@@ -545,7 +550,7 @@ int RunDemo(int argc, char** argv) {
   }
   std::printf(
       "wrote %s: PlayerPath1 to PlayerPath5; the utility lists zt2019, League2020 and Fantasy\n",
-      (root / "baseball.ini").string().c_str());
+      Shown(root / "baseball.ini").c_str());
   return kExitOk;
 }
 

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs the utility on a demo game folder under Wine. On a fresh machine it installs what it
+# needs, builds the 32-bit Windows preset and writes the demo folder demo/ first.
+#   With DISPLAY set: starts zt2019fix.exe in a window on that display; use it, then close it.
+#   Without: runs it on a private X server, drives one correction of the zt2019 database and
+#   prints what happened, with qrvdb scan before and after and a screenshot.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/win32
+demo=$root/demo
+
+bash scripts/setup.sh
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target zt2019fix qrvdb qrv_standin_stdcall qrv_e2e_driver
+
+prefix=$build/wineprefix
+wine_run() { "$root/cmake/wine-run.sh" "$prefix" "$@"; }
+# Without a display, a private X server for this run, found free and stopped at the end.
+# It comes first, so that every Wine process of the run, Wine's own included, has a display.
+headless=no
+if [ -z "${DISPLAY:-}" ]; then
+  headless=yes
+  number=99
+  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+    number=$((number + 1))
+  done
+  state=$build/demo-run
+  rm -rf "$state"
+  mkdir -p "$state"
+  "$root/cmake/xvfb.sh" start "$number" "$state"
+  stop() {
+    wine_run --stop
+    "$root/cmake/xvfb.sh" stop "$number" "$state"
+  }
+  trap stop EXIT
+  export DISPLAY=:$number
+fi
+
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win32
+wine_run --init </dev/null >/dev/null 2>&1
+
+if [ -e "$demo/baseball.ini" ]; then
+  echo "run-demo: using the demo folder $demo as it is (remove it for a fresh one)"
+else
+  echo "run-demo: writing the demo game folder $demo"
+  wine_run "$build/tools/qrvdb/qrvdb.exe" demo "$demo" | sed 's/^/  /'
+fi
+# A player copies the program into the game folder; the game's ctreestd.dll is there already.
+cp "$build/app/zt2019fix.exe" "$demo/zt2019fix.exe"
+cp "$build/isam/standin/stdcall/ctreestd.dll" "$demo/ctreestd.dll"
+
+scan() {
+  wine_run "$build/tools/qrvdb/qrvdb.exe" scan "$demo/Databases/zt2019" |
+    awk 'NR <= 6 { print "    " $0 } { last = $0 } END { print "    ..."; print "    " last }'
+}
+
+if [ "$headless" = no ]; then
+  # Let the desktop's window manager handle the windows as it does any other program's.
+  wine_run reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f </dev/null >/dev/null 2>&1 ||
+    true
+  echo "run-demo: starting zt2019fix.exe in $demo on display $DISPLAY; close it when done"
+  (cd "$demo" && wine_run "$demo/zt2019fix.exe")
+  exit 0
+fi
+
+screenshot=$build/demo-screenshot.png
+echo "run-demo: no display; running the utility on a private X server (:$number)"
+echo "run-demo: the zt2019 database before, as qrvdb scan reports it:"
+scan
+
+cat >"$state/drive.script" <<EOF
+start $demo
+next
+list
+click 1002
+next
+pause $state/shot
+ok
+next
+click 1
+next
+EOF
+wine_run "$build/tests/wine/qrv_e2e_driver.exe" "$demo/zt2019fix.exe" "$state/drive.script" \
+  >"$state/drive.out" 2>&1 &
+driver=$!
+while kill -0 "$driver" 2>/dev/null; do
+  if [ -e "$state/shot.ready" ]; then
+    import -display "$DISPLAY" -window root "$screenshot"
+    touch "$state/shot.done"
+    rm -f "$state/shot.ready"
+  fi
+  sleep 0.05
+done
+wait "$driver" || { cat "$state/drive.out"; exit 1; }
+
+selected=$(sed -n 's/^selected //p' "$state/drive.out")
+echo "run-demo: the database list shows:"
+sed -n 's/^item \([0-9]*\) [0-9-]* \(.*\)/\1 \2/p' "$state/drive.out" | while read -r index text; do
+  if [ "$index" = "$selected" ]; then echo "    $text   (selected)"; else echo "    $text"; fi
+done
+echo "run-demo: pressed \"Make corrections to the selected database\"; the utility said:"
+sed -n 's/^message [^|]*| \(.*\) | OK$/    \1/p' "$state/drive.out"
+echo "run-demo: pressed \"Finished\"; the utility ended ($(grep '^exit' "$state/drive.out"))"
+echo "run-demo: the zt2019 database after:"
+scan
+echo "run-demo: screenshot of the dialog with its message: $screenshot"
