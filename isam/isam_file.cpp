@@ -198,33 +198,39 @@ std::uint32_t IsamCrc32(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t length) {
-  // Four independent lanes of xor-and-rotate over little-endian 64-bit words: each step is a
-  // bijection of the lane, so a change in any one word always changes its lane, and the
-  // lanes keep the work cheap next to copying the record. Then a 64-bit finalizing mix.
+  // Four lanes of 64-bit sums over the record's little-endian words, each lane also summing
+  // its running sums (so a word's position counts), then a 64-bit finalizing mix. A change in
+  // any one word always changes its lane; the lanes keep the work small next to copying the
+  // record, which matters because every read checks it.
   auto word = [](const std::uint8_t* p) {
     return std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 |
            std::uint64_t{p[3]} << 24 | std::uint64_t{p[4]} << 32 | std::uint64_t{p[5]} << 40 |
            std::uint64_t{p[6]} << 48 | std::uint64_t{p[7]} << 56;
   };
-  auto rotate = [](std::uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); };
-  std::uint64_t a = 0x9E3779B97F4A7C15u, b = 0xC2B2AE3D27D4EB4Fu, c = 0x165667B19E3779F9u,
-                d = 0x27D4EB2F165667C5u;
-  auto mix = [&](const std::uint8_t* block) {
-    a = rotate(a ^ word(block), 23);
-    b = rotate(b ^ word(block + 8), 25);
-    c = rotate(c ^ word(block + 16), 27);
-    d = rotate(d ^ word(block + 24), 29);
-  };
+  std::uint64_t sum[4] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u,
+                          0x27D4EB2F165667C5u};
+  std::uint64_t weighted[4] = {0, 0, 0, 0};
   std::size_t i = 0;
-  for (; i + 32 <= length; i += 32) mix(record + i);
-  std::uint8_t tail[32] = {};
-  std::memcpy(tail, record + i, length - i);
-  mix(tail);
-  std::uint64_t h = a ^ rotate(b, 16) ^ rotate(c, 32) ^ rotate(d, 48) ^ length;
+  for (; i + 32 <= length; i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      sum[k] += word(record + i + 8 * k);
+      weighted[k] += sum[k];
+    }
+  }
+  for (; i + 8 <= length; i += 8) {
+    sum[0] += word(record + i);
+    weighted[0] += sum[0];
+  }
+  std::uint64_t last = 0;  // the bytes after the last whole word
+  for (std::size_t k = length; k > i; --k) last = (last << 8) | record[k - 1];
+  std::uint64_t h = length;
+  for (int k = 0; k < 4; ++k) {
+    h = (h ^ sum[k]) * 0x9E3779B97F4A7C15u;
+    h = (h ^ weighted[k]) * 0xC2B2AE3D27D4EB4Fu;
+  }
+  h = (h ^ last) * 0x9E3779B97F4A7C15u;
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDu;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53u;
   h ^= h >> 33;
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
