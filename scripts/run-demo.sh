@@ -14,7 +14,9 @@ bash scripts/setup.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target zt2019fix qrvdb qrv_standin_stdcall qrv_e2e_driver
 
-prefix=$build/wineprefix
+# A Wine prefix of the demo's own, so that the tests' prefix keeps its settings and the
+# desktop process of this one is started with this run's display.
+prefix=$build/wineprefix-demo
 wine_run() { "$root/cmake/wine-run.sh" "$prefix" "$@"; }
 # Without a display, a private X server for this run, found free and stopped at the end.
 # It comes first, so that every Wine process of the run, Wine's own included, has a display.
