@@ -375,7 +375,7 @@ next
 ok
 next
 pause $work/check_first_run
-click 1002
+command 1002
 next
 ok
 next
@@ -448,6 +448,7 @@ EOF
 suite_read_errors() {
   demo_game faulty faulty
   local zt=$game/Databases/zt2019
+  # Every demo folder is the same, so this one's records stand for the others' too.
   export_records "$zt" "$work/zt.before"
   local count=$(($(stat -c %s "$work/zt.before") / 664))
 
@@ -493,6 +494,29 @@ stdout: $M_READ_FAILED
 EOF
   expected_records "$work/zt.before" "$work/zt.first10" 10 >/dev/null
   check_records applying_pass "$zt" "$work/zt.first10"
+
+  # The third rewrite is refused: the two records rewritten before it stay corrected, the
+  # message names the refused record, and no success is reported.
+  demo_game rewrite faulty
+  zt=$game/Databases/zt2019
+  QRV_E2E_FAIL_REWRITE=3 drive rewrite <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect rewrite <<'EOF'
+dialog zt2019 v11 patch
+message zt2019fix | Attempt to update player (5: V. Dunmore) failed -- aborting update process | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  expected_records "$work/zt.before" "$work/zt.first4" 4 >/dev/null
+  check_records rewrite "$zt" "$work/zt.first4"
 
   # A damaged player file (its data file cut short) is refused when it is opened, and left
   # byte for byte as it was.

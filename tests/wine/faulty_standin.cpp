@@ -1,7 +1,8 @@
 // A ctreestd.dll for the end-to-end tests: the stand-in's engine behind the seven entries,
-// except that the Nth call of the next-record entry in the process fails with an I/O error,
-// N taken from the environment variable QRV_E2E_FAIL_NEXT (unset or 0: never). It lets a test
-// see what the utility does when a read fails in the middle of a walk.
+// except that the Nth call in the process of the next-record entry fails with an I/O error
+// (N from the environment variable QRV_E2E_FAIL_NEXT), or of the rewrite entry, which then
+// writes nothing (N from QRV_E2E_FAIL_REWRITE); unset or 0: never. It lets a test see what
+// the utility does when a read or a rewrite fails in the middle of a walk.
 #include <cstdint>
 #include <cstdlib>
 
@@ -11,15 +12,15 @@
 
 namespace {
 
-long FailingCall() {
-  static const long failing = [] {
-    const char* text = std::getenv("QRV_E2E_FAIL_NEXT");
-    return text == nullptr ? 0L : std::strtol(text, nullptr, 10);
-  }();
-  return failing;
+long FromEnvironment(const char* name) {
+  const char* text = std::getenv(name);
+  return text == nullptr ? 0L : std::strtol(text, nullptr, 10);
 }
 
+const long failing_next = FromEnvironment("QRV_E2E_FAIL_NEXT");
+const long failing_rewrite = FromEnvironment("QRV_E2E_FAIL_REWRITE");
 long next_calls = 0;
+long rewrite_calls = 0;
 
 }  // namespace
 
@@ -50,11 +51,12 @@ std::int16_t QRV_LIBRARY_ENTRY LibraryFirstRecord(std::int16_t index_file_number
 }
 
 std::int16_t QRV_LIBRARY_ENTRY LibraryNextRecord(std::int16_t index_file_number, void* buffer) {
-  if (++next_calls == FailingCall()) return qrv::kIsamIoError;
+  if (++next_calls == failing_next) return qrv::kIsamIoError;
   return qrv::EngineDatabaseLibrary().NextRecord(index_file_number, buffer);
 }
 
 std::int16_t QRV_LIBRARY_ENTRY LibraryRewriteRecord(std::int16_t data_file_number, void* buffer) {
+  if (++rewrite_calls == failing_rewrite) return qrv::kIsamIoError;
   return qrv::EngineDatabaseLibrary().RewriteRecord(data_file_number, buffer);
 }
 
