@@ -8,6 +8,7 @@
 #include "isam/isam_file.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/field_text.h"
 
 namespace qrv {
 namespace {
@@ -41,22 +42,6 @@ bool ReadAll(const char* file, std::vector<std::uint8_t>* bytes) {
   const bool ok = !std::ferror(in);
   if (!standard) std::fclose(in);
   return ok;
-}
-
-// Text of a NUL-filled field for a dump line: quoted, with unprintable bytes as \xNN.
-std::string Quoted(const char* field, std::size_t width) {
-  std::string text = "\"";
-  for (const char c : FieldText(field, width)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      text += escape;
-    } else {
-      text += c;
-    }
-  }
-  return text + "\"";
 }
 
 // Walks BASE read-only, handing each record to `visit` (which returns false to stop with a
@@ -144,9 +129,9 @@ int RunDump(int argc, char** argv) {
         "injury_rating_a=%u injury_rating_b=%u injury_rating_c=%u plate_appearances=%u "
         "batters_faced=%u\n",
         record.local_id.get(), record.universal_id.get(), record.stint_type,
-        Quoted(record.first_name, kFirstNameWidth).c_str(),
-        Quoted(record.display_name, kDisplayNameWidth).c_str(), record.injury_rating_a,
-        record.injury_rating_b, record.injury_rating_c, plate_appearances(record.batting_line),
+        QuotedText(first_name_text(record)).c_str(), QuotedText(display_name_text(record)).c_str(),
+        record.injury_rating_a, record.injury_rating_b, record.injury_rating_c,
+        plate_appearances(record.batting_line),
         pitching_stat(record.pitching_line, kPitchBattersFaced));
     return true;
   });

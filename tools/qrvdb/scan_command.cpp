@@ -15,29 +15,13 @@
 #include "playerdb/database_library.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/field_text.h"
 
 namespace qrv {
 namespace {
 
 constexpr char kUsageLine[] = "usage: qrvdb scan [--tsv] GAMEFOLDER|DATABASEFOLDER|BASE\n";
 constexpr char kSettingsFile[] = "baseball.ini";
-
-// A text field's bytes, with tabs, line breaks, quotes, backslashes and other unprintable
-// bytes written as \xNN, so that a report line stays one line.
-std::string Escaped(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
-      char code[5];
-      std::snprintf(code, sizeof code, "\\x%02X", byte);
-      escaped += code;
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
 
 // One field that a matched rule sets, with its value before and after the rule.
 struct FieldChange {
@@ -81,8 +65,8 @@ std::vector<FieldChange> Changes(const CorrectionRule& rule, const PlayerRecord&
   ApplyCorrection(rule, after);
   std::vector<FieldChange> changes;
   if (rule.new_first_name[0] != '\0') {
-    changes.push_back(
-        {"first_name", Escaped(first_name_text(before)), Escaped(first_name_text(after)), true});
+    changes.push_back({"first_name", EscapedText(first_name_text(before)),
+                       EscapedText(first_name_text(after)), true});
   }
   if (rule.rating_field != RatingField::none) {
     changes.push_back({RatingName(rule.rating_field),
@@ -111,7 +95,7 @@ void Report(const ScanOptions& options, const PlayerRecord& record, const Correc
     return;
   }
   std::printf("local_id %d  universal_id %u  stint_type %u  display_name \"%s\"\n", local_id,
-              universal_id, stint_type, Escaped(display_name_text(record)).c_str());
+              universal_id, stint_type, EscapedText(display_name_text(record)).c_str());
   for (const FieldChange& change : changes) {
     const char* quote = change.text ? "\"" : "";
     std::printf("  %s %s%s%s -> %s%s%s\n", change.field, quote, change.old_value.c_str(), quote,
