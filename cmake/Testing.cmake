@@ -13,11 +13,29 @@ if(CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QRV_WINE_RUN})
   set(QRV_TEST_LABEL wine)
 
-  # The prefix is made once for the whole run and its wineserver stopped at the end.
+  # One private X server per build tree. Every Wine process of the prefix gets it, windowed or
+  # not: the prefix's desktop process takes the display of whichever program starts it first,
+  # and without one later windowed programs could not open their windows.
+  string(MD5 build_hash ${CMAKE_BINARY_DIR})
+  string(SUBSTRING ${build_hash} 0 2 display_hex)
+  math(EXPR QRV_DISPLAY_NUMBER "0x${display_hex} + 100")
+  set(QRV_DISPLAY ":${QRV_DISPLAY_NUMBER}")
+  set(xvfb_state ${CMAKE_BINARY_DIR}/xvfb)
+  add_test(NAME xvfb_start
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh start ${QRV_DISPLAY_NUMBER} ${xvfb_state})
+  set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb LABELS "wine;e2e")
+  add_test(NAME xvfb_stop
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh stop ${QRV_DISPLAY_NUMBER} ${xvfb_state})
+  set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb LABELS "wine;e2e")
+
+  # The prefix is made once for the whole run and its wineserver stopped at the end, before
+  # the X server its windows used.
   add_test(NAME wine_prefix_init COMMAND ${QRV_WINE_RUN} --init)
-  set_tests_properties(wine_prefix_init PROPERTIES FIXTURES_SETUP wine_prefix LABELS "wine;e2e")
+  set_tests_properties(wine_prefix_init PROPERTIES FIXTURES_SETUP wine_prefix
+                       FIXTURES_REQUIRED xvfb ENVIRONMENT DISPLAY=${QRV_DISPLAY} LABELS "wine;e2e")
   add_test(NAME wine_prefix_stop COMMAND ${QRV_WINE_RUN} --stop)
-  set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS "wine;e2e")
+  set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix
+                       FIXTURES_REQUIRED xvfb LABELS "wine;e2e")
 else()
   set(QRV_TEST_LABEL unit)
 endif()
@@ -30,22 +48,7 @@ function(qrv_add_test name)
   add_test(NAME ${name} COMMAND ${name} ${arg_ARGS})
   set_tests_properties(${name} PROPERTIES LABELS ${QRV_TEST_LABEL} TIMEOUT 600)
   if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine_prefix;xvfb"
+                         ENVIRONMENT DISPLAY=${QRV_DISPLAY})
   endif()
 endfunction()
-
-# Windowed Wine tests share one private X server per build tree: give them
-# FIXTURES_REQUIRED "wine_prefix;xvfb" and ENVIRONMENT DISPLAY=${QRV_DISPLAY}.
-if(CMAKE_CROSSCOMPILING)
-  string(MD5 build_hash ${CMAKE_BINARY_DIR})
-  string(SUBSTRING ${build_hash} 0 2 display_hex)
-  math(EXPR QRV_DISPLAY_NUMBER "0x${display_hex} + 100")
-  set(QRV_DISPLAY ":${QRV_DISPLAY_NUMBER}")
-  set(xvfb_state ${CMAKE_BINARY_DIR}/xvfb)
-  add_test(NAME xvfb_start COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh start ${QRV_DISPLAY_NUMBER} ${xvfb_state})
-  set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb LABELS "wine;e2e")
-  add_test(NAME xvfb_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh stop ${QRV_DISPLAY_NUMBER} ${xvfb_state})
-  set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb LABELS "wine;e2e")
-  # The prefix's wineserver stops before the X server its windows used.
-  set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_REQUIRED xvfb)
-endif()
