@@ -6,7 +6,7 @@
 // at offset 2 on 4 bytes; bit 1: recompute the header and journal checksums first, so that
 // mutations reach the checks behind them), 4 bytes data length D, 4 bytes index length I (both
 // little-endian, cut to what is there), D bytes of BASE.dat, I bytes of BASE.idx, the rest BASE.jnl
-// (none when empty).
+// (none when empty; with bit 1 the checksums of each of its entries are recomputed).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,9 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t* index = bytes + data_length;
     if (index_length >= 64) qrv::EncodeU32(index + 60, qrv::IsamCrc32(index, 60));
     std::uint8_t* journal = index + index_length;
-    if (rest >= 32) {
-      qrv::EncodeU32(journal + 20, qrv::IsamCrc32(journal + 32, rest - 32));
-      qrv::EncodeU32(journal + 24, qrv::IsamCrc32(journal, 24));
+    // Each whole entry of the journal (32 bytes and a record), and a last partial one.
+    const std::size_t entry = 32 + layout.record_length;
+    for (std::size_t at = 0; at + 32 <= rest; at += entry) {
+      const std::size_t image = std::min(rest - at - 32, std::size_t{layout.record_length});
+      qrv::EncodeU32(journal + at + 20, qrv::IsamCrc32(journal + at + 32, image));
+      qrv::EncodeU32(journal + at + 24, qrv::IsamCrc32(journal + at, 24));
     }
   }
   const std::string& base = Base();

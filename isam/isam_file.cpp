@@ -43,7 +43,7 @@ constexpr std::size_t kIndexZeroOffset = 32;
 constexpr std::size_t kEntryLength = 12;
 constexpr std::size_t kEntrySlotOffset = 8;
 
-// Journal header.
+// Journal entry header.
 constexpr std::size_t kJournalHeaderLength = 32;
 constexpr std::size_t kJournalRecordLengthOffset = 10;
 constexpr std::size_t kJournalSlotOffset = 12;
@@ -56,6 +56,8 @@ constexpr std::size_t kJournalHeaderCrcOffset = 24;
 constexpr std::uint64_t kWindowSize = 64 * kMapAlignment;
 // Index entries are read in chunks of this many.
 constexpr std::size_t kEntryChunk = 4096;
+// Room for this many journal entries is added to the journal at a time.
+constexpr std::uint32_t kJournalGrowth = 128;
 
 using Header = std::array<std::uint8_t, kHeaderLength>;
 
@@ -452,90 +454,115 @@ IsamError IsamFile::OpenChecked() {
     }
   }
 
-  // A journal left by an interrupted rewrite is read first (and applied last), so that the
-  // record it restores is not taken for damage.
-  std::vector<std::uint8_t> entry;
-  if ((error = ReadJournal(position_of, &entry)) != kIsamOk) return error;
-  const std::uint32_t journaled =
-      entry.empty() ? UINT32_MAX : DecodeU32(&entry[kJournalSlotOffset]);
+  // A journal left by an interrupted open is read first (and applied last), so that the
+  // records it restores are not taken for damage.
+  std::vector<std::uint32_t> journaled;  // the slot of each complete entry, in journal order
+  if ((error = ReadJournal(position_of, &journaled)) != kIsamOk) return error;
 
-  // Every record's key bytes against its entry and, when the file is opened for writing,
-  // every record's checksum, through mapped windows so the data is not copied. A read-only
-  // open checks each record's checksum when it reads the record.
-  for (std::uint32_t slot = 0; slot < count; ++slot) {
-    const std::uint8_t* record = nullptr;
-    if ((error = View(slot, &record)) != kIsamOk) return error;
-    if (RecordKey(layout_, record) != keys_[position_of[slot]]) return kIsamIndexDataDisagree;
-    if (!read_only_ && slot != journaled &&
-        RecordChecksum(record, layout_.record_length) !=
-            DecodeU32(record + layout_.record_length)) {
-      return kIsamRecordDamaged;
+  // An exclusive open checks every record's key bytes against its entry and its checksum
+  // (a record the journal restores may be torn, so only its key is checked), through mapped
+  // windows so the data is not copied: nothing is ever written to a damaged file. A read-only
+  // open writes nothing, so it leaves both checks to the reads, and each record is read once.
+  {
+    std::vector<bool> restored(count, false);
+    for (const std::uint32_t slot : journaled) restored[slot] = true;
+    for (std::uint32_t slot = 0; slot < count; ++slot) {
+      const std::uint8_t* record = nullptr;
+      if ((error = View(slot, &record)) != kIsamOk) return error;
+      if (RecordKey(layout_, record) != keys_[position_of[slot]]) return kIsamIndexDataDisagree;
+      if (!read_only_ && !restored[slot] &&
+          RecordChecksum(record, layout_.record_length) !=
+              DecodeU32(record + layout_.record_length)) {
+        return kIsamRecordDamaged;
+      }
     }
+    ReleaseView();
   }
-  ReleaseView();
 
-  if (!entry.empty()) {
+  if (!journaled.empty()) {
     if (read_only_) return kIsamRecoveryBlocked;  // Open takes the file exclusively for this
-    std::vector<std::uint8_t> old(&entry[kJournalHeaderLength],
-                                  &entry[kJournalHeaderLength] + layout_.record_length);
-    old.resize(Stride());
-    EncodeU32(&old[layout_.record_length], RecordChecksum(old.data(), layout_.record_length));
-    if (files_.WriteAt(data_, RecordOffset(layout_, journaled), old.data(), old.size()) !=
-            FileResult::kOk ||
-        files_.Sync(data_) != FileResult::kOk) {
-      return kIsamIoError;
-    }
+    return RollBack(journaled.size());
   }
-  // An incomplete journal was written before the data file was touched: it is dropped.
-  if (!read_only_) {
-    if (journal_ == kNoFileHandle) {
-      const FileResult opened =
-          files_.Open(JournalPath(base_).c_str(), FileAccess::kReadWriteExclusive, &journal_);
-      if (opened == FileResult::kNotFound) return kIsamOk;
-      if (opened != FileResult::kOk) return FromFileResult(opened);
-    }
-    if (files_.Truncate(journal_, 0) != FileResult::kOk) return kIsamIoError;
+  // An incomplete first entry was written before the data file was touched: it is dropped.
+  if (journal_ != kNoFileHandle && files_.Truncate(journal_, 0) != FileResult::kOk) {
+    return kIsamIoError;
   }
   return kIsamOk;
 }
 
+std::size_t IsamFile::JournalEntryLength() const {
+  return kJournalHeaderLength + layout_.record_length;
+}
+
 IsamError IsamFile::ReadJournal(const std::vector<std::uint32_t>& position_of,
-                                std::vector<std::uint8_t>* complete) {
-  complete->clear();
+                                std::vector<std::uint32_t>* journaled) {
+  journaled->clear();
   std::uint64_t journal_size = 0;
   const FileResult probe = files_.Probe(JournalPath(base_).c_str(), &journal_size);
   if (probe == FileResult::kNotFound || (probe == FileResult::kOk && journal_size == 0)) {
     return kIsamOk;
   }
   if (probe != FileResult::kOk) return kIsamIoError;
-  const std::size_t entry_size = kJournalHeaderLength + layout_.record_length;
-  if (journal_size != entry_size) return kIsamOk;  // incomplete
   const FileAccess access = read_only_ ? FileAccess::kReadShared : FileAccess::kReadWriteExclusive;
   FileHandle journal = kNoFileHandle;
   IsamError error = FromFileResult(files_.Open(JournalPath(base_).c_str(), access, &journal));
   if (error != kIsamOk) return error;
-  std::vector<std::uint8_t> entry(entry_size);
-  const FileResult read = files_.ReadAt(journal, 0, entry.data(), entry_size);
-  if (read_only_) {
-    files_.Close(journal);
-  } else {
-    journal_ = journal;
+  if (!read_only_) journal_ = journal;  // kept: the rollback and later rewrites use it
+
+  // The complete entries are a prefix of the journal: each is synced before the next is
+  // written, so the first incomplete one (torn, or preallocated zeros) ends the journal.
+  const std::size_t length = JournalEntryLength();
+  const std::uint64_t whole_entries = journal_size / length;
+  std::vector<std::uint8_t> entry(length);
+  for (std::uint64_t i = 0; i < whole_entries; ++i) {
+    if (files_.ReadAt(journal, i * length, entry.data(), length) != FileResult::kOk) {
+      error = kIsamIoError;
+      break;
+    }
+    const bool whole = std::memcmp(entry.data(), kJournalMagic, kMagicLength) == 0 &&
+                       DecodeU16(&entry[kVersionOffset]) == kIsamFormatVersion &&
+                       DecodeU32(&entry[kJournalHeaderCrcOffset]) ==
+                           Crc32(entry.data(), kJournalHeaderCrcOffset) &&
+                       DecodeU32(&entry[kJournalImageCrcOffset]) ==
+                           Crc32(&entry[kJournalHeaderLength], layout_.record_length);
+    if (!whole) break;
+    const std::uint32_t slot = DecodeU32(&entry[kJournalSlotOffset]);
+    if (DecodeU16(&entry[kJournalRecordLengthOffset]) != layout_.record_length ||
+        DecodeU32(&entry[kJournalStampOffset]) != stamp_ || slot >= position_of.size() ||
+        RecordKey(layout_, &entry[kJournalHeaderLength]) != keys_[position_of[slot]]) {
+      error = kIsamBadJournal;
+      break;
+    }
+    journaled->push_back(slot);
   }
-  if (read != FileResult::kOk) return kIsamIoError;
-  const bool whole =
-      std::memcmp(entry.data(), kJournalMagic, kMagicLength) == 0 &&
-      DecodeU16(&entry[kVersionOffset]) == kIsamFormatVersion &&
-      DecodeU32(&entry[kJournalHeaderCrcOffset]) == Crc32(entry.data(), kJournalHeaderCrcOffset) &&
-      DecodeU32(&entry[kJournalImageCrcOffset]) ==
-          Crc32(&entry[kJournalHeaderLength], layout_.record_length);
-  if (!whole) return kIsamOk;  // incomplete
-  const std::uint32_t slot = DecodeU32(&entry[kJournalSlotOffset]);
-  if (DecodeU16(&entry[kJournalRecordLengthOffset]) != layout_.record_length ||
-      DecodeU32(&entry[kJournalStampOffset]) != stamp_ || slot >= position_of.size() ||
-      RecordKey(layout_, &entry[kJournalHeaderLength]) != keys_[position_of[slot]]) {
-    return kIsamBadJournal;
+  if (read_only_) files_.Close(journal);
+  if (error != kIsamOk) journaled->clear();
+  return error;
+}
+
+IsamError IsamFile::RollBack(std::size_t entries) {
+  // Newest first, so that a record named twice ends with its oldest image.
+  const std::size_t length = JournalEntryLength();
+  std::vector<std::uint8_t> entry(length);
+  std::vector<std::uint8_t> old(Stride());
+  for (std::size_t i = entries; i-- > 0;) {
+    if (files_.ReadAt(journal_, i * length, entry.data(), length) != FileResult::kOk) {
+      return kIsamIoError;
+    }
+    std::memcpy(old.data(), &entry[kJournalHeaderLength], layout_.record_length);
+    EncodeU32(&old[layout_.record_length], RecordChecksum(old.data(), layout_.record_length));
+    const std::uint32_t slot = DecodeU32(&entry[kJournalSlotOffset]);
+    if (files_.WriteAt(data_, RecordOffset(layout_, slot), old.data(), old.size()) !=
+        FileResult::kOk) {
+      return kIsamIoError;
+    }
   }
-  *complete = std::move(entry);
+  // The old images are durable before the journal is emptied; a crash in between rolls back
+  // the same images again.
+  if (files_.Sync(data_) != FileResult::kOk || files_.Truncate(journal_, 0) != FileResult::kOk ||
+      files_.Sync(journal_) != FileResult::kOk) {
+    return kIsamIoError;
+  }
   return kIsamOk;
 }
 
@@ -611,11 +638,50 @@ IsamError IsamFile::Next(void* buffer) {
   return kIsamOk;
 }
 
+IsamError IsamFile::AppendJournal(std::uint32_t slot, const std::uint8_t* old) {
+  const std::size_t length = layout_.record_length;
+  const std::size_t entry_length = JournalEntryLength();
+  // The first entry of an open makes the journal; its folder entry is made durable too, or a
+  // power loss could lose the journal of a torn record.
+  if (journal_ == kNoFileHandle) {
+    if (files_.CreateOrTruncate(JournalPath(base_).c_str(), &journal_) != FileResult::kOk) {
+      journal_ = kNoFileHandle;
+      return kIsamIoError;
+    }
+    if (files_.SyncFolderOf(JournalPath(base_).c_str()) != FileResult::kOk) return kIsamIoError;
+  }
+  // Entries go into preallocated room, so that syncing one changes no file size; when the
+  // room is used up, the entry is written together with zeros for the next ones.
+  const bool grow = journal_entries_ == journal_capacity_;
+  std::vector<std::uint8_t> bytes(entry_length * (grow ? kJournalGrowth : 1), 0);
+  std::uint8_t* entry = bytes.data();
+  std::memcpy(entry, kJournalMagic, kMagicLength);
+  EncodeU16(&entry[kVersionOffset], kIsamFormatVersion);
+  EncodeU16(&entry[kJournalRecordLengthOffset], layout_.record_length);
+  EncodeU32(&entry[kJournalSlotOffset], slot);
+  EncodeU32(&entry[kJournalStampOffset], stamp_);
+  std::memcpy(&entry[kJournalHeaderLength], old, length);
+  EncodeU32(&entry[kJournalImageCrcOffset], Crc32(&entry[kJournalHeaderLength], length));
+  EncodeU32(&entry[kJournalHeaderCrcOffset], Crc32(entry, kJournalHeaderCrcOffset));
+  // A failure leaves the entry incomplete or unused; the next entry takes its place.
+  if (files_.WriteAt(journal_, std::uint64_t{journal_entries_} * entry_length, bytes.data(),
+                     bytes.size()) != FileResult::kOk) {
+    return kIsamIoError;
+  }
+  if (grow) journal_capacity_ += kJournalGrowth;
+  if (files_.Sync(journal_) != FileResult::kOk) return kIsamIoError;
+  ++journal_entries_;
+  if (journaled_.empty()) journaled_.assign(keys_.size(), false);
+  journaled_[slot] = true;
+  return kIsamOk;
+}
+
 IsamError IsamFile::RewriteCurrent(const void* buffer) {
   if (data_ == kNoFileHandle) return kIsamNoSuchFile;
   if (read_only_) return kIsamReadOnlyFile;
   if (position_ < 0 || past_end_) return kIsamNoCurrentRecord;
-  // The journal holds a record that still needs rolling back; another entry would lose it.
+  // A record may be torn on disk, its old image only in the journal: the journal must stay
+  // for the next open, and nothing more is written.
   if (rollback_pending_) return kIsamIoError;
   const auto* image = static_cast<const std::uint8_t*>(buffer);
   if (RecordKey(layout_, image) != keys_[position_]) return kIsamKeyChanged;
@@ -631,41 +697,22 @@ IsamError IsamFile::RewriteCurrent(const void* buffer) {
   std::vector<std::uint8_t> stored(image, image + length);
   stored.resize(Stride());
   EncodeU32(&stored[length], RecordChecksum(image, length));
-  std::vector<std::uint8_t> entry(kJournalHeaderLength + length, 0);
-  std::memcpy(&entry[kJournalHeaderLength], old.data(), length);
-  std::memcpy(entry.data(), kJournalMagic, kMagicLength);
-  EncodeU16(&entry[kVersionOffset], kIsamFormatVersion);
-  EncodeU16(&entry[kJournalRecordLengthOffset], layout_.record_length);
-  EncodeU32(&entry[kJournalSlotOffset], slot);
-  EncodeU32(&entry[kJournalStampOffset], stamp_);
-  EncodeU32(&entry[kJournalImageCrcOffset], Crc32(&entry[kJournalHeaderLength], length));
-  EncodeU32(&entry[kJournalHeaderCrcOffset], Crc32(entry.data(), kJournalHeaderCrcOffset));
+  if (stored == old) return kIsamOk;  // nothing changes
 
-  // Until the journal is synced the data file is untouched; a failure there changes nothing.
-  // A new journal's folder entry is made durable too, or a power loss could lose the journal
-  // of a torn record.
-  if (journal_ == kNoFileHandle) {
-    if (files_.CreateOrTruncate(JournalPath(base_).c_str(), &journal_) != FileResult::kOk) {
-      journal_ = kNoFileHandle;
-      return kIsamIoError;
-    }
-    if (files_.SyncFolderOf(JournalPath(base_).c_str()) != FileResult::kOk) return kIsamIoError;
+  // The image the record had when the file was opened is journaled (and synced) before the
+  // record is first touched; later rewrites of it in this open need no entry of their own.
+  const bool journaled = !journaled_.empty() && journaled_[slot];
+  if (!journaled) {
+    const IsamError error = AppendJournal(slot, old.data());
+    if (error != kIsamOk) return error;
   }
-  if (files_.WriteAt(journal_, 0, entry.data(), entry.size()) != FileResult::kOk ||
-      files_.Sync(journal_) != FileResult::kOk) {
-    files_.Truncate(journal_, 0);  // an incomplete journal is ignored at open anyway
-    return kIsamIoError;
-  }
-  if (files_.WriteAt(data_, offset, stored.data(), stored.size()) == FileResult::kOk &&
-      files_.Sync(data_) == FileResult::kOk && files_.Truncate(journal_, 0) == FileResult::kOk) {
+  // Written in place unsynced: Close syncs the data file once before emptying the journal.
+  if (files_.WriteAt(data_, offset, stored.data(), stored.size()) == FileResult::kOk) {
     return kIsamOk;
   }
-  // The record may be torn: put the old image back now. If that fails too, the synced
-  // journal stays, and the next open rolls the record back.
-  if (files_.WriteAt(data_, offset, old.data(), old.size()) == FileResult::kOk &&
-      files_.Sync(data_) == FileResult::kOk) {
-    files_.Truncate(journal_, 0);
-  } else {
+  // The record may be torn: put back the image it had before this call. If that fails too,
+  // only the journal can mend it: it stays for the next open, which rolls back.
+  if (files_.WriteAt(data_, offset, old.data(), old.size()) != FileResult::kOk) {
     rollback_pending_ = true;
   }
   return kIsamIoError;
@@ -675,7 +722,19 @@ IsamError IsamFile::Close() {
   if (data_ == kNoFileHandle) return kIsamNoSuchFile;
   IsamError error = kIsamOk;
   ReleaseView();
-  const bool drop_journal = journal_ != kNoFileHandle && !rollback_pending_;
+  // The rewrites' new images are made durable before the journal of their old images is
+  // emptied (durably) and removed. When that sync fails, or a record still needs its old
+  // image, the journal stays and the next open rolls every rewrite of this open back.
+  bool drop_journal = journal_ != kNoFileHandle && !rollback_pending_;
+  if (drop_journal && journal_entries_ > 0) {
+    if (files_.Sync(data_) != FileResult::kOk) {
+      drop_journal = false;
+      error = kIsamIoError;
+    } else if (files_.Truncate(journal_, 0) != FileResult::kOk ||
+               files_.Sync(journal_) != FileResult::kOk) {
+      error = kIsamIoError;  // the data is durable: the journal can go all the same
+    }
+  }
   if (journal_ != kNoFileHandle && files_.Close(journal_) != FileResult::kOk) error = kIsamIoError;
   journal_ = kNoFileHandle;
   if (drop_journal) {
@@ -686,6 +745,9 @@ IsamError IsamFile::Close() {
   if (files_.Close(data_) != FileResult::kOk) error = kIsamIoError;
   index_ = kNoFileHandle;
   data_ = kNoFileHandle;
+  journal_entries_ = journal_capacity_ = 0;
+  journaled_.clear();
+  rollback_pending_ = false;
   return error;
 }
 

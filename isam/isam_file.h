@@ -2,8 +2,8 @@
 // little-endian integer key, walked in ascending key order and rewritten in place.
 //
 // A keyed file with base path BASE is three files: BASE.dat (header and records), BASE.idx
-// (header and the sorted index) and, only while a rewrite is under way or after one was cut
-// short, BASE.jnl (the rollback journal). All integers are little-endian.
+// (header and the sorted index) and, only while an exclusive open has rewritten records or
+// after one was cut short, BASE.jnl (the rollback journal). All integers are little-endian.
 //
 // BASE.dat
 //   OFFSET  SIZE  MEANING
@@ -46,29 +46,40 @@
 // The data file is read through mapped windows of a fixed size, so a walk's memory does not
 // grow with the file beyond the index held in memory (12 bytes a record).
 //
-// BASE.jnl (rollback journal of one rewrite)
+// BASE.jnl (rollback journal of one exclusive open): entries of E = 32 + L bytes at offsets
+// 0, E, 2E, ..., each the image one record had when the file was opened, written before that
+// record is first rewritten. Room for 128 entries is added at a time, zeros until used, so
+// that syncing one entry changes no file size. The complete entries are the ones before the
+// first entry whose magic or CRCs fail (torn, or zeros). Each entry:
 //   OFFSET  SIZE  MEANING
 //        0     8  magic "QRVISAMJ"
 //        8     2  format version
 //       10     2  record length L
-//       12     4  slot of the record being rewritten
+//       12     4  slot of the record
 //       16     4  pair stamp of the file
 //       20     4  CRC-32 of the old image
 //       24     4  CRC-32 of bytes 0..23
 //       28     4  0
-//       32     L  the record's image before the rewrite
+//       32     L  the record's image when the file was opened
 //
-// Crash safety. A rewrite writes the old image to the journal and syncs it, then writes the
-// new image in place and syncs the data file, then empties the journal. A kill at any moment
-// leaves either an incomplete journal (its CRCs fail; the data file was not touched yet, so
-// the journal is ignored), or a complete journal (the record may be old, new or torn: the
-// next open rolls it back to the old image), or an empty journal (the record is new).
-// Rewrites never change the key bytes, so a torn record still agrees with the index. The next
-// exclusive open rolls back before it returns; a read-only open that finds a complete journal
-// takes the file exclusively for a moment to roll it back, and is refused with
-// kIsamRecoveryBlocked when another process has the file open. So after any crash, each
-// record is byte for byte its old or its new image, and running again succeeds. The journal
-// and data file are synced with the device, and a new journal's folder entry too.
+// Crash safety. The first rewrite of a record in an open appends the record's stored image to
+// the journal and syncs the journal, then writes the new image in place without syncing;
+// further rewrites of that record in the same open only write in place. A rewrite to the
+// stored bytes writes nothing. Close syncs the data file once, then empties the journal,
+// syncs it and removes it. A kill or power loss at any moment therefore leaves one of:
+// no complete entry for a record (it was not touched yet), a complete entry (the record may
+// be old, new, a later image or torn: the next open rolls every complete entry back, newest
+// first, so each such record gets its image from the open's start), or an empty journal (the
+// data file is synced: every record is new). Rewrites never change the key bytes, so a torn
+// record still agrees with the index. A rewrite whose in-place write fails puts the stored
+// image back at once; if that fails too, later rewrites are refused and Close keeps the
+// journal. When Close cannot sync the data file the journal stays too, so the next open finds
+// every record of that open old. The next exclusive open rolls back (synced, then the journal
+// is emptied and synced) before it returns; a read-only open that finds a complete entry
+// takes the file exclusively for a moment to roll back, and is refused with
+// kIsamRecoveryBlocked when another process has the file open. So after any crash each
+// record is byte for byte its old or its new image, and running again succeeds. A new
+// journal's folder entry is synced too.
 //
 // Bulk loading writes a complete new pair beside the old one, syncs it and renames it over
 // the old pair, index first. A crash between the two renames leaves a data file and an
@@ -181,7 +192,8 @@ class IsamFile {
   // unchanged on disk.
   IsamError RewriteCurrent(const void* buffer);
 
-  // Closes the file and releases its locks. The file is closed afterwards whatever the code.
+  // Makes the open's rewrites durable and drops their journal (see above), closes the file and
+  // releases its locks. The file is closed afterwards whatever the code.
   IsamError Close();
 
   std::uint32_t record_count() const { return static_cast<std::uint32_t>(keys_.size()); }
@@ -192,7 +204,10 @@ class IsamFile {
   IsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout, bool read_only);
   IsamError OpenChecked();
   IsamError ReadJournal(const std::vector<std::uint32_t>& position_of,
-                        std::vector<std::uint8_t>* complete);
+                        std::vector<std::uint32_t>* journaled);
+  IsamError RollBack(std::size_t entries);
+  IsamError AppendJournal(std::uint32_t slot, const std::uint8_t* old);
+  std::size_t JournalEntryLength() const;
   IsamError View(std::uint32_t slot, const std::uint8_t** record);
   IsamError ReadSlot(std::uint32_t slot, std::int64_t key, void* buffer);
   std::size_t Stride() const { return std::size_t{layout_.record_length} + 4; }
@@ -212,6 +227,9 @@ class IsamFile {
   std::vector<std::uint32_t> slots_;  // the record slot of each key
   std::int64_t position_ = -1;        // index position of the current record; -1 none
   bool past_end_ = false;
+  std::uint32_t journal_entries_ = 0;   // complete entries written by this open
+  std::uint32_t journal_capacity_ = 0;  // entries the journal has room for
+  std::vector<bool> journaled_;         // by slot: journaled in this open (empty: none yet)
   bool rollback_pending_ = false;  // a failed rewrite left a journal that the next open applies
   const std::uint8_t* view_ = nullptr;  // mapped window of the data file
   std::uint64_t view_offset_ = 0;

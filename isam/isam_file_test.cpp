@@ -18,6 +18,7 @@ namespace {
 
 using testing::Concatenated;
 using testing::FileBytes;
+using testing::MiddleImage;
 using testing::NewImage;
 using testing::OldImage;
 using testing::SampleKeys;
@@ -111,6 +112,27 @@ TEST_F(IsamFileTest, RewriteReplacesTheCurrentRecordWholeAndTheWalkGoesOn) {
   EXPECT_EQ(records[2], OldImage(30));
   EXPECT_EQ(records[3], OldImage(40));
   EXPECT_FALSE(std::filesystem::exists(base_ + ".jnl"));
+}
+
+TEST_F(IsamFileTest, ARewriteToTheStoredBytesWritesNothing) {
+  MakeFile({1, 2});
+  const Bytes data = FileBytes(base_ + ".dat");
+  auto calls = [&](bool rewrite) {
+    FaultyFileLayer counting(files_, 0);
+    std::unique_ptr<IsamFile> file;
+    EXPECT_EQ(IsamFile::Open(counting, base_, kPlayerFileLayout, false, &file), kIsamOk);
+    Bytes record(kLength);
+    EXPECT_EQ(file->First(record.data()), kIsamOk);
+    if (rewrite) {
+      EXPECT_EQ(file->RewriteCurrent(record.data()), kIsamOk);
+    }
+    EXPECT_EQ(file->Close(), kIsamOk);
+    return counting.calls();
+  };
+  // One call more than opening and closing: the stored record is read, and that is all (no
+  // journal, no write, no sync).
+  EXPECT_EQ(calls(true), calls(false) + 1);
+  EXPECT_EQ(FileBytes(base_ + ".dat"), data);
 }
 
 TEST_F(IsamFileTest, RefusedRewritesChangeNothing) {
@@ -387,16 +409,31 @@ TEST_F(IsamFileTest, ConflictingOpensByAnotherProcessAreRefusedAtOnce) {
 
 // ---- failures and crashes ----
 
-// Opens exclusively, rewrites every record to its new image and closes, stopping at the
-// first error the way the correction pass does (closing the file).
-void RewriteAll(FileLayer& files, const std::string& base) {
+// Opens exclusively, rewrites every record to a middle image and then to its new image, and
+// closes, stopping at the first error the way the correction pass does (closing the file).
+struct RewriteRun {
+  bool close_failed = false;  // every rewrite went through, the close failed
+  int middle_key = kNoKey;    // the record whose second rewrite failed, which may keep its
+                              // middle image: that rewrite went through before
+  static constexpr int kNoKey = 1 << 16;
+};
+
+RewriteRun RewriteAll(FileLayer& files, const std::string& base) {
+  RewriteRun run;
   std::unique_ptr<IsamFile> file;
-  if (IsamFile::Open(files, base, kPlayerFileLayout, false, &file) != kIsamOk) return;
+  if (IsamFile::Open(files, base, kPlayerFileLayout, false, &file) != kIsamOk) return run;
   Bytes record(kLength);
-  for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
-    if (file->RewriteCurrent(NewImage(KeyOf(record)).data()) != kIsamOk) break;
+  IsamError e;
+  for (e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
+    const std::int16_t key = KeyOf(record);
+    if ((e = file->RewriteCurrent(MiddleImage(key).data())) != kIsamOk) break;
+    if ((e = file->RewriteCurrent(NewImage(key).data())) != kIsamOk) {
+      run.middle_key = key;
+      break;
+    }
   }
-  file->Close();
+  run.close_failed = file->Close() != kIsamOk && e == kIsamNoMoreRecords;
+  return run;
 }
 
 void WalkReadOnly(FileLayer& files, const std::string& base) {
@@ -411,7 +448,7 @@ void WalkReadOnly(FileLayer& files, const std::string& base) {
 // After a failure or crash: the file opens soundly in either mode and every record is byte
 // for byte its old or its new image. Returns the number of torn records.
 int TornRecords(const std::string& base, const std::vector<std::int16_t>& keys,
-                bool read_only_first) {
+                bool read_only_first, int middle_key = RewriteRun::kNoKey) {
   FileLayer& files = PlatformFileLayer();
   std::unique_ptr<IsamFile> file;
   EXPECT_EQ(IsamFile::Open(files, base, kPlayerFileLayout, read_only_first, &file), kIsamOk);
@@ -424,7 +461,10 @@ int TornRecords(const std::string& base, const std::vector<std::int16_t>& keys,
   int torn = 0;
   Bytes record(kLength);
   for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
-    if (record != OldImage(KeyOf(record)) && record != NewImage(KeyOf(record))) ++torn;
+    if (record != OldImage(KeyOf(record)) && record != NewImage(KeyOf(record)) &&
+        (KeyOf(record) != middle_key || record != MiddleImage(KeyOf(record)))) {
+      ++torn;
+    }
   }
   return torn;
 }
@@ -434,13 +474,18 @@ TEST_F(IsamFileTest, EveryFileLayerFailureLeavesEachRecordOldOrNew) {
   MakeFile(keys);
   const Bytes data = FileBytes(base_ + ".dat"), index = FileBytes(base_ + ".idx");
   for (const bool read_only : {false, true}) {
-    long positions = 0;
+    long positions = 0, close_failures = 0;
     for (long n = 1;; ++n) {
       WriteFileBytes(base_ + ".dat", data);
       WriteFileBytes(base_ + ".idx", index);
       std::filesystem::remove(base_ + ".jnl");
       FaultyFileLayer faulty(files_, n);
-      read_only ? WalkReadOnly(faulty, base_) : RewriteAll(faulty, base_);
+      RewriteRun run;
+      if (read_only) {
+        WalkReadOnly(faulty, base_);
+      } else {
+        run = RewriteAll(faulty, base_);
+      }
       if (!faulty.faulted()) {
         if (read_only) {
           EXPECT_EQ(FileBytes(base_ + ".dat"), data);
@@ -450,14 +495,24 @@ TEST_F(IsamFileTest, EveryFileLayerFailureLeavesEachRecordOldOrNew) {
         break;
       }
       ++positions;
-      EXPECT_EQ(TornRecords(base_, keys, n % 2 == 0), 0) << "failing call " << n;
+      EXPECT_EQ(TornRecords(base_, keys, n % 2 == 0, run.middle_key), 0) << "failing call " << n;
+      if (run.close_failed) {
+        // A close that fails keeps every rewrite of the open or none.
+        std::size_t fresh = 0;
+        for (const Bytes& record : Records()) fresh += record == NewImage(KeyOf(record));
+        EXPECT_TRUE(fresh == 0 || fresh == keys.size()) << "failing call " << n;
+        ++close_failures;
+      }
       if (read_only) {
         EXPECT_EQ(FileBytes(base_ + ".dat"), data) << "failing call " << n;
       }
     }
     EXPECT_GT(positions, 10);
-    std::printf("%s: %ld failure positions\n", read_only ? "read-only walk" : "rewrites",
-                positions);
+    if (!read_only) {
+      EXPECT_GE(close_failures, 3);  // the data sync and the journal's emptying and removal
+    }
+    std::printf("%s: %ld failure positions (%ld in the close)\n",
+                read_only ? "read-only walk" : "rewrites", positions, close_failures);
   }
 }
 
@@ -472,7 +527,8 @@ TEST_F(IsamFileTest, ReadOnlyOpenRollsBackAnInterruptedRewriteOrRefusesWhileShar
     std::filesystem::remove(base_ + ".jnl");
     ASSERT_EQ(WaitChild(StartChild(kChild, {"rewrite", base_, std::to_string(n)})),
               FaultyFileLayer::kFaultExitStatus);
-    found = FileBytes(base_ + ".jnl").size() == 32 + kLength && FileBytes(base_ + ".dat") != data;
+    // The data file changes only after the journal's first entry is complete.
+    found = FileBytes(base_ + ".jnl").size() >= 32 + kLength && FileBytes(base_ + ".dat") != data;
   }
   ASSERT_TRUE(found);
   const Bytes crashed = FileBytes(base_ + ".dat"), journal = FileBytes(base_ + ".jnl");

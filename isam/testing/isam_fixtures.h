@@ -68,6 +68,19 @@ inline std::vector<std::uint8_t> NewImage(std::int16_t key) {
   return record;
 }
 
+// An image between the two, for a record rewritten twice in one open: it must never be
+// what a crash leaves.
+inline std::vector<std::uint8_t> MiddleImage(std::int16_t key) {
+  std::vector<std::uint8_t> record = OldImage(key);
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    if (i < kPlayerFileLayout.key_offset ||
+        i >= std::size_t{kPlayerFileLayout.key_offset} + kPlayerFileLayout.key_length) {
+      record[i] = static_cast<std::uint8_t>(record[i] ^ 0x0F);
+    }
+  }
+  return record;
+}
+
 // The keys that crash and fault tests load: unsorted, negative and positive.
 inline std::vector<std::int16_t> SampleKeys(int count) {
   std::vector<std::int16_t> keys;

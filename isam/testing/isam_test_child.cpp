@@ -2,8 +2,10 @@
 //
 //   isam_test_child hold BASE ro|ex   opens BASE, writes BASE.ready ("0" or the open's error
 //                                     code), keeps the file open until BASE.release exists
-//   isam_test_child rewrite BASE N    rewrites every record of BASE to its new image through
-//                                     a file layer that ends the process at call N (0: never)
+//   isam_test_child rewrite BASE N    rewrites every record of BASE to a middle image, then to
+//                                     its new image, then to the new image again (a no-op),
+//                                     through a file layer that ends the process at call N
+//                                     (0: never)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +48,10 @@ int Rewrite(const std::string& base, long fault_at) {
        error = file->Next(record.data())) {
     const auto key =
         static_cast<std::int16_t>(qrv::RecordKey(qrv::kPlayerFileLayout, record.data()));
-    if (file->RewriteCurrent(qrv::testing::NewImage(key).data()) != qrv::kIsamOk) return 1;
+    for (const auto& image : {qrv::testing::MiddleImage(key), qrv::testing::NewImage(key),
+                              qrv::testing::NewImage(key)}) {
+      if (file->RewriteCurrent(image.data()) != qrv::kIsamOk) return 1;
+    }
   }
   if (error != qrv::kIsamNoMoreRecords) return 1;
   return file->Close() == qrv::kIsamOk ? 0 : 1;
