@@ -58,8 +58,8 @@ void Check(bool condition) {
 }
 
 // Walks an open file: strictly ascending keys, exactly record_count records, unless a
-// read-only walk meets a damaged record (true then). Rewrites each record with one opaque
-// byte changed when `rewrite` is set.
+// read-only walk meets a damaged record or one whose key is not its entry's (true then). Rewrites
+// each record with one opaque byte changed when `rewrite` is set.
 bool Walk(qrv::IsamFile& file, bool rewrite) {
   const qrv::RecordLayout& layout = file.layout();
   std::vector<std::uint8_t> record(layout.record_length);
@@ -76,7 +76,9 @@ bool Walk(qrv::IsamFile& file, bool rewrite) {
       Check(file.RewriteCurrent(record.data()) == qrv::kIsamOk);
     }
   }
-  if (e == qrv::kIsamRecordDamaged && file.read_only()) return true;
+  if ((e == qrv::kIsamRecordDamaged || e == qrv::kIsamIndexDataDisagree) && file.read_only()) {
+    return true;
+  }
   Check(e == qrv::kIsamNoMoreRecords && count == file.record_count());
   return false;
 }

@@ -463,7 +463,7 @@ IsamError IsamFile::OpenChecked() {
   // (a record the journal restores may be torn, so only its key is checked), through mapped
   // windows so the data is not copied: nothing is ever written to a damaged file. A read-only
   // open writes nothing, so it leaves both checks to the reads, and each record is read once.
-  {
+  if (!read_only_) {
     std::vector<bool> restored(count, false);
     for (const std::uint32_t slot : journaled) restored[slot] = true;
     for (std::uint32_t slot = 0; slot < count; ++slot) {

@@ -39,10 +39,12 @@
 //                 signed 64-bit integer, 4 bytes the record's slot in BASE.dat
 //
 // Invariants checked by every open before anything is written (each breach has its own
-// error): exact file lengths for the counts, slots in range and each used once, keys strictly
-// ascending (sorted and unique), and every record's key bytes equal to its entry's key. An
-// exclusive open also checks every record's checksum, so nothing is written to a damaged
-// file; a read-only open writes nothing and checks each record's checksum as it reads it.
+// error), from the headers and the index alone: exact file lengths for the counts, slots in
+// range and each used once, keys strictly ascending (sorted and unique). An exclusive open
+// also checks every record's key bytes against its entry and every record's checksum, so
+// nothing is written to a damaged file. A read-only open writes nothing: it checks each
+// record's key bytes and checksum as it reads it (kIsamIndexDataDisagree, kIsamRecordDamaged
+// from First or Next), so that opening and walking reads each record once.
 // The data file is read through mapped windows of a fixed size, so a walk's memory does not
 // grow with the file beyond the index held in memory (12 bytes a record).
 //
@@ -173,8 +175,9 @@ class IsamFile {
   IsamFile& operator=(const IsamFile&) = delete;
 
   // Opens BASE.dat and BASE.idx through `files` (which must outlive the file), read-only
-  // (shared with readers only) or exclusive. Checks every invariant of the format against
-  // `layout` and rolls back an interrupted rewrite (see above). kIsamOk: *file is open.
+  // (shared with readers only) or exclusive. Checks the invariants of the format against
+  // `layout` (a read-only open leaves the records' own checks to the reads) and rolls back an
+  // interrupted open's rewrites (see above). kIsamOk: *file is open.
   // Any other code: nothing was opened, and nothing was written unless a rollback was due.
   static IsamError Open(FileLayer& files, const std::string& base, const RecordLayout& layout,
                         bool read_only, std::unique_ptr<IsamFile>* file);
@@ -248,7 +251,7 @@ IsamError CreateIsamFile(FileLayer& files, const std::string& base, const Record
 IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const RecordLayout& layout,
                           const std::uint8_t* records, std::size_t size);
 
-// Opens BASE read-only (every open-time check) and reads every record in key order.
+// Opens BASE read-only and reads every record in key order, so that every check is made.
 // kIsamOk when sound; *record_count gets the count (may be null).
 IsamError VerifyIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout,
                          std::uint32_t* record_count);

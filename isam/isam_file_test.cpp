@@ -266,8 +266,6 @@ TEST_F(IsamFileTest, DamagedAndForeignFilesAreRefusedWithTheirOwnErrorAndLeftUnc
        },
        kIsamIndexUnsorted},
       {"key twice", [](Files& f) { SetU32(f.idx, 64 + 12, 10); }, kIsamIndexDuplicate},
-      {"record key differs from its entry", [](Files& f) { SetU16(f.dat, 64 + kStride + 4, 21); },
-       kIsamIndexDataDisagree},
       {"journal of another file",
        [](Files& f) { f.jnl = JournalEntry(1, DecodeU32(&f.dat[20]) + 1, OldImage(20)); },
        kIsamBadJournal},
@@ -300,19 +298,32 @@ TEST_F(IsamFileTest, DamagedAndForeignFilesAreRefusedWithTheirOwnErrorAndLeftUnc
 
 TEST_F(IsamFileTest, ADamagedRecordIsRefusedByTheExclusiveOpenAndByAWalkThatReachesIt) {
   MakeFile({10, 20, 30});
-  Bytes damaged = FileBytes(base_ + ".dat");
-  damaged[64 + kStride + 100] ^= 0x10;  // one bit of the second record's opaque bytes
-  WriteFileBytes(base_ + ".dat", damaged);
-  std::unique_ptr<IsamFile> file;
-  EXPECT_EQ(OpenFile(false, &file), kIsamRecordDamaged);
-  EXPECT_EQ(VerifyIsamFile(files_, base_, kPlayerFileLayout, nullptr), kIsamRecordDamaged);
-  // Reading writes nothing, so a reader finds the damage when it reaches the record.
-  ASSERT_EQ(OpenFile(true, &file), kIsamOk);
-  Bytes record(kLength);
-  EXPECT_EQ(file->First(record.data()), kIsamOk);
-  EXPECT_EQ(file->Next(record.data()), kIsamRecordDamaged);
-  file.reset();
-  EXPECT_EQ(FileBytes(base_ + ".dat"), damaged);
+  const Bytes sound = FileBytes(base_ + ".dat");
+  const struct {
+    const char* what;
+    std::size_t byte;  // in the second record
+    std::uint8_t flip;
+    IsamError error;
+  } cases[] = {
+      {"one bit of the opaque bytes", 100, 0x10, kIsamRecordDamaged},
+      {"the key bytes", 4, 0x01, kIsamIndexDataDisagree},
+      {"its stored checksum", kLength + 2, 0x80, kIsamRecordDamaged},
+  };
+  for (const auto& c : cases) {
+    Bytes damaged = sound;
+    damaged[64 + kStride + c.byte] ^= c.flip;
+    WriteFileBytes(base_ + ".dat", damaged);
+    std::unique_ptr<IsamFile> file;
+    EXPECT_EQ(OpenFile(false, &file), c.error) << c.what;
+    EXPECT_EQ(VerifyIsamFile(files_, base_, kPlayerFileLayout, nullptr), c.error) << c.what;
+    // Reading writes nothing, so a reader finds the damage when it reaches the record.
+    ASSERT_EQ(OpenFile(true, &file), kIsamOk) << c.what;
+    Bytes record(kLength);
+    EXPECT_EQ(file->First(record.data()), kIsamOk) << c.what;
+    EXPECT_EQ(file->Next(record.data()), c.error) << c.what;
+    file.reset();
+    EXPECT_EQ(FileBytes(base_ + ".dat"), damaged) << c.what;
+  }
 }
 
 TEST(LayoutFromDefinitionTest, RefusesWhatTheEngineCannotHonour) {
