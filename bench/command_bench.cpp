@@ -45,13 +45,20 @@ class BenchDialog final : public CorrectionPasses {
   testing::FixedSelectionList list_{kSlot};
 };
 
-// Copies the player file's data and index from folder `from` into folder `to`.
+// Copies the player file's data and index from folder `from` into folder `to`, and makes the
+// copies durable, so that a timed run finds them as a game database is found: on disk, not
+// waiting in the page cache to be written out by the command's first sync.
 void CopyPlayerFile(const std::string& from, const std::string& to) {
   std::filesystem::create_directories(to);
   for (const char* extension : {".dat", ".idx"}) {
     const std::string name = std::string("/") + kPlayerFileName + extension;
     std::filesystem::copy_file(from + name, to + name,
                                std::filesystem::copy_options::overwrite_existing);
+    const int fd = open((to + name).c_str(), O_RDONLY);
+    if (fd >= 0) {
+      fsync(fd);
+      close(fd);
+    }
   }
 }
 
