@@ -1,10 +1,11 @@
-// The stand-in ctreestd.dll: our keyed-file engine behind the library's seven entries.
+// The stand-in ctreestd.dll: StandinDatabaseLibrary() (our keyed-file engine) behind the
+// library's seven entries.
 // QRV_LIBRARY_ENTRY names the entries' calling convention; each build exports them by
 // ordinal only. Integers arrive as 16-bit values in 4-byte slots, the definition and the
 // record buffers as pointers, and each entry returns the engine's 16-bit code.
 #include <cstdint>
 
-#include "playerdb/database_library.h"
+#include "isam/standin/standin_library.h"
 #include "playerdb/file_definition.h"
 
 extern "C" {
@@ -13,32 +14,32 @@ std::int16_t QRV_LIBRARY_ENTRY LibraryStart(std::int16_t index_buffers, std::int
                                             std::int16_t node_sectors, std::int16_t data_buffers,
                                             std::uint16_t profile, const char* user,
                                             const char* password, const char* server) {
-  return qrv::EngineDatabaseLibrary().Start(index_buffers, files, node_sectors, data_buffers,
-                                            profile, user, password, server);
+  return qrv::StandinDatabaseLibrary().Start(index_buffers, files, node_sectors, data_buffers,
+                                             profile, user, password, server);
 }
 
 std::int16_t QRV_LIBRARY_ENTRY LibraryEnd() {
-  return qrv::EngineDatabaseLibrary().End();
+  return qrv::StandinDatabaseLibrary().End();
 }
 
 std::int16_t QRV_LIBRARY_ENTRY LibraryOpenFile(qrv::FileDefinition* definition) {
-  return qrv::EngineDatabaseLibrary().OpenFile(*definition);
+  return qrv::StandinDatabaseLibrary().OpenFile(*definition);
 }
 
 std::int16_t QRV_LIBRARY_ENTRY LibraryCloseFile(qrv::FileDefinition* definition) {
-  return qrv::EngineDatabaseLibrary().CloseFile(*definition);
+  return qrv::StandinDatabaseLibrary().CloseFile(*definition);
 }
 
 std::int16_t QRV_LIBRARY_ENTRY LibraryFirstRecord(std::int16_t index_file_number, void* buffer) {
-  return qrv::EngineDatabaseLibrary().FirstRecord(index_file_number, buffer);
+  return qrv::StandinDatabaseLibrary().FirstRecord(index_file_number, buffer);
 }
 
 std::int16_t QRV_LIBRARY_ENTRY LibraryNextRecord(std::int16_t index_file_number, void* buffer) {
-  return qrv::EngineDatabaseLibrary().NextRecord(index_file_number, buffer);
+  return qrv::StandinDatabaseLibrary().NextRecord(index_file_number, buffer);
 }
 
 std::int16_t QRV_LIBRARY_ENTRY LibraryRewriteRecord(std::int16_t data_file_number, void* buffer) {
-  return qrv::EngineDatabaseLibrary().RewriteRecord(data_file_number, buffer);
+  return qrv::StandinDatabaseLibrary().RewriteRecord(data_file_number, buffer);
 }
 
 }  // extern "C"

@@ -1,0 +1,10 @@
+// The stand-in ctreestd.dll's library: our keyed-file engine, unchanged.
+#include "isam/standin/standin_library.h"
+
+namespace qrv {
+
+DatabaseLibrary& StandinDatabaseLibrary() {
+  return EngineDatabaseLibrary();
+}
+
+}  // namespace qrv
