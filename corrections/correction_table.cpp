@@ -107,21 +107,49 @@ static_assert(TableIsWellFormed());
 
 constexpr std::array<KeyRules, kCorrectionKeyCount> kKeyIndex = BuildKeyIndex();
 
-std::uint8_t* RatingByte(PlayerRecord& record, RatingField field) {
+// The rating byte of a record, const or not.
+template <typename Record>
+auto* RatingByteOf(Record& record, RatingField field) {
+  decltype(&record.injury_rating_a) byte = nullptr;
   switch (field) {
     case injury_rating_a:
-      return &record.injury_rating_a;
+      byte = &record.injury_rating_a;
+      break;
     case injury_rating_b:
-      return &record.injury_rating_b;
+      byte = &record.injury_rating_b;
+      break;
     case injury_rating_c:
-      return &record.injury_rating_c;
+      byte = &record.injury_rating_c;
+      break;
     case none:
       break;
   }
-  return nullptr;
+  return byte;
 }
 
 }  // namespace
+
+std::uint8_t* RatingByte(PlayerRecord& record, RatingField field) {
+  return RatingByteOf(record, field);
+}
+
+const std::uint8_t* RatingByte(const PlayerRecord& record, RatingField field) {
+  return RatingByteOf(record, field);
+}
+
+const char* RatingFieldName(RatingField field) {
+  switch (field) {
+    case injury_rating_a:
+      return "injury_rating_a";
+    case injury_rating_b:
+      return "injury_rating_b";
+    case injury_rating_c:
+      return "injury_rating_c";
+    case none:
+      break;
+  }
+  return "";
+}
 
 std::span<const CorrectionRule> CorrectionTable() {
   return kRules;

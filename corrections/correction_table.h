@@ -27,6 +27,13 @@ struct CorrectionRule {
 inline constexpr std::size_t kCorrectionRuleCount = 72;
 inline constexpr std::size_t kCorrectionKeyCount = 60;
 
+// The byte of `record` that `field` names; nullptr for RatingField::none.
+std::uint8_t* RatingByte(PlayerRecord& record, RatingField field);
+const std::uint8_t* RatingByte(const PlayerRecord& record, RatingField field);
+
+// The field's name as the record spells it ("injury_rating_a"); "" for RatingField::none.
+const char* RatingFieldName(RatingField field);
+
 // The 72 rules, sorted by universal_id; the rules of one key stand in their trial order.
 std::span<const CorrectionRule> CorrectionTable();
 

@@ -31,34 +31,6 @@ struct FieldChange {
   bool text;  // first_name: shown quoted in the readable report
 };
 
-const char* RatingName(RatingField field) {
-  switch (field) {
-    case RatingField::injury_rating_a:
-      return "injury_rating_a";
-    case RatingField::injury_rating_b:
-      return "injury_rating_b";
-    case RatingField::injury_rating_c:
-      return "injury_rating_c";
-    case RatingField::none:
-      break;
-  }
-  return "";
-}
-
-std::uint8_t RatingOf(const PlayerRecord& record, RatingField field) {
-  switch (field) {
-    case RatingField::injury_rating_a:
-      return record.injury_rating_a;
-    case RatingField::injury_rating_b:
-      return record.injury_rating_b;
-    case RatingField::injury_rating_c:
-      return record.injury_rating_c;
-    case RatingField::none:
-      break;
-  }
-  return 0;
-}
-
 // The fields `rule` sets, in record order, also where a corrected record already holds them.
 std::vector<FieldChange> Changes(const CorrectionRule& rule, const PlayerRecord& before) {
   PlayerRecord after = before;
@@ -69,9 +41,9 @@ std::vector<FieldChange> Changes(const CorrectionRule& rule, const PlayerRecord&
                        EscapedText(first_name_text(after)), true});
   }
   if (rule.rating_field != RatingField::none) {
-    changes.push_back({RatingName(rule.rating_field),
-                       std::to_string(RatingOf(before, rule.rating_field)),
-                       std::to_string(RatingOf(after, rule.rating_field)), false});
+    changes.push_back({RatingFieldName(rule.rating_field),
+                       std::to_string(*RatingByte(before, rule.rating_field)),
+                       std::to_string(*RatingByte(after, rule.rating_field)), false});
   }
   return changes;
 }
