@@ -239,7 +239,10 @@ void Next() {
       // owner is disabled before the box appears.
       Windows now = FindWindows(copy);
       const bool opening = Topmost(now) == now.dialog && !IsWindowEnabled(now.dialog);
-      if (Topmost(now) == top && !opening) {
+      // A window that went away since it was found (its caption reads empty now) is no
+      // state to report: look again.
+      const bool gone = !IsWindow(top) || TextOf(top).empty();
+      if (Topmost(now) == top && !opening && !gone) {
         if (now.message) {
           PrintMessageBox(now.message);
         } else if (now.about) {
