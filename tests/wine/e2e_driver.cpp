@@ -55,6 +55,7 @@ namespace {
 
 constexpr const char kDialogCaption[] = "zt2019 v11 patch";
 constexpr const char kAboutPrefix[] = "About ";
+constexpr int kInstructionsId = 1000;
 constexpr int kDatabaseListId = 1001;
 constexpr int kDialogWidthUnits = 320;  // the main dialog's template width
 constexpr int kAboutWidthUnits = 235;   // the About box's template width
@@ -220,6 +221,29 @@ void PrintMessageBox(HWND box) {
   Say("message " + TextOf(box) + " | " + Escaped(text) + " | " + buttons);
 }
 
+// Waits until the copy has handled every message posted to its dialog's thread so far. The
+// close box and Esc reach the dialog as posted messages (the close box's cancel command is
+// posted by the dialog manager), which a sent message overtakes, so a sent round trip alone
+// can report a dialog that is about to close. The fence is a text limit posted to the
+// instructions box and read back: posted messages are handled in order.
+void Fence(const Copy& copy) {
+  static WPARAM serial = 0;
+  HWND dialog = FindWindows(copy).dialog;
+  HWND edit = dialog ? GetDlgItem(dialog, kInstructionsId) : nullptr;
+  const WPARAM fence = 0x7FFF0000u + (++serial & 0xFFFFu);
+  if (!edit || !PostMessageA(edit, EM_SETLIMITTEXT, fence, 0)) return;
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < g_timeout_ms) {
+    if (WaitForSingleObject(copy.process.hProcess, 0) == WAIT_OBJECT_0 || !IsWindow(edit)) return;
+    DWORD_PTR limit = 0;
+    if (SendMessageTimeoutA(edit, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, 500, &limit) &&
+        limit == fence) {
+      return;
+    }
+    Sleep(kPollMilliseconds);
+  }
+}
+
 // Waits until the current copy has either ended or pumps messages again with a window
 // showing, and prints that state. A message sent to the copy is answered only from a message
 // loop, so a sent WM_NULL returning means that whatever was asked before has run up to the
@@ -235,6 +259,7 @@ void Next() {
     HWND top = Topmost(FindWindows(copy));
     DWORD_PTR ignored = 0;
     if (top && SendMessageTimeoutA(top, WM_NULL, 0, 0, SMTO_NORMAL, 500, &ignored)) {
+      Fence(copy);
       // A disabled main dialog with nothing above it is about to show a modal box: the
       // owner is disabled before the box appears.
       Windows now = FindWindows(copy);
