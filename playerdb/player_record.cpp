@@ -61,6 +61,15 @@ std::uint16_t ReadItem(const std::uint8_t* block, StatItem item) {
   return item.width == 2 ? DecodeU16(at) : at[0];
 }
 
+void WriteItem(std::uint8_t* block, StatItem item, std::uint16_t value) {
+  std::uint8_t* at = block + item.offset;
+  if (item.width == 2) {
+    EncodeU16(at, value);
+  } else {
+    at[0] = static_cast<std::uint8_t>(value);
+  }
+}
+
 }  // namespace
 
 std::uint16_t batting_stat(const BattingLine& line, std::int16_t id) {
@@ -71,6 +80,16 @@ std::uint16_t batting_stat(const BattingLine& line, std::int16_t id) {
 std::uint16_t pitching_stat(const PitchingLine& line, std::int16_t id) {
   if (id < 0 || id >= kPitchingStatCount) return 0;
   return ReadItem(line.bytes, kPitchingItems[id]);
+}
+
+void set_batting_stat(BattingLine& line, std::int16_t id, std::uint16_t value) {
+  if (id < 0 || id >= kBattingStatCount) return;
+  WriteItem(line.bytes, kBattingItems[id], value);
+}
+
+void set_pitching_stat(PitchingLine& line, std::int16_t id, std::uint16_t value) {
+  if (id < 0 || id >= kPitchingStatCount) return;
+  WriteItem(line.bytes, kPitchingItems[id], value);
 }
 
 std::uint16_t plate_appearances(const BattingLine& line) {

@@ -121,9 +121,48 @@ enum BattingStatId : std::int16_t {
   kBattingStatCount = 20,
 };
 
-// Pitching statistic ids used by the corrections; the ids 0 to 38 follow the block's bytes.
+// Pitching statistic ids, which follow the block's bytes; the game's code for each in the
+// comment (item 1 has none).
 enum PitchingStatId : std::int16_t {
-  kPitchBattersFaced = 0,  // BF
+  kPitchBattersFaced = 0,             // BF
+  kPitchUnnamed = 1,                  // (none)
+  kPitchAtBats = 2,                   // AB
+  kPitchHits = 3,                     // H
+  kPitchStrikeouts = 4,               // K
+  kPitchWalks = 5,                    // BB
+  kPitchIntentionalWalks = 6,         // IBB
+  kPitchHitByPitch = 7,               // HBP
+  kPitchRuns = 8,                     // R
+  kPitchEarnedRuns = 9,               // ER
+  kPitchDoubles = 10,                 // 2B
+  kPitchTriples = 11,                 // 3B
+  kPitchHomeRuns = 12,                // HR
+  kPitchWildPitches = 13,             // WP
+  kPitchBalks = 14,                   // BK
+  kPitchSacrificeHits = 15,           // SH
+  kPitchSacrificeFlies = 16,          // SF
+  kPitchCatcherInterference = 17,     // CI
+  kPitchGroundIntoDoublePlay = 18,    // GDP
+  kPitchWins = 19,                    // W
+  kPitchLosses = 20,                  // L
+  kPitchSaves = 21,                   // S
+  kPitchSaveOpportunities = 22,       // SVO
+  kPitchBlownSaves = 23,              // BS
+  kPitchHolds = 24,                   // HLD
+  kPitchQualityStarts = 25,           // QS
+  kPitchRunSupport = 26,              // RS
+  kPitchInheritedRunners = 27,        // IR
+  kPitchInheritedRunnersScored = 28,  // IRS
+  kPitchRunnersLeft = 29,             // RL
+  kPitchRunnersLeftScored = 30,       // RLS
+  kPitchShutouts = 31,                // SHO
+  kPitchCompleteGames = 32,           // CG
+  kPitchGames = 33,                   // G
+  kPitchGamesFinished = 34,           // GF
+  kPitchStarts = 35,                  // GS
+  kPitchStolenBases = 36,             // SB
+  kPitchCaughtStealing = 37,          // CS
+  kPitchPickoffs = 38,                // PO
   kPitchingStatCount = 39,
 };
 
@@ -133,6 +172,12 @@ std::uint16_t batting_stat(const BattingLine& line, std::int16_t id);
 
 // Item `id` of the pitching table, by the same rules; 0 for any id outside 0 to 38.
 std::uint16_t pitching_stat(const PitchingLine& line, std::int16_t id);
+
+// Stores `value` as item `id` of the batting or pitching table: a 16-bit item whole, an 8-bit
+// item as its low byte; an id outside the table writes nothing. For the tools that make
+// player records; the utility itself never writes statistics.
+void set_batting_stat(BattingLine& line, std::int16_t id, std::uint16_t value);
+void set_pitching_stat(PitchingLine& line, std::int16_t id, std::uint16_t value);
 
 // AB + HBP + BB + SH + SF + CI, kept to its low 16 bits: the game's "Plate appearances".
 std::uint16_t plate_appearances(const BattingLine& line);

@@ -62,6 +62,12 @@ constexpr StatCase kBattingMap[] = {
     {14, 19, 1}, {15, 20, 1}, {16, 21, 1}, {17, 25, 1}, {18, 24, 1}, {19, 22, 1},
 };
 
+// The 16-bit pitching items; every other id up to 38 is one byte, in byte order.
+bool IsWidePitchingId(std::int16_t id) {
+  constexpr std::int16_t kWide[] = {0, 1, 2, 3, 4, 5, 8, 9, 26};
+  return std::find(std::begin(kWide), std::end(kWide), id) != std::end(kWide);
+}
+
 std::uint16_t Expected(const std::uint8_t* block, const StatCase& item) {
   return item.width == 2
              ? static_cast<std::uint16_t>(block[item.offset] | block[item.offset + 1] << 8)
@@ -78,17 +84,44 @@ TEST(PlayerRecordTest, BattingIdsReadTheGamesByteOrder) {
 
 TEST(PlayerRecordTest, PitchingIdsFollowTheBytes) {
   const PlayerRecord record = PatternedRecord();
-  // The 16-bit items; every other id up to 38 is one byte, in byte order.
-  const std::int16_t wide[] = {0, 1, 2, 3, 4, 5, 8, 9, 26};
   std::size_t offset = 0;
   for (std::int16_t id = 0; id < 39; ++id) {
-    const bool is_wide = std::find(std::begin(wide), std::end(wide), id) != std::end(wide);
-    const StatCase item{id, offset, is_wide ? 2 : 1};
+    const StatCase item{id, offset, IsWidePitchingId(id) ? 2 : 1};
     EXPECT_EQ(pitching_stat(record.pitching_line, id), Expected(record.pitching_line.bytes, item))
         << "pitching id " << id;
     offset += item.width;
   }
   EXPECT_EQ(offset, kPitchingLineLength);
+}
+
+TEST(PlayerRecordTest, StatisticSettersWriteOnlyTheirItem) {
+  const PlayerRecord original = PatternedRecord();
+  for (std::int16_t id = -1; id <= kPitchingStatCount; ++id) {
+    PlayerRecord record = original;
+    set_batting_stat(record.batting_line, id, 0xABCD);
+    set_pitching_stat(record.pitching_line, id, 0xABCD);
+    for (std::int16_t item = 0; item < kBattingStatCount; ++item) {
+      const std::uint16_t stored = kBattingMap[item].width == 2 ? 0xABCD : 0xCD;
+      EXPECT_EQ(batting_stat(record.batting_line, item),
+                item == id ? stored : batting_stat(original.batting_line, item))
+          << id << "/" << item;
+    }
+    for (std::int16_t item = 0; item < kPitchingStatCount; ++item) {
+      const std::uint16_t stored = IsWidePitchingId(item) ? 0xABCD : 0xCD;
+      EXPECT_EQ(pitching_stat(record.pitching_line, item),
+                item == id ? stored : pitching_stat(original.pitching_line, item))
+          << id << "/" << item;
+    }
+    // Nothing outside the two blocks changes, and an id outside the tables writes nothing.
+    const Bytes before = BytesOf(original), after = BytesOf(record);
+    const bool listed = id >= 0 && id < kPitchingStatCount;
+    for (std::size_t i = 0; i < kPlayerRecordLength; ++i) {
+      const bool in_blocks = (i >= 396 && i < 422) || (i >= 458 && i < 506);
+      if (!listed || !in_blocks) {
+        ASSERT_EQ(after[i], before[i]) << id << " byte " << i;
+      }
+    }
+  }
 }
 
 TEST(PlayerRecordTest, IdsOutsideTheTablesGiveZero) {

@@ -38,62 +38,6 @@ constexpr std::size_t kLegacyFileLength = 248398 + 1024;
 constexpr char kLegacyBanner[] = "ver 3.04";
 constexpr const char* kPlayerFileBase = "qrvplyr";
 
-// Batting block offsets (bytes inside BattingLine); the 16-bit items are listed in kBatWide.
-enum BattingOffset : std::size_t {
-  kBatAB = 0,
-  kBatR = 2,
-  kBatRBI = 4,
-  kBatH = 6,
-  kBat2B = 8,
-  kBat3B = 9,
-  kBatHR = 10,
-  kBatHBP = 11,
-  kBatK = 12,
-  kBatBB = 14,
-  kBatIBB = 16,
-  kBatSB = 17,
-  kBatCS = 18,
-  kBatGW = 19,
-  kBatSH = 20,
-  kBatSF = 21,
-  kBatGDP = 22,
-  kBatG = 23,
-  kBatGS = 24,
-  kBatCI = 25,
-};
-constexpr std::size_t kBatWide[] = {kBatAB, kBatR, kBatRBI, kBatH, kBatK, kBatBB};
-
-// Pitching block offsets (bytes inside PitchingLine); the 16-bit items are listed in kPitchWide.
-enum PitchingOffset : std::size_t {
-  kPitBF = 0,
-  kPitUnnamed = 2,
-  kPitAB = 4,
-  kPitH = 6,
-  kPitK = 8,
-  kPitBB = 10,
-  kPitIBB = 12,
-  kPitHBP = 13,
-  kPitR = 14,
-  kPitER = 16,
-  kPit2B = 18,
-  kPit3B = 19,
-  kPitHR = 20,
-  kPitWP = 21,
-  kPitSH = 23,
-  kPitSF = 24,
-  kPitGDP = 26,
-  kPitW = 27,
-  kPitL = 28,
-  kPitS = 29,
-  kPitRS = 34,
-  kPitCG = 41,
-  kPitG = 42,
-  kPitGF = 43,
-  kPitGS = 44,
-};
-constexpr std::size_t kPitchWide[] = {kPitBF, kPitUnnamed, kPitAB, kPitH, kPitK,
-                                      kPitBB, kPitR,       kPitER, kPitRS};
-
 // A small fixed-seed generator, so that every demo folder is byte for byte the same.
 class Dice {
  public:
@@ -116,15 +60,6 @@ constexpr const char* kLastNames[] = {
     "Harwick",  "Istley",    "Jorvane",   "Kettridge", "Lashmere",   "Morrow",   "Nethercott",
     "Oakhurst", "Pellinore", "Quenby",    "Rathmore",  "Stallworth", "Tennock",  "Upwood",
     "Varley",   "Whitcombe", "Yarrowby",  "Zellick"};
-
-void Put16(std::uint8_t* at, unsigned value) {
-  at[0] = static_cast<std::uint8_t>(value & 0xFF);
-  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-unsigned Get16(const std::uint8_t* at) {
-  return at[0] | (at[1] << 8);
-}
 
 // One synthetic player record with names, opaque bytes that stand for the game's own data,
 // and ratings as a fresh install has them. Statistics are filled separately.
@@ -151,7 +86,7 @@ PlayerRecord NewRecord(Dice& dice, std::int16_t local_id, std::uint16_t universa
 
 // Batting counts of a season with `pa` plate appearances (AB + HBP + BB + SH + SF + CI).
 void FillBatting(PlayerRecord& record, Dice& dice, unsigned pa) {
-  std::uint8_t* b = record.batting_line.bytes;
+  BattingLine& bat = record.batting_line;
   const unsigned bb = pa * (6 + dice.Roll(5)) / 100;
   const unsigned hbp = pa / 90;
   const unsigned sf = pa / 120;
@@ -159,31 +94,31 @@ void FillBatting(PlayerRecord& record, Dice& dice, unsigned pa) {
   const unsigned ci = pa >= 400 ? 1 : 0;
   const unsigned ab = pa - bb - hbp - sf - sh - ci;
   const unsigned h = ab * (22 + dice.Roll(9)) / 100;
-  Put16(b + kBatAB, ab);
-  Put16(b + kBatBB, bb);
-  b[kBatHBP] = static_cast<std::uint8_t>(hbp);
-  b[kBatSF] = static_cast<std::uint8_t>(sf);
-  b[kBatSH] = static_cast<std::uint8_t>(sh);
-  b[kBatCI] = static_cast<std::uint8_t>(ci);
-  Put16(b + kBatH, h);
-  b[kBat2B] = static_cast<std::uint8_t>(h / 5);
-  b[kBat3B] = static_cast<std::uint8_t>(h / 40);
-  b[kBatHR] = static_cast<std::uint8_t>(h / (6 + dice.Roll(6)));
-  Put16(b + kBatR, h / 2 + bb / 3);
-  Put16(b + kBatRBI, h / 2);
-  Put16(b + kBatK, ab / (4 + dice.Roll(3)));
-  b[kBatIBB] = static_cast<std::uint8_t>(bb / 10);
-  b[kBatSB] = static_cast<std::uint8_t>(dice.Roll(pa / 40 + 1));
-  b[kBatCS] = static_cast<std::uint8_t>(b[kBatSB] / 3);
-  b[kBatGW] = static_cast<std::uint8_t>(h / 30);
-  b[kBatGDP] = static_cast<std::uint8_t>(ab / 60);
-  b[kBatG] = static_cast<std::uint8_t>(pa == 0 ? 0 : 1 + pa / 4);
-  b[kBatGS] = static_cast<std::uint8_t>(pa / 5);
+  set_batting_stat(bat, kBatAtBats, ab);
+  set_batting_stat(bat, kBatWalks, bb);
+  set_batting_stat(bat, kBatHitByPitch, hbp);
+  set_batting_stat(bat, kBatSacrificeFlies, sf);
+  set_batting_stat(bat, kBatSacrificeBunts, sh);
+  set_batting_stat(bat, kBatCatcherInterference, ci);
+  set_batting_stat(bat, kBatHits, h);
+  set_batting_stat(bat, kBatDoubles, h / 5);
+  set_batting_stat(bat, kBatTriples, h / 40);
+  set_batting_stat(bat, kBatHomeRuns, h / (6 + dice.Roll(6)));
+  set_batting_stat(bat, kBatRuns, h / 2 + bb / 3);
+  set_batting_stat(bat, kBatRunsBattedIn, h / 2);
+  set_batting_stat(bat, kBatStrikeouts, ab / (4 + dice.Roll(3)));
+  set_batting_stat(bat, kBatIntentionalWalks, bb / 10);
+  set_batting_stat(bat, kBatStolenBases, dice.Roll(pa / 40 + 1));
+  set_batting_stat(bat, kBatCaughtStealing, batting_stat(bat, kBatStolenBases) / 3);
+  set_batting_stat(bat, kBatGameWinningRbi, h / 30);
+  set_batting_stat(bat, kBatGroundIntoDoublePlay, ab / 60);
+  set_batting_stat(bat, kBatGames, pa == 0 ? 0 : 1 + pa / 4);
+  set_batting_stat(bat, kBatStarts, pa / 5);
 }
 
 // Pitching counts of a season with `bf` batters faced.
 void FillPitching(PlayerRecord& record, Dice& dice, unsigned bf) {
-  std::uint8_t* p = record.pitching_line.bytes;
+  PitchingLine& pit = record.pitching_line;
   if (bf == 0) return;
   const unsigned bb = bf * (6 + dice.Roll(6)) / 100;
   const unsigned hbp = bf / 110;
@@ -194,85 +129,68 @@ void FillPitching(PlayerRecord& record, Dice& dice, unsigned bf) {
   const unsigned r = h * (40 + dice.Roll(15)) / 100;
   const unsigned games = 1 + bf / (bf > 300 ? 24 : 5);
   const unsigned starts = bf > 300 ? games : 0;
-  Put16(p + kPitBF, bf);
-  Put16(p + kPitUnnamed, bf / 4);
-  Put16(p + kPitAB, ab);
-  Put16(p + kPitH, h);
-  Put16(p + kPitK, ab / (4 + dice.Roll(3)));
-  Put16(p + kPitBB, bb);
-  p[kPitIBB] = static_cast<std::uint8_t>(bb / 12);
-  p[kPitHBP] = static_cast<std::uint8_t>(hbp);
-  Put16(p + kPitR, r);
-  Put16(p + kPitER, r * 9 / 10);
-  p[kPit2B] = static_cast<std::uint8_t>(h / 5);
-  p[kPit3B] = static_cast<std::uint8_t>(h / 45);
-  p[kPitHR] = static_cast<std::uint8_t>(h / 9);
-  p[kPitWP] = static_cast<std::uint8_t>(bf / 150);
-  p[kPitSH] = static_cast<std::uint8_t>(sh);
-  p[kPitSF] = static_cast<std::uint8_t>(sf);
-  p[kPitGDP] = static_cast<std::uint8_t>(ab / 50);
-  p[kPitW] = static_cast<std::uint8_t>(starts / 3 + dice.Roll(3));
-  p[kPitL] = static_cast<std::uint8_t>(starts / 3 + dice.Roll(3));
-  p[kPitS] = static_cast<std::uint8_t>(starts == 0 ? dice.Roll(games / 4 + 1) : 0);
-  Put16(p + kPitRS, starts * 4);
-  p[kPitCG] = static_cast<std::uint8_t>(starts / 12);
-  p[kPitG] = static_cast<std::uint8_t>(games);
-  p[kPitGF] = static_cast<std::uint8_t>(starts == 0 ? games / 3 : 0);
-  p[kPitGS] = static_cast<std::uint8_t>(starts);
-}
-
-bool IsWide(const std::size_t* wide, std::size_t count, std::size_t offset) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (wide[i] == offset) return true;
-  }
-  return false;
+  set_pitching_stat(pit, kPitchBattersFaced, bf);
+  set_pitching_stat(pit, kPitchUnnamed, bf / 4);
+  set_pitching_stat(pit, kPitchAtBats, ab);
+  set_pitching_stat(pit, kPitchHits, h);
+  set_pitching_stat(pit, kPitchStrikeouts, ab / (4 + dice.Roll(3)));
+  set_pitching_stat(pit, kPitchWalks, bb);
+  set_pitching_stat(pit, kPitchIntentionalWalks, bb / 12);
+  set_pitching_stat(pit, kPitchHitByPitch, hbp);
+  set_pitching_stat(pit, kPitchRuns, r);
+  set_pitching_stat(pit, kPitchEarnedRuns, r * 9 / 10);
+  set_pitching_stat(pit, kPitchDoubles, h / 5);
+  set_pitching_stat(pit, kPitchTriples, h / 45);
+  set_pitching_stat(pit, kPitchHomeRuns, h / 9);
+  set_pitching_stat(pit, kPitchWildPitches, bf / 150);
+  set_pitching_stat(pit, kPitchSacrificeHits, sh);
+  set_pitching_stat(pit, kPitchSacrificeFlies, sf);
+  set_pitching_stat(pit, kPitchGroundIntoDoublePlay, ab / 50);
+  set_pitching_stat(pit, kPitchWins, starts / 3 + dice.Roll(3));
+  set_pitching_stat(pit, kPitchLosses, starts / 3 + dice.Roll(3));
+  set_pitching_stat(pit, kPitchSaves, starts == 0 ? dice.Roll(games / 4 + 1) : 0);
+  set_pitching_stat(pit, kPitchRunSupport, starts * 4);
+  set_pitching_stat(pit, kPitchCompleteGames, starts / 12);
+  set_pitching_stat(pit, kPitchGames, games);
+  set_pitching_stat(pit, kPitchGamesFinished, starts == 0 ? games / 3 : 0);
+  set_pitching_stat(pit, kPitchStarts, starts);
 }
 
 // Each statistic item of `whole` split into `first` (about `percent` of it) and the rest.
-void SplitLine(const std::uint8_t* whole, std::uint8_t* first, std::uint8_t* rest,
-               std::size_t length, const std::size_t* wide, std::size_t wide_count,
-               unsigned percent) {
-  for (std::size_t at = 0; at < length; ++at) {
-    if (IsWide(wide, wide_count, at)) {
-      const unsigned value = Get16(whole + at);
-      const unsigned part = value * percent / 100;
-      Put16(first + at, part);
-      Put16(rest + at, value - part);
-      ++at;
-    } else {
-      const unsigned part = whole[at] * percent / 100u;
-      first[at] = static_cast<std::uint8_t>(part);
-      rest[at] = static_cast<std::uint8_t>(whole[at] - part);
-    }
+template <typename Line>
+void SplitLine(const Line& whole, Line& first, Line& rest, std::int16_t items,
+               std::uint16_t (*get)(const Line&, std::int16_t),
+               void (*set)(Line&, std::int16_t, std::uint16_t), unsigned percent) {
+  for (std::int16_t id = 0; id < items; ++id) {
+    const unsigned value = get(whole, id);
+    const unsigned part = value * percent / 100;
+    set(first, id, static_cast<std::uint16_t>(part));
+    set(rest, id, static_cast<std::uint16_t>(value - part));
   }
 }
 
-// `sum` += `part`, item by item.
-void AddLine(std::uint8_t* sum, const std::uint8_t* part, std::size_t length,
-             const std::size_t* wide, std::size_t wide_count) {
-  for (std::size_t at = 0; at < length; ++at) {
-    if (IsWide(wide, wide_count, at)) {
-      Put16(sum + at, Get16(sum + at) + Get16(part + at));
-      ++at;
-    } else {
-      sum[at] = static_cast<std::uint8_t>(sum[at] + part[at]);
-    }
+// `sum` += `part`, item by item, each kept to its width.
+template <typename Line>
+void AddLine(Line& sum, const Line& part, std::int16_t items,
+             std::uint16_t (*get)(const Line&, std::int16_t),
+             void (*set)(Line&, std::int16_t, std::uint16_t)) {
+  for (std::int16_t id = 0; id < items; ++id) {
+    set(sum, id, static_cast<std::uint16_t>(get(sum, id) + get(part, id)));
   }
 }
 
 void SplitStatistics(const PlayerRecord& whole, PlayerRecord& first, PlayerRecord& rest,
                      unsigned percent) {
-  SplitLine(whole.batting_line.bytes, first.batting_line.bytes, rest.batting_line.bytes,
-            kBattingLineLength, kBatWide, std::size(kBatWide), percent);
-  SplitLine(whole.pitching_line.bytes, first.pitching_line.bytes, rest.pitching_line.bytes,
-            kPitchingLineLength, kPitchWide, std::size(kPitchWide), percent);
+  SplitLine(whole.batting_line, first.batting_line, rest.batting_line, kBattingStatCount,
+            batting_stat, set_batting_stat, percent);
+  SplitLine(whole.pitching_line, first.pitching_line, rest.pitching_line, kPitchingStatCount,
+            pitching_stat, set_pitching_stat, percent);
 }
 
 void AddStatistics(PlayerRecord& sum, const PlayerRecord& part) {
-  AddLine(sum.batting_line.bytes, part.batting_line.bytes, kBattingLineLength, kBatWide,
-          std::size(kBatWide));
-  AddLine(sum.pitching_line.bytes, part.pitching_line.bytes, kPitchingLineLength, kPitchWide,
-          std::size(kPitchWide));
+  AddLine(sum.batting_line, part.batting_line, kBattingStatCount, batting_stat, set_batting_stat);
+  AddLine(sum.pitching_line, part.pitching_line, kPitchingStatCount, pitching_stat,
+          set_pitching_stat);
 }
 
 // One player of a season: all his records, the team shares first and the combined record last.
