@@ -9,6 +9,7 @@
 #include <string>
 
 #include "isam/standin/probe_library.h"
+#include "isam/testing/child_process.h"
 #include "playerdb/database_library.h"
 #include "playerdb/player_file.h"
 
@@ -17,21 +18,14 @@ namespace {
 
 using probe::ProbeCall;
 
-// The folder of this test program: the probe libraries sit in subfolders of it, never beside
-// it, so that only the working folder decides which one is loaded.
-std::string ProgramFolder() {
-  char name[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, name, MAX_PATH);
-  std::string folder(name, length);
-  return folder.substr(0, folder.find_last_of("\\/"));
-}
-
-// Makes `subfolder` of the program folder the working folder for one scope.
+// Makes `subfolder` of the program folder the working folder for one scope. The probe
+// libraries sit in subfolders, never beside the program, so that only the working folder
+// decides which one is loaded.
 class ScopedWorkingFolder {
  public:
   explicit ScopedWorkingFolder(const std::string& subfolder) {
     GetCurrentDirectoryA(MAX_PATH, previous_);
-    const std::string folder = ProgramFolder() + "\\" + subfolder;
+    const std::string folder = TestProgramFolder() + subfolder;
     CreateDirectoryA(folder.c_str(), nullptr);
     EXPECT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder;
   }

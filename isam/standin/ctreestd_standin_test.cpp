@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "isam/testing/child_process.h"
 #include "locations/game_settings.h"
 #include "platform/testing/recording_messages.h"
 #include "playerdb/player_file.h"
@@ -17,19 +18,11 @@ namespace {
 
 constexpr int kSlot = 4;
 
-// This program's folder; the stand-ins sit in subfolders of it.
-std::string ProgramFolder() {
-  char name[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, name, MAX_PATH);
-  std::string folder(name, length);
-  return folder.substr(0, folder.find_last_of("\\/"));
-}
-
 class CtreestdStandinTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     GetCurrentDirectoryA(MAX_PATH, previous_folder_);
-    const std::string standin = ProgramFolder() + "\\" + GetParam();
+    const std::string standin = TestProgramFolder() + GetParam();
     ASSERT_TRUE(SetCurrentDirectoryA(standin.c_str())) << standin;
     ASSERT_EQ(OpenDatabaseLibrary(), 1);
     ASSERT_NE(GetModuleHandleA("ctreestd.dll"), nullptr);
