@@ -10,10 +10,11 @@ namespace qrv {
 CPatchApp::CPatchApp() : wanted_version(kWantedVersion), instance_name("Quorvathv11") {}
 
 bool CPatchApp::InitInstance() {
-  // 1. There is no control hosting to enable and no three-dimensional control look to switch
-  //    on: plain Win32 controls have both already.
+  // There is no control hosting to enable and no three-dimensional control look to switch on:
+  // plain Win32 controls have both already.
 
-  // 2. The game holds this mutex too, so its existence means the game or another copy runs.
+  // The single-instance guard comes first, before anything is read: the game holds this mutex
+  // too, so its existence means the game or another copy runs and the databases are in use.
   instance_mutex = CreateMutexA(nullptr, TRUE, instance_name);
   if (instance_mutex == nullptr) {
     ShowMessage(kNoHandleMessage);
@@ -27,7 +28,8 @@ bool CPatchApp::InitInstance() {
     return false;
   }
 
-  // 3. A class record that is all zero but its name. No window of it is ever created.
+  // The game looks for a window class of the same name; the class record is all zero but its
+  // name, and no window of it is ever created.
   WNDCLASSA window_class{};
   window_class.lpszClassName = instance_name;
   if (!RegisterWindowClass(window_class)) {
@@ -35,32 +37,33 @@ bool CPatchApp::InitInstance() {
     return false;
   }
 
-  // 4. Relative to the current working directory: the program is started in the game folder.
+  // The settings file is named before the settings are loaded, relative to the current working
+  // directory: the program is started in the game folder.
   profile_file_name = kProfileFileName;
 
-  // 5, 6. Only slots holding a database of the wanted version stay filled.
+  // Only slots holding a database of the wanted version stay filled; without one there is
+  // nothing to correct, and the program was most likely started outside the game folder.
   settings.Load(*this, wanted_version);
   if (settings.CountLocations() == 0) {
     ShowMessage(kNotGameFolderMessage);
     return false;
   }
 
-  // 7.
+  // The database library is started only once there is a database to work on, and before the
+  // dialog, whose command reads the player files through it.
   if (!OpenDatabaseLibrary()) {
     ShowMessage(kNoLibraryMessage);
     return false;
   }
 
-  // 8. Whichever way the dialog closes, the library is ended.
+  // The dialog is the program's main window while it runs, so message boxes are owned by it.
+  // Whichever way it closes, the library is ended; the main window is cleared only then, as
+  // the dialog object ends with this block.
   {
-    CPatchDlg dialog(nullptr);
+    CPatchDlg dialog(settings, nullptr);
     main_window = &dialog;
     dialog.DoModal();
-
-    // 9.
     CloseDatabaseLibrary();
-
-    // 10.
     main_window = nullptr;
   }
   return false;

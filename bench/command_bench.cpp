@@ -25,7 +25,9 @@
 #include "corrections/testing/fixed_selection_list.h"
 #include "isam/isam_file.h"
 #include "platform/testing/recording_messages.h"
+#include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"
+#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
@@ -87,8 +89,8 @@ int Make(const std::string& folder, long count) {
   }
   const std::string base = folder + "/" + kPlayerFileName;
   FileLayer& files = PlatformFileLayer();
-  if (CreateIsamFile(files, base, kPlayerFileLayout) != kIsamOk ||
-      LoadIsamRecords(files, base, kPlayerFileLayout,
+  if (CreateIsamFile(files, base, PlayerFileLayout()) != kIsamOk ||
+      LoadIsamRecords(files, base, PlayerFileLayout(),
                       reinterpret_cast<const std::uint8_t*>(records.data()),
                       records.size() * sizeof(PlayerRecord)) != kIsamOk) {
     std::fprintf(stderr, "command_bench: cannot write %s\n", base.c_str());
@@ -121,7 +123,7 @@ double Median(std::vector<double> values) {
 
 int Time(const std::string& folder, int runs) {
   testing::RecordingMessages messages;
-  testing::ScopedMessages quiet(messages);
+  testing::ScopedUse<Messages> quiet(messages);
   if (OpenDatabaseLibrary() != 1) return 1;
   BenchDialog dialog(folder);
   std::vector<double> command, counting, reads;

@@ -12,27 +12,29 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
+#include "isam/engine_library.h"
 #include "isam/isam_file.h"
-#include "playerdb/database_library.h"
-#include "playerdb/little_endian.h"
+#include "platform/database_library.h"
+#include "tools/qrvdb/player_layout.h"
 
 namespace {
 
 int Make(const std::string& base, long count) {
   if (count < 0 || count > 65536) return 2;
-  const std::size_t length = qrv::kPlayerFileLayout.record_length;
+  const std::size_t length = qrv::PlayerFileLayout().record_length;
   std::vector<std::uint8_t> records(static_cast<std::size_t>(count) * length);
   for (long i = 0; i < count; ++i) {
     std::uint8_t* record = &records[static_cast<std::size_t>(i) * length];
     for (std::size_t b = 0; b < length; ++b) record[b] = static_cast<std::uint8_t>(i * 31 + b);
-    qrv::EncodeU16(record + qrv::kPlayerFileLayout.key_offset,
+    qrv::EncodeU16(record + qrv::PlayerFileLayout().key_offset,
                    static_cast<std::uint16_t>(i - 32768));
   }
   qrv::FileLayer& files = qrv::PlatformFileLayer();
-  qrv::IsamError error = qrv::CreateIsamFile(files, base, qrv::kPlayerFileLayout);
+  qrv::IsamError error = qrv::CreateIsamFile(files, base, qrv::PlayerFileLayout());
   if (error == qrv::kIsamOk) {
     error =
-        qrv::LoadIsamRecords(files, base, qrv::kPlayerFileLayout, records.data(), records.size());
+        qrv::LoadIsamRecords(files, base, qrv::PlayerFileLayout(), records.data(), records.size());
   }
   if (error != qrv::kIsamOk)
     std::fprintf(stderr, "%s: %s\n", base.c_str(), qrv::IsamErrorText(error));

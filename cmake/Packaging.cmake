@@ -1,6 +1,6 @@
 # The players' ZIP: zt2019fix.exe and a short plain-text readme, made in the win32 build with
 #   cmake --build build/win32 --target package
-if(NOT WIN32 OR NOT TARGET zt2019fix)
+if(NOT WIN32)
   return()
 endif()
 

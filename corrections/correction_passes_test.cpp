@@ -12,11 +12,15 @@
 
 #include "corrections/correction_table.h"
 #include "corrections/testing/fixed_selection_list.h"
+#include "isam/engine_library.h"
 #include "isam/isam_file.h"
+#include "platform/database_library.h"
+#include "platform/testing/fault_injecting_database_library.h"
 #include "platform/testing/recording_messages.h"
-#include "playerdb/database_library.h"
+#include "platform/testing/scoped_use.h"
+#include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
-#include "playerdb/testing/fault_injecting_database_library.h"
+#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
@@ -24,8 +28,7 @@ namespace {
 using testing::FaultInjectingDatabaseLibrary;
 using testing::LibraryEntry;
 using testing::RecordingMessages;
-using testing::ScopedDatabaseLibrary;
-using testing::ScopedMessages;
+using testing::ScopedUse;
 
 constexpr int kSlot = 5;
 constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
@@ -81,25 +84,18 @@ class Database {
  public:
   Database(const std::string& name, const std::vector<PlayerRecord>& records,
            std::uint8_t version = kWantedVersion)
-      : folder_(std::filesystem::temp_directory_path() /
-                ("qrv-passes-" + std::to_string(Counter()++) + "-" + name)) {
-    std::filesystem::remove_all(folder_);
+      : folder_(temp_.path() / name) {
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "VER", std::ios::binary).put(static_cast<char>(version));
     FileLayer& files = PlatformFileLayer();
-    EXPECT_EQ(CreateIsamFile(files, base(), kPlayerFileLayout), kIsamOk);
+    EXPECT_EQ(CreateIsamFile(files, base(), PlayerFileLayout()), kIsamOk);
     if (!records.empty()) {
-      EXPECT_EQ(LoadIsamRecords(files, base(), kPlayerFileLayout,
+      EXPECT_EQ(LoadIsamRecords(files, base(), PlayerFileLayout(),
                                 reinterpret_cast<const std::uint8_t*>(records.data()),
                                 records.size() * sizeof(PlayerRecord)),
                 kIsamOk);
     }
   }
-  ~Database() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
   std::string folder() const { return folder_.string(); }
   std::string base() const { return (folder_ / kPlayerFileName).string(); }
 
@@ -107,7 +103,8 @@ class Database {
   std::vector<PlayerRecord> Read() const {
     std::unique_ptr<IsamFile> file;
     std::vector<PlayerRecord> records;
-    EXPECT_EQ(IsamFile::Open(PlatformFileLayer(), base(), kPlayerFileLayout, true, &file), kIsamOk);
+    EXPECT_EQ(IsamFile::Open(PlatformFileLayer(), base(), PlayerFileLayout(), true, &file),
+              kIsamOk);
     if (file == nullptr) return records;
     PlayerRecord record;
     for (IsamError read = file->First(&record); read == kIsamOk; read = file->Next(&record)) {
@@ -118,10 +115,7 @@ class Database {
   }
 
  private:
-  static int& Counter() {
-    static int counter = 0;
-    return counter;
-  }
+  testing::TempFolder temp_;
   std::filesystem::path folder_;
 };
 
@@ -136,9 +130,9 @@ class CorrectionPassesTest : public ::testing::Test {
   }
 
   FaultInjectingDatabaseLibrary library{EngineDatabaseLibrary()};
-  ScopedDatabaseLibrary use_library{library};
+  ScopedUse<DatabaseLibrary> use_library{library};
   RecordingMessages messages;
-  ScopedMessages use_messages{messages};
+  ScopedUse<Messages> use_messages{messages};
   TestDialog dialog;
 };
 
@@ -250,7 +244,7 @@ TEST_F(CorrectionPassesTest, AnExclusiveOpenRefusedByAnotherReaderEndsTheCommand
   Database database("held", records);
   Select(database);
   std::unique_ptr<IsamFile> reader;  // another program reading the file
-  ASSERT_EQ(IsamFile::Open(PlatformFileLayer(), database.base(), kPlayerFileLayout, true, &reader),
+  ASSERT_EQ(IsamFile::Open(PlatformFileLayer(), database.base(), PlayerFileLayout(), true, &reader),
             kIsamOk);
 
   dialog.OnMakeCorrections();

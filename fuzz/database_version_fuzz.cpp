@@ -14,6 +14,7 @@
 
 #include "locations/database_version.h"
 #include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/scoped_use.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : MemoryUnsharedFiles::Fail::kNothing;
 
   MemoryUnsharedFiles files;
-  qrv::testing::ScopedUnsharedFileSystem use(files);
+  qrv::testing::ScopedUse<qrv::UnsharedFileSystem> use(files);
   if (ver) files.Add(kFolder + "\\VER", ver_bytes);
   if (ver_locked) files.Lock(kFolder + "\\VER");
   if (legacy) files.Add(kFolder + "\\PLYR200", legacy_tail, legacy_length);

@@ -17,12 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "base/crc32.h"
+#include "base/little_endian.h"
 #include "isam/isam_file.h"
-#include "playerdb/little_endian.h"
 
 namespace {
 
-constexpr qrv::RecordLayout kSmallLayout{16, 2, 4, qrv::kSegmentModeSignedInteger};
+constexpr qrv::RecordLayout kSmallLayout{16, 2, 4, qrv::kIsamKeyModeSignedInteger};
+// Records of the player file's shape: 664 bytes keyed on a 2-byte signed integer at offset 4.
+constexpr qrv::RecordLayout kPlayerShapedLayout{664, 4, 2, qrv::kIsamKeyModeSignedInteger};
 constexpr std::size_t kPreamble = 9;
 
 void Put(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
@@ -87,7 +90,7 @@ bool Walk(qrv::IsamFile& file, bool rewrite) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kPreamble) return 0;
-  const qrv::RecordLayout& layout = (data[0] & 1) ? kSmallLayout : qrv::kPlayerFileLayout;
+  const qrv::RecordLayout& layout = (data[0] & 1) ? kSmallLayout : kPlayerShapedLayout;
   std::size_t rest = size - kPreamble;
   const std::size_t data_length = std::min<std::size_t>(qrv::DecodeU32(data + 1), rest);
   rest -= data_length;
@@ -96,16 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> copy(data + kPreamble, data + size);
   std::uint8_t* bytes = copy.data();
   if (data[0] & 2) {
-    if (data_length >= 64) qrv::EncodeU32(bytes + 60, qrv::IsamCrc32(bytes, 60));
+    if (data_length >= 64) qrv::EncodeU32(bytes + 60, qrv::Crc32(bytes, 60));
     std::uint8_t* index = bytes + data_length;
-    if (index_length >= 64) qrv::EncodeU32(index + 60, qrv::IsamCrc32(index, 60));
+    if (index_length >= 64) qrv::EncodeU32(index + 60, qrv::Crc32(index, 60));
     std::uint8_t* journal = index + index_length;
     // Each whole entry of the journal (32 bytes and a record), and a last partial one.
     const std::size_t entry = 32 + layout.record_length;
     for (std::size_t at = 0; at + 32 <= rest; at += entry) {
       const std::size_t image = std::min(rest - at - 32, std::size_t{layout.record_length});
-      qrv::EncodeU32(journal + at + 20, qrv::IsamCrc32(journal + at + 32, image));
-      qrv::EncodeU32(journal + at + 24, qrv::IsamCrc32(journal + at, 24));
+      qrv::EncodeU32(journal + at + 20, qrv::Crc32(journal + at + 32, image));
+      qrv::EncodeU32(journal + at + 24, qrv::Crc32(journal + at, 24));
     }
   }
   const std::string& base = Base();

@@ -1,10 +1,12 @@
 // Links the engine in as the program's database library (native programs, and Windows test
 // programs that want the engine directly).
-#include "playerdb/database_library.h"
+#include "isam/engine_library.h"
+#include "platform/database_library.h"
 
 namespace qrv {
 
-DatabaseLibrary& DefaultDatabaseLibrary() {
+template <>
+DatabaseLibrary& Installed<DatabaseLibrary>::Default() {
   return EngineDatabaseLibrary();
 }
 

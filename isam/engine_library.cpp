@@ -10,14 +10,17 @@
 #include <memory>
 #include <vector>
 
-#include "isam/isam_file.h"
-#include "playerdb/database_library.h"
+#include "isam/engine_library.h"
+
+#include "platform/file_layer.h"
 
 namespace qrv {
 namespace {
 
 class EngineLibrary final : public DatabaseLibrary {
  public:
+  explicit EngineLibrary(FileLayer& files) : files_(files) {}
+
   std::int16_t Start(std::int16_t, std::int16_t files, std::int16_t, std::int16_t, std::uint16_t,
                      const char*, const char*, const char*) override {
     if (started_) return kIsamAlreadyStarted;
@@ -57,7 +60,7 @@ class EngineLibrary final : public DatabaseLibrary {
     }
     const bool read_only = (definition.data_mode & kOpenReadOnlyBit) != 0;
     std::unique_ptr<IsamFile> file;
-    error = IsamFile::Open(CurrentIsamFileLayer(), definition.file_name, layout, read_only, &file);
+    error = IsamFile::Open(files_, definition.file_name, layout, read_only, &file);
     if (error != kIsamOk) return error;
     open_[number] = std::move(file);
     definition.open_file_number = static_cast<std::int16_t>(number);
@@ -108,6 +111,7 @@ class EngineLibrary final : public DatabaseLibrary {
     return open_[static_cast<std::size_t>(number)].get();
   }
 
+  FileLayer& files_;
   bool started_ = false;
   std::vector<std::unique_ptr<IsamFile>> open_;  // by data file number
 };
@@ -115,8 +119,29 @@ class EngineLibrary final : public DatabaseLibrary {
 }  // namespace
 
 DatabaseLibrary& EngineDatabaseLibrary() {
-  static EngineLibrary library;
+  static EngineLibrary library(PlatformFileLayer());
   return library;
+}
+
+IsamError LayoutFromDefinition(const FileDefinition& definition, RecordLayout* layout) {
+  if (definition.index_count != 1 || definition.indexes == nullptr) return kIsamBadDefinition;
+  const IndexDefinition& index = definition.indexes[0];
+  if (index.segment_count != 1 || index.segments == nullptr || index.duplicates != 0) {
+    return kIsamBadDefinition;
+  }
+  const KeySegment& segment = index.segments[0];
+  if (segment.segment_mode != kSegmentModeSignedInteger || segment.segment_offset < 0 ||
+      segment.segment_length < 0 ||
+      !IsValidKeyLength(static_cast<std::uint16_t>(segment.segment_length)) ||
+      index.key_length != segment.segment_length || definition.record_length == 0 ||
+      segment.segment_offset + segment.segment_length > definition.record_length) {
+    return kIsamBadDefinition;
+  }
+  layout->record_length = definition.record_length;
+  layout->key_offset = static_cast<std::uint16_t>(segment.segment_offset);
+  layout->key_length = static_cast<std::uint16_t>(segment.segment_length);
+  layout->key_mode = segment.segment_mode;
+  return kIsamOk;
 }
 
 }  // namespace qrv

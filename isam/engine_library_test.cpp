@@ -2,9 +2,10 @@
 // the modes of data_mode, and the codes 0 and 101.
 #include <gtest/gtest.h>
 
+#include "isam/engine_library.h"
 #include "isam/isam_file.h"
 #include "isam/testing/isam_fixtures.h"
-#include "playerdb/database_library.h"
+#include "platform/database_library.h"
 
 namespace qrv {
 namespace {
@@ -30,13 +31,13 @@ struct Definition {
 class EngineLibraryTest : public ::testing::Test {
  protected:
   DatabaseLibrary& library_ = EngineDatabaseLibrary();
-  testing::ScratchFolder folder_;
+  testing::TempFolder folder_;
 
   std::string MakeFile(const std::string& name, const std::vector<std::int16_t>& keys) {
     const std::string base = folder_.File(name);
-    EXPECT_EQ(CreateIsamFile(PlatformFileLayer(), base, kPlayerFileLayout), kIsamOk);
+    EXPECT_EQ(CreateIsamFile(PlatformFileLayer(), base, testing::kSampleLayout), kIsamOk);
     const Bytes records = Concatenated(keys, false);
-    EXPECT_EQ(LoadIsamRecords(PlatformFileLayer(), base, kPlayerFileLayout, records.data(),
+    EXPECT_EQ(LoadIsamRecords(PlatformFileLayer(), base, testing::kSampleLayout, records.data(),
                               records.size()),
               kIsamOk);
     return base;

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "playerdb/little_endian.h"
+#include "base/crc32.h"
+#include "base/little_endian.h"
 
 namespace qrv {
 namespace {
@@ -61,21 +62,6 @@ constexpr std::uint32_t kJournalGrowth = 128;
 
 using Header = std::array<std::uint8_t, kHeaderLength>;
 
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
 bool AllZero(const std::uint8_t* bytes, std::size_t size) {
   return std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; });
 }
@@ -102,10 +88,6 @@ constexpr std::size_t kChecksumLength = 4;
 std::uint64_t RecordOffset(const RecordLayout& layout, std::uint32_t slot) {
   return kHeaderLength +
          static_cast<std::uint64_t>(slot) * (layout.record_length + kChecksumLength);
-}
-
-bool ValidKeyLength(std::uint16_t length) {
-  return length == 1 || length == 2 || length == 4 || length == 8;
 }
 
 Header EncodeDataHeader(const RecordLayout& layout, std::uint32_t count, std::uint32_t stamp) {
@@ -191,13 +173,7 @@ std::uint32_t NewStamp() {
   return Crc32(seed, sizeof seed);
 }
 
-FileLayer* installed_layer = nullptr;
-
 }  // namespace
-
-std::uint32_t IsamCrc32(const std::uint8_t* bytes, std::size_t size) {
-  return Crc32(bytes, size);
-}
 
 std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t length) {
   // Four lanes of 64-bit sums over the record's little-endian words, each lane also summing
@@ -306,27 +282,6 @@ const char* IsamErrorText(std::int16_t code) {
   }
 }
 
-IsamError LayoutFromDefinition(const FileDefinition& definition, RecordLayout* layout) {
-  if (definition.index_count != 1 || definition.indexes == nullptr) return kIsamBadDefinition;
-  const IndexDefinition& index = definition.indexes[0];
-  if (index.segment_count != 1 || index.segments == nullptr || index.duplicates != 0) {
-    return kIsamBadDefinition;
-  }
-  const KeySegment& segment = index.segments[0];
-  if (segment.segment_mode != kSegmentModeSignedInteger || segment.segment_offset < 0 ||
-      segment.segment_length < 0 ||
-      !ValidKeyLength(static_cast<std::uint16_t>(segment.segment_length)) ||
-      index.key_length != segment.segment_length || definition.record_length == 0 ||
-      segment.segment_offset + segment.segment_length > definition.record_length) {
-    return kIsamBadDefinition;
-  }
-  layout->record_length = definition.record_length;
-  layout->key_offset = static_cast<std::uint16_t>(segment.segment_offset);
-  layout->key_length = static_cast<std::uint16_t>(segment.segment_length);
-  layout->key_mode = segment.segment_mode;
-  return kIsamOk;
-}
-
 std::int64_t RecordKey(const RecordLayout& layout, const std::uint8_t* record) {
   const std::uint8_t* key = record + layout.key_offset;
   std::uint64_t bits = 0;
@@ -335,16 +290,6 @@ std::int64_t RecordKey(const RecordLayout& layout, const std::uint8_t* record) {
   const unsigned width = 8u * layout.key_length;
   if (width < 64 && (bits >> (width - 1)) & 1) bits |= ~std::uint64_t{0} << width;
   return static_cast<std::int64_t>(bits);
-}
-
-FileLayer& CurrentIsamFileLayer() {
-  return installed_layer != nullptr ? *installed_layer : PlatformFileLayer();
-}
-
-FileLayer* UseIsamFileLayer(FileLayer* files) {
-  FileLayer* before = installed_layer;
-  installed_layer = files;
-  return before;
 }
 
 // ---- IsamFile ----
@@ -361,8 +306,8 @@ IsamError IsamFile::Open(FileLayer& files, const std::string& base, const Record
                          bool read_only, std::unique_ptr<IsamFile>* file) {
   file->reset();
   if (base.empty()) return kIsamBadPath;
-  if (layout.record_length == 0 || !ValidKeyLength(layout.key_length) ||
-      layout.key_mode != kSegmentModeSignedInteger ||
+  if (layout.record_length == 0 || !IsValidKeyLength(layout.key_length) ||
+      layout.key_mode != kIsamKeyModeSignedInteger ||
       layout.key_offset + layout.key_length > layout.record_length) {
     return kIsamBadDefinition;
   }
@@ -808,7 +753,7 @@ IsamError WritePair(FileLayer& files, const RecordLayout& layout, const std::str
 
 IsamError CreateIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout) {
   if (base.empty()) return kIsamBadPath;
-  if (layout.record_length == 0 || !ValidKeyLength(layout.key_length) ||
+  if (layout.record_length == 0 || !IsValidKeyLength(layout.key_length) ||
       layout.key_offset + layout.key_length > layout.record_length) {
     return kIsamBadDefinition;
   }

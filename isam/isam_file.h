@@ -95,12 +95,14 @@
 #include <string>
 #include <vector>
 
-#include "isam/file_layer.h"
-#include "playerdb/file_definition.h"
+#include "platform/file_layer.h"
 
 namespace qrv {
 
 inline constexpr std::uint16_t kIsamFormatVersion = 1;
+
+// The one key mode the engine knows: a signed little-endian integer.
+inline constexpr std::int16_t kIsamKeyModeSignedInteger = 8;
 
 // Every code the engine returns; each is also a database-library code. 0 and 101 are the
 // library's own success and "no more records".
@@ -138,10 +140,6 @@ enum IsamError : std::int16_t {
   kIsamBadPath = 228,          // the base path is empty or too long
 };
 
-// CRC-32 (IEEE 802.3, reflected, as zlib computes it) of `size` bytes: the checksum of every
-// header and journal entry.
-std::uint32_t IsamCrc32(const std::uint8_t* bytes, std::size_t size);
-
 // The checksum stored after each record in the data file; not cryptographic, it finds damage.
 std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t length);
 
@@ -153,16 +151,13 @@ struct RecordLayout {
   std::uint16_t record_length = 0;
   std::uint16_t key_offset = 0;
   std::uint16_t key_length = 0;  // 1, 2, 4 or 8
-  std::int16_t key_mode = kSegmentModeSignedInteger;
+  std::int16_t key_mode = kIsamKeyModeSignedInteger;
 };
 
-// The player file: 664-byte records keyed on local_id (offset 4, 2 bytes, signed).
-inline constexpr RecordLayout kPlayerFileLayout{664, 4, 2, kSegmentModeSignedInteger};
-
-// The layout a FileDefinition asks for: kIsamOk, or kIsamBadDefinition when it needs more
-// than one index, one segment, mode 8, duplicate keys, a key length other than 1, 2, 4, 8
-// (or different from the segment's), or a key outside the record.
-IsamError LayoutFromDefinition(const FileDefinition& definition, RecordLayout* layout);
+// Tells whether the engine can key on an integer of `length` bytes.
+constexpr bool IsValidKeyLength(std::uint16_t length) {
+  return length == 1 || length == 2 || length == 4 || length == 8;
+}
 
 // The key of `record` under `layout`, sign-extended.
 std::int64_t RecordKey(const RecordLayout& layout, const std::uint8_t* record);
@@ -255,10 +250,5 @@ IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const Recor
 // kIsamOk when sound; *record_count gets the count (may be null).
 IsamError VerifyIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout,
                          std::uint32_t* record_count);
-
-// The file layer the engine's database library uses: PlatformFileLayer() unless a test
-// installed another. UseIsamFileLayer(nullptr) restores it; returns the one before.
-FileLayer& CurrentIsamFileLayer();
-FileLayer* UseIsamFileLayer(FileLayer* files);
 
 }  // namespace qrv

@@ -1,6 +1,8 @@
 // The engine: key order, rewrites, loading, the open-time checks, open modes across handles
 // and processes, every file-layer failure, and crashes at every point of a run of rewrites.
 #include "isam/isam_file.h"
+#include "base/crc32.h"
+#include "isam/engine_library.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,8 @@
 #include <random>
 
 #include "isam/testing/child_process.h"
-#include "isam/testing/faulty_file_layer.h"
 #include "isam/testing/isam_fixtures.h"
+#include "platform/testing/faulty_file_layer.h"
 
 namespace qrv {
 namespace {
@@ -22,7 +24,7 @@ using testing::MiddleImage;
 using testing::NewImage;
 using testing::OldImage;
 using testing::SampleKeys;
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::WriteFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,18 +34,19 @@ constexpr std::size_t kStride = kLength + 4;  // each stored record is followed 
 class IsamFileTest : public ::testing::Test {
  protected:
   FileLayer& files_ = PlatformFileLayer();
-  ScratchFolder folder_;
+  TempFolder folder_;
   std::string base_ = folder_.File("qrvplyr");
 
   void MakeFile(const std::vector<std::int16_t>& keys) {
-    ASSERT_EQ(CreateIsamFile(files_, base_, kPlayerFileLayout), kIsamOk);
+    ASSERT_EQ(CreateIsamFile(files_, base_, testing::kSampleLayout), kIsamOk);
     const Bytes records = Concatenated(keys, false);
-    ASSERT_EQ(LoadIsamRecords(files_, base_, kPlayerFileLayout, records.data(), records.size()),
-              kIsamOk);
+    ASSERT_EQ(
+        LoadIsamRecords(files_, base_, testing::kSampleLayout, records.data(), records.size()),
+        kIsamOk);
   }
 
   IsamError OpenFile(bool read_only, std::unique_ptr<IsamFile>* file) {
-    return IsamFile::Open(files_, base_, kPlayerFileLayout, read_only, file);
+    return IsamFile::Open(files_, base_, testing::kSampleLayout, read_only, file);
   }
 
   // Every record in key order, through a read-only open of the platform layer.
@@ -61,7 +64,7 @@ class IsamFileTest : public ::testing::Test {
 };
 
 std::int16_t KeyOf(const Bytes& record) {
-  return static_cast<std::int16_t>(RecordKey(kPlayerFileLayout, record.data()));
+  return static_cast<std::int16_t>(RecordKey(testing::kSampleLayout, record.data()));
 }
 
 TEST_F(IsamFileTest, WalksInAscendingSignedKeyOrderWithWholeRecords) {
@@ -120,7 +123,7 @@ TEST_F(IsamFileTest, ARewriteToTheStoredBytesWritesNothing) {
   auto calls = [&](bool rewrite) {
     FaultyFileLayer counting(files_, 0);
     std::unique_ptr<IsamFile> file;
-    EXPECT_EQ(IsamFile::Open(counting, base_, kPlayerFileLayout, false, &file), kIsamOk);
+    EXPECT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, false, &file), kIsamOk);
     Bytes record(kLength);
     EXPECT_EQ(file->First(record.data()), kIsamOk);
     if (rewrite) {
@@ -176,15 +179,17 @@ TEST_F(IsamFileTest, LoadAddsAllOrNothing) {
       {"key already in the file", Concatenated({9, 3}, false), kIsamDuplicateKey},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LoadIsamRecords(files_, base_, kPlayerFileLayout, c.input.data(), c.input.size()),
-              c.error)
+    EXPECT_EQ(
+        LoadIsamRecords(files_, base_, testing::kSampleLayout, c.input.data(), c.input.size()),
+        c.error)
         << c.what;
     EXPECT_EQ(FileBytes(base_ + ".dat"), data) << c.what;
     EXPECT_EQ(FileBytes(base_ + ".idx"), index) << c.what;
     EXPECT_FALSE(std::filesystem::exists(base_ + ".dat.new")) << c.what;
   }
   const Bytes more = Concatenated({-1, 5}, false);
-  ASSERT_EQ(LoadIsamRecords(files_, base_, kPlayerFileLayout, more.data(), more.size()), kIsamOk);
+  ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more.data(), more.size()),
+            kIsamOk);
   const auto records = Records();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0], OldImage(-1));
@@ -194,10 +199,10 @@ TEST_F(IsamFileTest, LoadAddsAllOrNothing) {
 TEST_F(IsamFileTest, CreateRefusesAnExistingFile) {
   MakeFile({1});
   const Bytes data = FileBytes(base_ + ".dat");
-  EXPECT_EQ(CreateIsamFile(files_, base_, kPlayerFileLayout), kIsamExists);
+  EXPECT_EQ(CreateIsamFile(files_, base_, testing::kSampleLayout), kIsamExists);
   EXPECT_EQ(FileBytes(base_ + ".dat"), data);
   std::filesystem::remove(base_ + ".dat");  // only the index is left: still refused
-  EXPECT_EQ(CreateIsamFile(files_, base_, kPlayerFileLayout), kIsamExists);
+  EXPECT_EQ(CreateIsamFile(files_, base_, testing::kSampleLayout), kIsamExists);
   EXPECT_FALSE(std::filesystem::exists(base_ + ".dat"));
 }
 
@@ -210,7 +215,7 @@ void SetU16(Bytes& bytes, std::size_t offset, std::uint16_t value) {
   EncodeU16(&bytes[offset], value);
 }
 void FixHeaderCrc(Bytes& bytes) {
-  SetU32(bytes, 60, IsamCrc32(bytes.data(), 60));
+  SetU32(bytes, 60, Crc32(bytes.data(), 60));
 }
 
 // A journal entry of `base`'s own layout whose CRCs hold.
@@ -221,8 +226,8 @@ Bytes JournalEntry(std::uint32_t slot, std::uint32_t stamp, const Bytes& image) 
   SetU16(entry, 10, kLength);
   SetU32(entry, 12, slot);
   SetU32(entry, 16, stamp);
-  SetU32(entry, 20, IsamCrc32(image.data(), image.size()));
-  SetU32(entry, 24, IsamCrc32(entry.data(), 24));
+  SetU32(entry, 20, Crc32(image.data(), image.size()));
+  SetU32(entry, 24, Crc32(entry.data(), 24));
   entry.insert(entry.end(), image.begin(), image.end());
   return entry;
 }
@@ -315,7 +320,7 @@ TEST_F(IsamFileTest, ADamagedRecordIsRefusedByTheExclusiveOpenAndByAWalkThatReac
     WriteFileBytes(base_ + ".dat", damaged);
     std::unique_ptr<IsamFile> file;
     EXPECT_EQ(OpenFile(false, &file), c.error) << c.what;
-    EXPECT_EQ(VerifyIsamFile(files_, base_, kPlayerFileLayout, nullptr), c.error) << c.what;
+    EXPECT_EQ(VerifyIsamFile(files_, base_, testing::kSampleLayout, nullptr), c.error) << c.what;
     // Reading writes nothing, so a reader finds the damage when it reaches the record.
     ASSERT_EQ(OpenFile(true, &file), kIsamOk) << c.what;
     Bytes record(kLength);
@@ -359,9 +364,9 @@ TEST(LayoutFromDefinitionTest, RefusesWhatTheEngineCannotHonour) {
     RecordLayout layout;
     EXPECT_EQ(LayoutFromDefinition(d.file, &layout), c.error) << c.what;
     if (c.error == kIsamOk) {
-      EXPECT_EQ(layout.record_length, kPlayerFileLayout.record_length);
-      EXPECT_EQ(layout.key_offset, kPlayerFileLayout.key_offset);
-      EXPECT_EQ(layout.key_length, kPlayerFileLayout.key_length);
+      EXPECT_EQ(layout.record_length, testing::kSampleLayout.record_length);
+      EXPECT_EQ(layout.key_offset, testing::kSampleLayout.key_offset);
+      EXPECT_EQ(layout.key_length, testing::kSampleLayout.key_length);
     }
   }
 }
@@ -432,7 +437,7 @@ struct RewriteRun {
 RewriteRun RewriteAll(FileLayer& files, const std::string& base) {
   RewriteRun run;
   std::unique_ptr<IsamFile> file;
-  if (IsamFile::Open(files, base, kPlayerFileLayout, false, &file) != kIsamOk) return run;
+  if (IsamFile::Open(files, base, testing::kSampleLayout, false, &file) != kIsamOk) return run;
   Bytes record(kLength);
   IsamError e;
   for (e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
@@ -449,7 +454,7 @@ RewriteRun RewriteAll(FileLayer& files, const std::string& base) {
 
 void WalkReadOnly(FileLayer& files, const std::string& base) {
   std::unique_ptr<IsamFile> file;
-  if (IsamFile::Open(files, base, kPlayerFileLayout, true, &file) != kIsamOk) return;
+  if (IsamFile::Open(files, base, testing::kSampleLayout, true, &file) != kIsamOk) return;
   Bytes record(kLength);
   for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
   }
@@ -462,12 +467,12 @@ int TornRecords(const std::string& base, const std::vector<std::int16_t>& keys,
                 bool read_only_first, int middle_key = RewriteRun::kNoKey) {
   FileLayer& files = PlatformFileLayer();
   std::unique_ptr<IsamFile> file;
-  EXPECT_EQ(IsamFile::Open(files, base, kPlayerFileLayout, read_only_first, &file), kIsamOk);
+  EXPECT_EQ(IsamFile::Open(files, base, testing::kSampleLayout, read_only_first, &file), kIsamOk);
   file.reset();
   std::uint32_t count = 0;
-  EXPECT_EQ(VerifyIsamFile(files, base, kPlayerFileLayout, &count), kIsamOk);
+  EXPECT_EQ(VerifyIsamFile(files, base, testing::kSampleLayout, &count), kIsamOk);
   EXPECT_EQ(count, keys.size());
-  EXPECT_EQ(IsamFile::Open(files, base, kPlayerFileLayout, true, &file), kIsamOk);
+  EXPECT_EQ(IsamFile::Open(files, base, testing::kSampleLayout, true, &file), kIsamOk);
   if (file == nullptr) return static_cast<int>(keys.size());
   int torn = 0;
   Bytes record(kLength);

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
 namespace {
 
 using testing::MemoryUnsharedFiles;
-using testing::ScopedUnsharedFileSystem;
+using testing::ScopedUse;
 
 constexpr std::int64_t kBannerOffset = 248390;
 const std::string kFolder = "D:\\Leagues\\Db19";
@@ -52,7 +53,7 @@ TEST(GetDatabaseVersion, TakesTheFirstVerByteAsSigned8BitEvenWithABanner) {
   for (const VerCase& c : cases) {
     for (const bool with_banner : {false, true}) {
       MemoryUnsharedFiles files;
-      ScopedUnsharedFileSystem use(files);
+      ScopedUse<UnsharedFileSystem> use(files);
       files.Add(kFolder + "\\VER", c.ver);
       if (with_banner) AddLegacyFile(files, "ver 3.04", kBannerOffset + 8);
       EXPECT_EQ(GetDatabaseVersion(kFolder), c.expected) << c.name << " banner " << with_banner;
@@ -88,7 +89,7 @@ TEST(GetDatabaseVersion, TellsTheLegacyVersionFromTheBannerOfALongEnoughFile) {
   };
   for (const BannerCase& c : cases) {
     MemoryUnsharedFiles files;
-    ScopedUnsharedFileSystem use(files);
+    ScopedUse<UnsharedFileSystem> use(files);
     AddLegacyFile(files, c.banner, c.length);
     EXPECT_EQ(GetDatabaseVersion(kFolder), c.expected) << c.name;
     EXPECT_EQ(files.opened_paths(),
@@ -100,14 +101,14 @@ TEST(GetDatabaseVersion, TellsTheLegacyVersionFromTheBannerOfALongEnoughFile) {
 
 TEST(GetDatabaseVersion, GivesNoVersionWithoutFilesAndBuildsPathsFromAnEmptyFolder) {
   MemoryUnsharedFiles files;
-  ScopedUnsharedFileSystem use(files);
+  ScopedUse<UnsharedFileSystem> use(files);
   EXPECT_EQ(GetDatabaseVersion(""), 0);
   EXPECT_EQ(files.opened_paths(), (std::vector<std::string>{"\\VER", "\\PLYR200"}));
 }
 
 TEST(GetDatabaseVersion, ALockedVerSendsTheTestOnToTheLegacyFile) {
   MemoryUnsharedFiles files;
-  ScopedUnsharedFileSystem use(files);
+  ScopedUse<UnsharedFileSystem> use(files);
   files.Add(kFolder + "\\VER", "\x0B");
   files.Lock(kFolder + "\\VER");
   AddLegacyFile(files, "ver 3.04", 248398);
@@ -122,7 +123,7 @@ TEST(GetDatabaseVersion, AFailingReadLengthOrSeekGivesNoVersionAndClosesTheFile)
   for (const Fail fail :
        {Fail::kRead, Fail::kLength, Fail::kSeek, Fail::kSeekElsewhere, Fail::kShortRead}) {
     MemoryUnsharedFiles files;
-    ScopedUnsharedFileSystem use(files);
+    ScopedUse<UnsharedFileSystem> use(files);
     AddLegacyFile(files, "ver 3.04", 248398);
     files.FailCalls(fail);
     EXPECT_EQ(GetDatabaseVersion(kFolder), 0) << static_cast<int>(fail);

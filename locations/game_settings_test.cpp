@@ -14,13 +14,14 @@
 #include "platform/ini_reader.h"
 #include "platform/sorted_list.h"
 #include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
 namespace {
 
 using testing::MemoryUnsharedFiles;
-using testing::ScopedUnsharedFileSystem;
+using testing::ScopedUse;
 
 // Settings as a map of key to value in section Locations; remembers what was asked.
 class MapProfileReader final : public ProfileReader {
@@ -51,7 +52,7 @@ class Databases {
 
  private:
   MemoryUnsharedFiles files_;
-  ScopedUnsharedFileSystem use_;
+  ScopedUse<UnsharedFileSystem> use_;
 };
 
 std::map<int, std::string> FilledSlots(const GameSettings& settings) {

@@ -1,6 +1,3 @@
 # The keyed-file engine's file layer, one implementation per platform.
-if(WIN32)
-  add_library(qrv_isam_files STATIC win32/isam_files_win32.cpp)
-else()
-  add_library(qrv_isam_files STATIC posix/isam_files_posix.cpp)
-endif()
+add_library(qrv_isam_files STATIC ${QRV_PLATFORM}/isam_files_${QRV_PLATFORM}.cpp)
+target_link_libraries(qrv_isam_files PUBLIC qrv_platform_path)

@@ -1,10 +1,7 @@
 # The seams that the database locations stand on: files without sharing, profile reading
 # and the database list, with their portable and Win32 implementations and their tests.
-if(WIN32)
-  add_library(qrv_unshared_file STATIC unshared_file.cpp win32/unshared_file_win32.cpp)
-else()
-  add_library(qrv_unshared_file STATIC unshared_file.cpp posix/unshared_file_posix.cpp)
-endif()
+add_library(qrv_unshared_file STATIC ${QRV_PLATFORM}/unshared_file_${QRV_PLATFORM}.cpp)
+target_link_libraries(qrv_unshared_file PUBLIC qrv_platform_path)
 
 add_library(qrv_ini_reader STATIC ini_reader.cpp)
 target_link_libraries(qrv_ini_reader PUBLIC qrv_unshared_file)

@@ -1,6 +1,8 @@
 // The message seam: what the user is told, and the one line written to standard output.
 #pragma once
 
+#include "platform/installed.h"
+
 namespace qrv {
 
 class Messages {
@@ -16,20 +18,14 @@ class Messages {
 };
 
 // The platform's messages: message boxes on Windows, standard error and output elsewhere.
-// Defined by exactly one platform library.
-Messages& DefaultMessages();
-
-// The messages in use: DefaultMessages() unless a test has installed others.
-Messages& CurrentMessages();
-
-// Installs `messages` (not owned; nullptr restores the default) and returns the one before.
-Messages* UseMessages(Messages* messages);
+template <>
+Messages& Installed<Messages>::Default();
 
 inline void ShowMessage(const char* text) {
-  CurrentMessages().ShowMessage(text);
+  Installed<Messages>::Current().ShowMessage(text);
 }
 inline void WriteOutput(const char* text) {
-  CurrentMessages().WriteOutput(text);
+  Installed<Messages>::Current().WriteOutput(text);
 }
 
 }  // namespace qrv

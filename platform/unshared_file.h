@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/installed.h"
+
 namespace qrv {
 
 // One file open for reading raw bytes (no text translation). Destroying it closes the file.
@@ -34,22 +36,12 @@ class UnsharedFileSystem {
   virtual std::unique_ptr<UnsharedFile> Open(const std::string& path) = 0;
 };
 
-// The platform's files. Defined by exactly one platform implementation.
-UnsharedFileSystem& DefaultUnsharedFileSystem();
-
-// The file system in use: DefaultUnsharedFileSystem() unless a test has installed another.
-UnsharedFileSystem& CurrentUnsharedFileSystem();
-
-// Installs `files` (not owned; nullptr restores the default) and returns the one before.
-UnsharedFileSystem* UseUnsharedFileSystem(UnsharedFileSystem* files);
+// The platform's files.
+template <>
+UnsharedFileSystem& Installed<UnsharedFileSystem>::Default();
 
 inline std::unique_ptr<UnsharedFile> OpenUnsharedFile(const std::string& path) {
-  return CurrentUnsharedFileSystem().Open(path);
+  return Installed<UnsharedFileSystem>::Current().Open(path);
 }
-
-// `path`, a Windows-style path, as this platform's file calls take it: unchanged on Windows;
-// elsewhere every backslash becomes a slash (a drive letter keeps no meaning there).
-// Defined by exactly one platform implementation.
-std::string PlatformPath(const std::string& path);
 
 }  // namespace qrv

@@ -1,6 +1,7 @@
 // The platform's files without sharing: raw reads, length and seek on real files, paths
 // written the Windows way, and what does not open.
 #include "platform/unshared_file.h"
+#include "platform/platform_path.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "locations/game_settings.h"
+#include "platform/database_library.h"
 #include "platform/messages.h"
-#include "playerdb/database_library.h"
 
 namespace qrv {
 namespace {
@@ -114,48 +114,51 @@ std::int16_t PlayerFile::OpenDefined(bool exclusive) {
   const std::int16_t mode = exclusive ? kOpenExclusive : kOpenReadOnly;
   file_definition.data_mode = mode;
   file_definition.index_mode = mode;
-  return CurrentDatabaseLibrary().OpenFile(file_definition) == kLibrarySuccess ? kFileOk
-                                                                               : kFileRefused;
+  return Installed<DatabaseLibrary>::Current().OpenFile(file_definition) == kLibrarySuccess
+             ? kFileOk
+             : kFileRefused;
 }
 
 std::int16_t PlayerFile::First(std::int16_t key_number, PlayerRecord& buffer) {
   if (file_definition.open_file_number == kNoFileNumber) return kFileNotOpen;
   const auto index_file_number =
       static_cast<std::int16_t>(file_definition.open_file_number + key_number);
-  return ReadResult(CurrentDatabaseLibrary().FirstRecord(index_file_number, &buffer));
+  return ReadResult(Installed<DatabaseLibrary>::Current().FirstRecord(index_file_number, &buffer));
 }
 
 std::int16_t PlayerFile::Next(std::int16_t key_number, PlayerRecord& buffer) {
   if (file_definition.open_file_number == kNoFileNumber) return kFileNotOpen;
   const auto index_file_number =
       static_cast<std::int16_t>(file_definition.open_file_number + key_number);
-  return ReadResult(CurrentDatabaseLibrary().NextRecord(index_file_number, &buffer));
+  return ReadResult(Installed<DatabaseLibrary>::Current().NextRecord(index_file_number, &buffer));
 }
 
 std::int16_t PlayerFile::Rewrite(PlayerRecord& buffer) {
   // No open check of its own: on a file that is not open the library refuses file number -1.
-  return CurrentDatabaseLibrary().RewriteRecord(file_definition.open_file_number, &buffer) ==
-                 kLibrarySuccess
+  return Installed<DatabaseLibrary>::Current().RewriteRecord(file_definition.open_file_number,
+                                                             &buffer) == kLibrarySuccess
              ? kFileOk
              : kFileRewriteFailed;
 }
 
 std::int16_t PlayerFile::Close() {
   if (file_definition.open_file_number == kNoFileNumber) return kFileNotOpen;
-  if (CurrentDatabaseLibrary().CloseFile(file_definition) != kLibrarySuccess) return kFileRefused;
+  if (Installed<DatabaseLibrary>::Current().CloseFile(file_definition) != kLibrarySuccess)
+    return kFileRefused;
   file_definition.open_file_number = kNoFileNumber;
   return kFileOk;
 }
 
 std::int16_t OpenDatabaseLibrary() {
-  return CurrentDatabaseLibrary().Start(kIndexBuffers, kFiles, kNodeSectors, kDataBuffers,
-                                        kProfileWord, nullptr, nullptr, nullptr) == kLibrarySuccess
+  return Installed<DatabaseLibrary>::Current().Start(kIndexBuffers, kFiles, kNodeSectors,
+                                                     kDataBuffers, kProfileWord, nullptr, nullptr,
+                                                     nullptr) == kLibrarySuccess
              ? 1
              : 0;
 }
 
 std::int16_t CloseDatabaseLibrary() {
-  return CurrentDatabaseLibrary().End() == kLibrarySuccess ? 1 : 0;
+  return Installed<DatabaseLibrary>::Current().End() == kLibrarySuccess ? 1 : 0;
 }
 
 }  // namespace qrv

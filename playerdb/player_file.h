@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "playerdb/file_definition.h"
+#include "platform/file_definition.h"
 #include "playerdb/player_record.h"
 
 namespace qrv {

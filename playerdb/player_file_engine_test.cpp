@@ -7,6 +7,8 @@
 
 #include "locations/game_settings.h"
 #include "platform/testing/recording_messages.h"
+#include "platform/testing/scoped_use.h"
+#include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "playerdb/testing/engine_player_file.h"
 #include "playerdb/testing/player_file_checks.h"
@@ -24,9 +26,9 @@ class PlayerFileEngineTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(CloseDatabaseLibrary(), 1); }
 
-  testing::TemporaryFolder folder;
+  testing::TempFolder folder;
   testing::RecordingMessages messages;
-  testing::ScopedMessages use_messages{messages};
+  testing::ScopedUse<Messages> use_messages{messages};
   GameSettings settings;
 };
 

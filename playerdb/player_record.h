@@ -32,7 +32,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "playerdb/little_endian.h"
+#include "base/little_endian.h"
 
 namespace qrv {
 

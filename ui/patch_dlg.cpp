@@ -1,7 +1,6 @@
 // The main dialog.
 #include "ui/patch_dlg.h"
 
-#include "app/patch_app.h"
 #include "ui/about_dlg.h"
 #include "ui/icon_placement.h"
 #include "ui/instruction_text.h"
@@ -21,9 +20,10 @@ constexpr UINT kSystemCommandMask = ~0xFu;
 
 }  // namespace
 
-CPatchDlg::CPatchDlg(HWND parent)
+CPatchDlg::CPatchDlg(const GameSettings& settings, HWND parent)
     : Dialog(IDD_PATCH_DIALOG, parent),
-      app_icon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+      app_icon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      settings_(settings) {}
 
 // The icon is a shared resource icon, which the system frees with the module.
 CPatchDlg::~CPatchDlg() = default;
@@ -97,7 +97,7 @@ DatabaseList& CPatchDlg::database_list() {
 }
 
 const GameSettings& CPatchDlg::game_settings() const {
-  return static_cast<const CPatchApp&>(CurrentApplication()).settings;
+  return settings_;
 }
 
 }  // namespace qrv

@@ -17,8 +17,9 @@ namespace qrv {
 // RunCorrectionPass); this class gives it the database list and the application's settings.
 class CPatchDlg : public Dialog, public CorrectionPasses {
  public:
-  // Template 102 with `parent` (nullptr at start-up); loads the program icon.
-  explicit CPatchDlg(HWND parent = nullptr);
+  // Template 102 with `parent` (nullptr at start-up) over the application's `settings`, which
+  // must outlive the dialog; loads the program icon.
+  explicit CPatchDlg(const GameSettings& settings, HWND parent = nullptr);
   ~CPatchDlg() override;
 
   // Text of the instructions box; empty until the dialog initialises.
@@ -40,6 +41,9 @@ class CPatchDlg : public Dialog, public CorrectionPasses {
   const GameSettings& game_settings() const override;
 
  private:
+  // The game's database locations, owned by the application object.
+  const GameSettings& settings_;
+
   // The database list control, wrapped once its window exists.
   std::optional<ComboBoxList> list_;
 };

@@ -10,7 +10,7 @@
 
 #include "isam/standin/probe_library.h"
 #include "isam/testing/child_process.h"
-#include "playerdb/database_library.h"
+#include "platform/database_library.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -66,7 +66,7 @@ void ExpectCall(int ordinal, std::vector<std::int32_t> values) {
 
 // Every entry fails while the library is not started, and none fails as "no more records".
 void ExpectNotStarted() {
-  DatabaseLibrary& library = DefaultDatabaseLibrary();
+  DatabaseLibrary& library = Installed<DatabaseLibrary>::Default();
   FileDefinition definition{};
   char buffer[kPlayerRecordLength];
   for (std::int16_t code :
@@ -87,7 +87,7 @@ TEST_P(CtreestdBindingTest, EveryEntryReachesItsOrdinalWithItsArguments) {
   ASSERT_NE(LoadedLibrary(), nullptr);
   ExpectCall(79, {6, 24, 4, 6, 161, 0, 0, 0});
 
-  DatabaseLibrary& library = DefaultDatabaseLibrary();
+  DatabaseLibrary& library = Installed<DatabaseLibrary>::Default();
   FileDefinition definition{};
   char buffer[kPlayerRecordLength];
   EXPECT_EQ(library.OpenFile(definition), 0);
@@ -131,7 +131,7 @@ TEST_P(CtreestdBindingTest, RefusedEndKeepsTheLibraryStarted) {
   ASSERT_EQ(OpenDatabaseLibrary(), 1);
   SetResult(1);
   EXPECT_EQ(CloseDatabaseLibrary(), 0);  // still started: entries keep working
-  EXPECT_EQ(DefaultDatabaseLibrary().FirstRecord(2, nullptr), 1);
+  EXPECT_EQ(Installed<DatabaseLibrary>::Default().FirstRecord(2, nullptr), 1);
   SetResult(probe::kDefaultResult);
   ASSERT_EQ(CloseDatabaseLibrary(), 1);
   ExpectNotStarted();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "isam/standin/standin_library.h"
-#include "playerdb/file_definition.h"
+#include "platform/file_definition.h"
 
 extern "C" {
 

@@ -9,6 +9,8 @@
 #include "isam/testing/child_process.h"
 #include "locations/game_settings.h"
 #include "platform/testing/recording_messages.h"
+#include "platform/testing/scoped_use.h"
+#include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "playerdb/testing/engine_player_file.h"
 #include "playerdb/testing/player_file_checks.h"
@@ -35,9 +37,9 @@ class CtreestdStandinTest : public ::testing::TestWithParam<const char*> {
   }
 
   char previous_folder_[MAX_PATH];
-  testing::TemporaryFolder folder;
+  testing::TempFolder folder;
   testing::RecordingMessages messages;
-  testing::ScopedMessages use_messages{messages};
+  testing::ScopedUse<Messages> use_messages{messages};
   GameSettings settings;
 };
 

@@ -3,7 +3,7 @@
 // links exactly one definition.
 #pragma once
 
-#include "playerdb/database_library.h"
+#include "platform/database_library.h"
 
 namespace qrv {
 

@@ -1,4 +1,4 @@
-// Small fixtures for engine tests: a private folder, whole-file bytes, and the two record
+// Small fixtures for engine tests: a sample layout, whole-file bytes, and the two record
 // images (old and new) that rewrite and crash tests tell apart byte for byte.
 #pragma once
 
@@ -11,29 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "isam/isam_file.h"
-#include "playerdb/little_endian.h"
+#include "platform/testing/temp_folder.h"
 
 namespace qrv::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("qrv-isam-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+// Records of the player file's shape: 664 bytes keyed on a 2-byte signed integer at offset 4.
+inline constexpr RecordLayout kSampleLayout{664, 4, 2, kIsamKeyModeSignedInteger};
 
 inline std::vector<std::uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,11 +33,11 @@ inline void WriteFileBytes(const std::string& path, const std::vector<std::uint8
 
 // The old image of the player record keyed `key`: every byte patterned from the key.
 inline std::vector<std::uint8_t> OldImage(std::int16_t key) {
-  std::vector<std::uint8_t> record(kPlayerFileLayout.record_length);
+  std::vector<std::uint8_t> record(kSampleLayout.record_length);
   for (std::size_t i = 0; i < record.size(); ++i) {
     record[i] = static_cast<std::uint8_t>(key * 7 + i * 13);
   }
-  EncodeU16(&record[kPlayerFileLayout.key_offset], static_cast<std::uint16_t>(key));
+  EncodeU16(&record[kSampleLayout.key_offset], static_cast<std::uint16_t>(key));
   return record;
 }
 
@@ -60,8 +45,8 @@ inline std::vector<std::uint8_t> OldImage(std::int16_t key) {
 inline std::vector<std::uint8_t> NewImage(std::int16_t key) {
   std::vector<std::uint8_t> record = OldImage(key);
   for (std::size_t i = 0; i < record.size(); ++i) {
-    if (i < kPlayerFileLayout.key_offset ||
-        i >= std::size_t{kPlayerFileLayout.key_offset} + kPlayerFileLayout.key_length) {
+    if (i < kSampleLayout.key_offset ||
+        i >= std::size_t{kSampleLayout.key_offset} + kSampleLayout.key_length) {
       record[i] = static_cast<std::uint8_t>(~record[i]);
     }
   }
@@ -73,8 +58,8 @@ inline std::vector<std::uint8_t> NewImage(std::int16_t key) {
 inline std::vector<std::uint8_t> MiddleImage(std::int16_t key) {
   std::vector<std::uint8_t> record = OldImage(key);
   for (std::size_t i = 0; i < record.size(); ++i) {
-    if (i < kPlayerFileLayout.key_offset ||
-        i >= std::size_t{kPlayerFileLayout.key_offset} + kPlayerFileLayout.key_length) {
+    if (i < kSampleLayout.key_offset ||
+        i >= std::size_t{kSampleLayout.key_offset} + kSampleLayout.key_length) {
       record[i] = static_cast<std::uint8_t>(record[i] ^ 0x0F);
     }
   }

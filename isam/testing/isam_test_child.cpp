@@ -16,15 +16,15 @@
 
 #include "isam/isam_file.h"
 #include "isam/testing/child_process.h"
-#include "isam/testing/faulty_file_layer.h"
 #include "isam/testing/isam_fixtures.h"
+#include "platform/testing/faulty_file_layer.h"
 
 namespace {
 
 int Hold(const std::string& base, bool read_only) {
   std::unique_ptr<qrv::IsamFile> file;
-  const qrv::IsamError error =
-      qrv::IsamFile::Open(qrv::PlatformFileLayer(), base, qrv::kPlayerFileLayout, read_only, &file);
+  const qrv::IsamError error = qrv::IsamFile::Open(qrv::PlatformFileLayer(), base,
+                                                   qrv::testing::kSampleLayout, read_only, &file);
   if (std::FILE* ready = std::fopen((base + ".ready").c_str(), "wb")) {
     std::fprintf(ready, "%d", static_cast<int>(error));
     std::fclose(ready);
@@ -40,14 +40,14 @@ int Rewrite(const std::string& base, long fault_at) {
   qrv::FaultyFileLayer files(qrv::PlatformFileLayer(), fault_at,
                              qrv::FaultyFileLayer::Fault::kExit);
   std::unique_ptr<qrv::IsamFile> file;
-  if (qrv::IsamFile::Open(files, base, qrv::kPlayerFileLayout, false, &file) != qrv::kIsamOk)
+  if (qrv::IsamFile::Open(files, base, qrv::testing::kSampleLayout, false, &file) != qrv::kIsamOk)
     return 1;
-  std::vector<std::uint8_t> record(qrv::kPlayerFileLayout.record_length);
+  std::vector<std::uint8_t> record(qrv::testing::kSampleLayout.record_length);
   qrv::IsamError error;
   for (error = file->First(record.data()); error == qrv::kIsamOk;
        error = file->Next(record.data())) {
     const auto key =
-        static_cast<std::int16_t>(qrv::RecordKey(qrv::kPlayerFileLayout, record.data()));
+        static_cast<std::int16_t>(qrv::RecordKey(qrv::testing::kSampleLayout, record.data()));
     for (const auto& image : {qrv::testing::MiddleImage(key), qrv::testing::NewImage(key),
                               qrv::testing::NewImage(key)}) {
       if (file->RewriteCurrent(image.data()) != qrv::kIsamOk) return 1;

@@ -9,18 +9,11 @@
 #include <cerrno>
 #include <string>
 
-#include "isam/file_layer.h"
+#include "platform/file_layer.h"
+#include "platform/platform_path.h"
 
 namespace qrv {
 namespace {
-
-std::string NativePath(const char* path) {
-  std::string native(path);
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return native;
-}
 
 int Fd(FileHandle handle) {
   return static_cast<int>(handle);
@@ -43,7 +36,7 @@ class PosixFileLayer final : public FileLayer {
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
     *handle = kNoFileHandle;
     const bool exclusive = access == FileAccess::kReadWriteExclusive;
-    const int fd = open(NativePath(path).c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int fd = open(PlatformPath(path).c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0)
       return errno == ENOENT || errno == ENOTDIR ? FileResult::kNotFound : FileResult::kFailed;
     return LockOrClose(fd, exclusive, handle);
@@ -51,14 +44,14 @@ class PosixFileLayer final : public FileLayer {
 
   FileResult CreateNew(const char* path, FileHandle* handle) override {
     *handle = kNoFileHandle;
-    const int fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = open(PlatformPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? FileResult::kExists : FileResult::kFailed;
     return LockOrClose(fd, true, handle);
   }
 
   FileResult CreateOrTruncate(const char* path, FileHandle* handle) override {
     *handle = kNoFileHandle;
-    const int fd = open(NativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = open(PlatformPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return FileResult::kFailed;
     const FileResult locked = LockOrClose(fd, true, handle);
     if (locked != FileResult::kOk) return locked;
@@ -99,7 +92,7 @@ class PosixFileLayer final : public FileLayer {
   }
 
   FileResult SyncFolderOf(const char* path) override {
-    std::string folder = NativePath(path);
+    std::string folder = PlatformPath(path);
     const std::size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -140,18 +133,18 @@ class PosixFileLayer final : public FileLayer {
   }
 
   FileResult Remove(const char* path) override {
-    if (unlink(NativePath(path).c_str()) == 0) return FileResult::kOk;
+    if (unlink(PlatformPath(path).c_str()) == 0) return FileResult::kOk;
     return errno == ENOENT ? FileResult::kNotFound : FileResult::kFailed;
   }
 
   FileResult Rename(const char* from, const char* to) override {
-    return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0 ? FileResult::kOk
-                                                                         : FileResult::kFailed;
+    return rename(PlatformPath(from).c_str(), PlatformPath(to).c_str()) == 0 ? FileResult::kOk
+                                                                             : FileResult::kFailed;
   }
 
   FileResult Probe(const char* path, std::uint64_t* size) override {
     struct stat st;
-    if (stat(NativePath(path).c_str(), &st) != 0) {
+    if (stat(PlatformPath(path).c_str(), &st) != 0) {
       return errno == ENOENT || errno == ENOTDIR ? FileResult::kNotFound : FileResult::kFailed;
     }
     *size = static_cast<std::uint64_t>(st.st_size);

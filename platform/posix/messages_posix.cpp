@@ -17,7 +17,8 @@ class StreamMessages final : public Messages {
 
 }  // namespace
 
-Messages& DefaultMessages() {
+template <>
+Messages& Installed<Messages>::Default() {
   static StreamMessages messages;
   return messages;
 }

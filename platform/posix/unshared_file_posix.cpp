@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/platform_path.h"
 #include "platform/unshared_file.h"
 
 namespace qrv {
@@ -72,17 +73,10 @@ class PosixFileSystem final : public UnsharedFileSystem {
 
 }  // namespace
 
-UnsharedFileSystem& DefaultUnsharedFileSystem() {
+template <>
+UnsharedFileSystem& Installed<UnsharedFileSystem>::Default() {
   static PosixFileSystem files;
   return files;
-}
-
-std::string PlatformPath(const std::string& path) {
-  std::string native = path;
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return native;
 }
 
 }  // namespace qrv

@@ -96,17 +96,4 @@ class MemoryUnsharedFiles final : public UnsharedFileSystem {
   std::vector<std::string> opened_paths_;
 };
 
-// Installs a file system for the life of a scope.
-class ScopedUnsharedFileSystem {
- public:
-  explicit ScopedUnsharedFileSystem(UnsharedFileSystem& files)
-      : before_(UseUnsharedFileSystem(&files)) {}
-  ~ScopedUnsharedFileSystem() { UseUnsharedFileSystem(before_); }
-  ScopedUnsharedFileSystem(const ScopedUnsharedFileSystem&) = delete;
-  ScopedUnsharedFileSystem& operator=(const ScopedUnsharedFileSystem&) = delete;
-
- private:
-  UnsharedFileSystem* before_;
-};
-
 }  // namespace qrv::testing

@@ -1,5 +1,4 @@
-// A Messages double that records every text shown and every output line, and a guard that
-// installs it for one scope.
+// A Messages double that records every text shown and every output line.
 #pragma once
 
 #include <string>
@@ -16,18 +15,6 @@ class RecordingMessages : public Messages {
 
   void ShowMessage(const char* text) override { shown.emplace_back(text); }
   void WriteOutput(const char* text) override { output.emplace_back(text); }
-};
-
-// Installs `messages` for the lifetime of the guard and restores the ones before.
-class ScopedMessages {
- public:
-  explicit ScopedMessages(Messages& messages) : previous_(UseMessages(&messages)) {}
-  ~ScopedMessages() { UseMessages(previous_); }
-  ScopedMessages(const ScopedMessages&) = delete;
-  ScopedMessages& operator=(const ScopedMessages&) = delete;
-
- private:
-  Messages* previous_;
 };
 
 }  // namespace qrv::testing

@@ -28,6 +28,11 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // The folder as a location's folder text (no trailing separator), and `name` inside it,
+  // both the platform's way.
+  std::string folder() const { return path_.string(); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
   // The folder, or `name` inside it, written the Windows way: with backslashes.
   std::string WindowsPath(const std::string& name = "") const {
     std::string text = (name.empty() ? path_ : path_ / name).string();

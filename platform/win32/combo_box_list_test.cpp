@@ -12,6 +12,7 @@
 #include "locations/game_settings.h"
 #include "platform/sorted_list.h"
 #include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/scoped_use.h"
 
 namespace qrv {
 namespace {
@@ -188,7 +189,7 @@ TEST(ComboBoxListDifferential, FillingTheDatabaseListShowsTheSame) {
   std::mt19937 random(19);
   for (int round = 0; round < 30; ++round) {
     testing::MemoryUnsharedFiles files;
-    testing::ScopedUnsharedFileSystem use(files);
+    testing::ScopedUse<UnsharedFileSystem> use(files);
     GameSettings settings;
     for (int slot = 0; slot < kLocationSlotCount; ++slot) {
       if (random() % 4 != 0) continue;

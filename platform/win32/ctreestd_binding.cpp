@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "playerdb/database_library.h"
+#include "platform/database_library.h"
 
 extern "C" std::int32_t QrvCallLibraryEntry(FARPROC entry, const std::uint32_t* slots,
                                             std::uint32_t slot_count);
@@ -144,7 +144,8 @@ class CtreestdLibrary final : public DatabaseLibrary {
 
 }  // namespace
 
-DatabaseLibrary& DefaultDatabaseLibrary() {
+template <>
+DatabaseLibrary& Installed<DatabaseLibrary>::Default() {
   static CtreestdLibrary library;
   return library;
 }

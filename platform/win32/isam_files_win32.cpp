@@ -3,7 +3,7 @@
 // WriteFile, FlushFileBuffers, and read-only file mapping views.
 #include <windows.h>
 
-#include "isam/file_layer.h"
+#include "platform/file_layer.h"
 
 namespace qrv {
 namespace {

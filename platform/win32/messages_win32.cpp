@@ -42,7 +42,8 @@ std::string ApplicationTitle() {
   return name;
 }
 
-Messages& DefaultMessages() {
+template <>
+Messages& Installed<Messages>::Default() {
   static MessageBoxes messages;
   return messages;
 }

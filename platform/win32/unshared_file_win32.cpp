@@ -66,13 +66,10 @@ class Win32FileSystem final : public UnsharedFileSystem {
 
 }  // namespace
 
-UnsharedFileSystem& DefaultUnsharedFileSystem() {
+template <>
+UnsharedFileSystem& Installed<UnsharedFileSystem>::Default() {
   static Win32FileSystem files;
   return files;
-}
-
-std::string PlatformPath(const std::string& path) {
-  return path;
 }
 
 }  // namespace qrv

@@ -1,5 +1,5 @@
-// Real player files for tests: a private temporary folder, and a player file made in it by
-// our keyed-file engine from chosen records. Link qrv_isam.
+// Real player files for tests: a player file made by our keyed-file engine from chosen
+// records. Link qrv_isam.
 #pragma once
 
 #include <cstdint>
@@ -9,34 +9,12 @@
 #include <system_error>
 #include <vector>
 
-#include "isam/file_layer.h"
 #include "isam/isam_file.h"
+#include "platform/file_layer.h"
 #include "playerdb/player_record.h"
+#include "tools/qrvdb/player_layout.h"
 
 namespace qrv::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("qrv_player_file_" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  // The folder as a location's folder text: no trailing separator.
-  std::string folder() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // `count` records with keys first_key, first_key + step, ... and every other byte drawn from
 // `seed`, so that any byte carried wrongly shows.
@@ -58,9 +36,9 @@ inline std::vector<PlayerRecord> MakeRecords(int count, std::int16_t first_key, 
 inline IsamError WritePlayerFile(const std::string& folder,
                                  const std::vector<PlayerRecord>& records) {
   const std::string base = folder + "\\qrvplyr";
-  IsamError error = CreateIsamFile(PlatformFileLayer(), base, kPlayerFileLayout);
+  IsamError error = CreateIsamFile(PlatformFileLayer(), base, PlayerFileLayout());
   if (error != kIsamOk || records.empty()) return error;
-  return LoadIsamRecords(PlatformFileLayer(), base, kPlayerFileLayout,
+  return LoadIsamRecords(PlatformFileLayer(), base, PlayerFileLayout(),
                          reinterpret_cast<const std::uint8_t*>(records.data()),
                          records.size() * sizeof(PlayerRecord));
 }

@@ -5,9 +5,10 @@
 // when a read or a rewrite fails in the middle of a walk.
 #include <cstdlib>
 
+#include "isam/engine_library.h"
 #include "isam/isam_file.h"
 #include "isam/standin/standin_library.h"
-#include "playerdb/testing/fault_injecting_database_library.h"
+#include "platform/testing/fault_injecting_database_library.h"
 
 namespace qrv {
 namespace {

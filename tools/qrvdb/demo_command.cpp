@@ -27,6 +27,7 @@
 #include "isam/isam_file.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
@@ -441,10 +442,10 @@ int RunDemo(int argc, char** argv) {
       return Fail(folder / "VER", "cannot write");
     }
     const std::string base = (folder / kPlayerFileBase).string();
-    FileLayer& files = CurrentIsamFileLayer();
-    IsamError code = CreateIsamFile(files, base, kPlayerFileLayout);
+    FileLayer& files = PlatformFileLayer();
+    IsamError code = CreateIsamFile(files, base, PlayerFileLayout());
     if (code == kIsamOk) {
-      code = LoadIsamRecords(files, base, kPlayerFileLayout,
+      code = LoadIsamRecords(files, base, PlayerFileLayout(),
                              reinterpret_cast<const std::uint8_t*>(database.records.data()),
                              database.records.size() * sizeof(PlayerRecord));
     }

@@ -9,6 +9,7 @@
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/field_text.h"
+#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
@@ -49,7 +50,7 @@ bool ReadAll(const char* file, std::vector<std::uint8_t>* bytes) {
 template <typename Visit>
 int Walk(const std::string& base, Visit visit) {
   std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(PlatformFileLayer(), base, kPlayerFileLayout, true, &file);
+  IsamError error = IsamFile::Open(PlatformFileLayer(), base, PlayerFileLayout(), true, &file);
   if (error != kIsamOk) return Fail(base, IsamErrorText(error));
   PlayerRecord record;
   for (error = file->First(&record); error == kIsamOk; error = file->Next(&record)) {
@@ -65,7 +66,7 @@ int Walk(const std::string& base, Visit visit) {
 
 int RunCreate(int argc, char** argv) {
   if (argc != 2) return Usage("create BASE");
-  const IsamError error = CreateIsamFile(PlatformFileLayer(), argv[1], kPlayerFileLayout);
+  const IsamError error = CreateIsamFile(PlatformFileLayer(), argv[1], PlayerFileLayout());
   return error == kIsamOk ? kExitOk : Fail(argv[1], IsamErrorText(error));
 }
 
@@ -76,7 +77,7 @@ int RunLoad(int argc, char** argv) {
   if (records.size() % kPlayerRecordLength != 0) {
     return Fail(InputName(argv[2]), "is not a whole number of 664-byte records; nothing was added");
   }
-  const IsamError error = LoadIsamRecords(PlatformFileLayer(), argv[1], kPlayerFileLayout,
+  const IsamError error = LoadIsamRecords(PlatformFileLayer(), argv[1], PlayerFileLayout(),
                                           records.data(), records.size());
   if (error == kIsamDuplicateKey) {
     return Fail(argv[1],
@@ -140,7 +141,7 @@ int RunDump(int argc, char** argv) {
 int RunVerify(int argc, char** argv) {
   if (argc != 2) return Usage("verify BASE");
   std::uint32_t count = 0;
-  const IsamError error = VerifyIsamFile(PlatformFileLayer(), argv[1], kPlayerFileLayout, &count);
+  const IsamError error = VerifyIsamFile(PlatformFileLayer(), argv[1], PlayerFileLayout(), &count);
   if (error != kIsamOk) return Fail(argv[1], IsamErrorText(error));
   std::printf("%s: sound, %u records\n", argv[1], count);
   return kExitOk;

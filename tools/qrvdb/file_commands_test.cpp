@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "isam/testing/isam_fixtures.h"
-#include "playerdb/little_endian.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
 
@@ -64,7 +64,7 @@ Bytes SortedByKey(const Bytes& records) {
 
 class QrvdbTest : public ::testing::Test {
  protected:
-  testing::ScratchFolder folder_;
+  testing::TempFolder folder_;
   std::string base_ = folder_.File("qrvplyr");
   std::string input_ = folder_.File("in.bin");
   std::string output_ = folder_.File("out.bin");

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "corrections/correction_table.h"
+#include "isam/engine_library.h"
 #include "isam/isam_file.h"
 #include "locations/game_settings.h"
+#include "platform/database_library.h"
 #include "platform/ini_reader.h"
 #include "platform/sorted_list.h"
-#include "playerdb/database_library.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/field_text.h"
+#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
@@ -85,7 +87,7 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   }
   file.SetName(base.c_str());
   if (file.OpenDefined(/*exclusive=*/false) != kFileOk) {
-    const IsamError why = VerifyIsamFile(PlatformFileLayer(), base, kPlayerFileLayout, nullptr);
+    const IsamError why = VerifyIsamFile(PlatformFileLayer(), base, PlayerFileLayout(), nullptr);
     std::fprintf(stderr, "qrvdb: %s: cannot open the player file: %s\n", base.c_str(),
                  why == kIsamOk ? "refused" : IsamErrorText(why));
     return kExitFailed;
@@ -164,7 +166,7 @@ int RunScan(int argc, char** argv) {
     return kExitUsage;
   }
 
-  UseDatabaseLibrary(&EngineDatabaseLibrary());
+  Installed<DatabaseLibrary>::Use(&EngineDatabaseLibrary());
   if (OpenDatabaseLibrary() != 1) {
     std::fputs("qrvdb: the database library does not start\n", stderr);
     return kExitFailed;

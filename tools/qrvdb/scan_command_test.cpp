@@ -13,6 +13,7 @@
 #include "corrections/correction_table.h"
 #include "isam/isam_file.h"
 #include "playerdb/player_file.h"
+#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
@@ -51,8 +52,8 @@ class ScanCommandTest : public ::testing::Test {
   ~ScanCommandTest() override { std::filesystem::remove_all(folder); }
 
   void Write(const std::vector<PlayerRecord>& records) {
-    ASSERT_EQ(CreateIsamFile(PlatformFileLayer(), base(), kPlayerFileLayout), kIsamOk);
-    ASSERT_EQ(LoadIsamRecords(PlatformFileLayer(), base(), kPlayerFileLayout,
+    ASSERT_EQ(CreateIsamFile(PlatformFileLayer(), base(), PlayerFileLayout()), kIsamOk);
+    ASSERT_EQ(LoadIsamRecords(PlatformFileLayer(), base(), PlayerFileLayout(),
                               reinterpret_cast<const std::uint8_t*>(records.data()),
                               records.size() * sizeof(PlayerRecord)),
               kIsamOk);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "isam/file_layer.h"
+#include "platform/file_layer.h"
 
 namespace qrv {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "playerdb/database_library.h"
+#include "platform/database_library.h"
+#include "platform/testing/library_entry.h"
 #include "playerdb/player_record.h"
-#include "playerdb/testing/library_entry.h"
 
 namespace qrv::testing {
 

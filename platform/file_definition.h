@@ -56,23 +56,22 @@ inline constexpr std::int16_t kOpenReadOnly = 10;
 
 inline constexpr std::int16_t kNoFileNumber = -1;
 
-#if defined(_WIN32) && !defined(_WIN64)
-static_assert(sizeof(KeySegment) == 6);
-static_assert(offsetof(IndexDefinition, segment_count) == 10);
-static_assert(offsetof(IndexDefinition, segments) == 12);
-static_assert(offsetof(IndexDefinition, optional_references) == 16);
-static_assert(sizeof(IndexDefinition) == 32);
-static_assert(offsetof(FileDefinition, data_file_number) == 4);
-static_assert(offsetof(FileDefinition, record_length) == 6);
-static_assert(offsetof(FileDefinition, data_extent) == 8);
-static_assert(offsetof(FileDefinition, data_mode) == 10);
-static_assert(offsetof(FileDefinition, index_count) == 12);
-static_assert(offsetof(FileDefinition, index_extent) == 14);
-static_assert(offsetof(FileDefinition, index_mode) == 16);
-static_assert(offsetof(FileDefinition, indexes) == 20);
-static_assert(offsetof(FileDefinition, optional_names) == 24);
-static_assert(offsetof(FileDefinition, open_file_number) == 32);
-static_assert(sizeof(FileDefinition) == 36);
-#endif
+// The library's layout, checked wherever pointers are 4 bytes wide (the Windows build that
+// hands these records to ctreestd.dll); elsewhere only the engine reads them.
+constexpr bool HasLibraryLayout() {
+  return sizeof(KeySegment) == 6 && offsetof(IndexDefinition, segment_count) == 10 &&
+         offsetof(IndexDefinition, segments) == 12 &&
+         offsetof(IndexDefinition, optional_references) == 16 && sizeof(IndexDefinition) == 32 &&
+         offsetof(FileDefinition, data_file_number) == 4 &&
+         offsetof(FileDefinition, record_length) == 6 &&
+         offsetof(FileDefinition, data_extent) == 8 && offsetof(FileDefinition, data_mode) == 10 &&
+         offsetof(FileDefinition, index_count) == 12 &&
+         offsetof(FileDefinition, index_extent) == 14 &&
+         offsetof(FileDefinition, index_mode) == 16 && offsetof(FileDefinition, indexes) == 20 &&
+         offsetof(FileDefinition, optional_names) == 24 &&
+         offsetof(FileDefinition, open_file_number) == 32 && sizeof(FileDefinition) == 36;
+}
+static_assert(sizeof(void*) != 4 || HasLibraryLayout(),
+              "the definition records must have the database library's 32-bit layout");
 
 }  // namespace qrv

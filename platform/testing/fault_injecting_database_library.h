@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "playerdb/database_library.h"
-#include "playerdb/testing/library_entry.h"
+#include "platform/database_library.h"
+#include "platform/testing/library_entry.h"
 
 namespace qrv::testing {
 
@@ -114,19 +114,6 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
   bool fired_ = false;
   int total_calls_ = 0;
   std::array<int, kLibraryEntryCount> entry_calls_{};
-};
-
-// Installs a library for the lifetime of the guard and restores the one before.
-class ScopedDatabaseLibrary {
- public:
-  explicit ScopedDatabaseLibrary(DatabaseLibrary& library)
-      : previous_(UseDatabaseLibrary(&library)) {}
-  ~ScopedDatabaseLibrary() { UseDatabaseLibrary(previous_); }
-  ScopedDatabaseLibrary(const ScopedDatabaseLibrary&) = delete;
-  ScopedDatabaseLibrary& operator=(const ScopedDatabaseLibrary&) = delete;
-
- private:
-  DatabaseLibrary* previous_;
 };
 
 }  // namespace qrv::testing

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "playerdb/file_definition.h"
+#include "platform/file_definition.h"
+#include "platform/installed.h"
 
 namespace qrv {
 
@@ -48,17 +49,9 @@ class DatabaseLibrary {
 };
 
 // The binding linked into this program: the ctreestd.dll binding on Windows, the engine
-// elsewhere. Defined by exactly one binding library.
-DatabaseLibrary& DefaultDatabaseLibrary();
-
-// Our keyed-file engine as a DatabaseLibrary, one per process. Defined in isam/.
-DatabaseLibrary& EngineDatabaseLibrary();
-
-// The library that the player-file layer calls: DefaultDatabaseLibrary() unless a test or a
-// tool has installed another.
-DatabaseLibrary& CurrentDatabaseLibrary();
-
-// Installs `library` (not owned; nullptr restores the default) and returns the one before.
-DatabaseLibrary* UseDatabaseLibrary(DatabaseLibrary* library);
+// elsewhere. Defined by exactly one binding, an object library, so that a program linking
+// two bindings fails to link instead of taking whichever comes first.
+template <>
+DatabaseLibrary& Installed<DatabaseLibrary>::Default();
 
 }  // namespace qrv

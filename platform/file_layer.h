@@ -1,6 +1,6 @@
 // The engine's only way to the operating system: a thin file layer with one implementation
 // per platform (platform/posix/isam_files_posix.cpp, platform/win32/isam_files_win32.cpp)
-// and a fault-injecting wrapper for tests (isam/testing/faulty_file_layer.h).
+// and a fault-injecting wrapper for tests (platform/testing/faulty_file_layer.h).
 //
 // Paths are given as the database library takes them (a base path with an extension added);
 // the POSIX layer maps '\' to '/', drive letters get no meaning there.
