@@ -64,8 +64,9 @@ demo_game() {
   qrvdb demo "$game" >/dev/null
 }
 
-# export_records DB FILE: the raw records of DB's player file in key order.
-export_records() { qrvdb export "$1/qrvplyr" "$2"; }
+# export_records DB FILE: the raw records of DB's player file in key order, read by our engine
+# directly, independently of any ctreestd.dll.
+export_records() { qrvdb export --library=engine "$1/qrvplyr" "$2"; }
 
 # drive NAME: runs the driver script on standard input against $game/zt2019fix.exe; its
 # output goes to $work/NAME.out. A script line "pause $work/FUNCTION" runs the shell function
