@@ -52,8 +52,9 @@ fi
 cp "$build/app/zt2019fix.exe" "$demo/zt2019fix.exe"
 cp "$build/isam/standin/stdcall/ctreestd.dll" "$demo/ctreestd.dll"
 
+# qrvdb reads through the game folder's ctreestd.dll, as a player previews from that folder.
 scan() {
-  wine_run "$build/tools/qrvdb/qrvdb.exe" scan "$demo/Databases/zt2019" |
+  (cd "$demo" && wine_run "$build/tools/qrvdb/qrvdb.exe" scan 'Databases\zt2019') |
     awk 'NR <= 6 { print "    " $0 } { last = $0 } END { print "    ..."; print "    " last }'
 }
 

@@ -6,6 +6,9 @@
 //                                records matched, by R different rules. With FIRST,
 //                                only the first FIRST records are corrected, as an applying
 //                                pass that stopped after reading them leaves the file
+//   e2e_records scan IN          prints what "qrvdb scan --tsv" reports for the player file
+//                                whose raw records IN holds (in key order): for each matched
+//                                record a line for each field its rule sets, old and new
 //
 // The expectation is an independent model of the matching: it reads the totals straight from
 // the record bytes at their fixed offsets and takes only the rows of the correction table, so
@@ -83,6 +86,53 @@ const qrv::CorrectionRule* Expect(std::uint8_t* record) {
   return nullptr;
 }
 
+// A field's text as qrvdb shows it: up to its first NUL, every byte below 0x20 or from 0x7F,
+// and the quote and backslash, as \xNN.
+std::string Shown(const std::uint8_t* field, std::size_t width) {
+  std::string shown;
+  for (std::size_t i = 0; i < width && field[i] != 0; ++i) {
+    const unsigned byte = field[i];
+    if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\') {
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      shown += code;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
+// The scan's lines for one record: nothing when no rule matches it.
+void PrintScan(const std::uint8_t* before) {
+  std::vector<std::uint8_t> after(before, before + kRecordLength);
+  const qrv::CorrectionRule* rule = Expect(after.data());
+  if (rule == nullptr) return;
+  const int local_id = static_cast<std::int16_t>(U16(before, kLocalId));
+  const auto line = [&](const char* field, const std::string& old_value,
+                        const std::string& new_value) {
+    std::printf("%d\t%u\t%u\t%s\t%s\t%s\n", local_id, U16(before, kUniversalId),
+                unsigned{before[kStintType]}, field, old_value.c_str(), new_value.c_str());
+  };
+  if (rule->new_first_name[0] != '\0') {
+    line("first_name", Shown(before + kFirstName, kFirstNameWidth),
+         Shown(after.data() + kFirstName, kFirstNameWidth));
+  }
+  const struct {
+    qrv::RatingField field;
+    const char* name;
+    std::size_t offset;
+  } ratings[] = {{qrv::RatingField::injury_rating_a, "injury_rating_a", kRatingA},
+                 {qrv::RatingField::injury_rating_b, "injury_rating_b", kRatingB},
+                 {qrv::RatingField::injury_rating_c, "injury_rating_c", kRatingC}};
+  for (const auto& rating : ratings) {
+    if (rule->rating_field == rating.field) {
+      line(rating.name, std::to_string(before[rating.offset]),
+           std::to_string(after[rating.offset]));
+    }
+  }
+}
+
 bool ReadAll(const char* path, std::vector<std::uint8_t>* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -95,14 +145,18 @@ bool ReadAll(const char* path, std::vector<std::uint8_t>* bytes) {
 int main(int argc, char** argv) {
   std::string verb = argc > 1 ? argv[1] : "";
   std::vector<std::uint8_t> bytes;
-  if (verb == "expect" && (argc == 4 || argc == 5)) {
+  if ((verb == "expect" && (argc == 4 || argc == 5)) || (verb == "scan" && argc == 3)) {
     if (!ReadAll(argv[2], &bytes)) {
       std::cerr << "e2e_records: " << argv[2] << " is not a file of whole records\n";
       return 1;
     }
   } else {
-    std::cerr << "usage: e2e_records expect IN OUT [FIRST]\n";
+    std::cerr << "usage: e2e_records expect IN OUT [FIRST] | scan IN\n";
     return 2;
+  }
+  if (verb == "scan") {
+    for (std::size_t i = 0; i < bytes.size(); i += kRecordLength) PrintScan(&bytes[i]);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   std::size_t count = bytes.size() / kRecordLength;
   if (argc == 5) count = std::min<std::size_t>(count, std::strtoul(argv[4], nullptr, 10));

@@ -1,15 +1,17 @@
-// qrvdb's player-file commands: create, load, export, dump, verify.
+// qrvdb's player-file commands: create, load and verify with our engine; export and dump
+// through the player-file layer and the database library the options choose.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "isam/isam_file.h"
+#include "playerdb/player_file.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/field_text.h"
 #include "tools/qrvdb/player_layout.h"
+#include "tools/qrvdb/reading_options.h"
 
 namespace qrv {
 namespace {
@@ -17,13 +19,14 @@ namespace {
 constexpr char kStandardStream[] = "-";
 
 // The one error line of a failed command, naming the file it concerns.
-int Fail(const std::string& file, const char* text) {
-  std::fprintf(stderr, "qrvdb: %s: %s\n", file.c_str(), text);
+int Fail(const std::string& file, const std::string& text) {
+  std::fprintf(stderr, "qrvdb: %s: %s\n", file.c_str(), text.c_str());
   return kExitFailed;
 }
 
-int Usage(const char* form) {
-  std::fprintf(stderr, "usage: qrvdb %s\n", form);
+// Writes a command's usage line.
+int Usage(const char* line) {
+  std::fprintf(stderr, "%s\n", line);
   return kExitUsage;
 }
 
@@ -45,33 +48,45 @@ bool ReadAll(const char* file, std::vector<std::uint8_t>* bytes) {
   return ok;
 }
 
-// Walks BASE read-only, handing each record to `visit` (which returns false to stop with a
-// failure it has reported). Returns the exit status.
+// Walks BASE read-only as the utility's counting pass does, through the player-file layer and
+// the chosen database library, handing each record to `visit` (which returns false to stop
+// with a failure it has reported). Returns the exit status.
 template <typename Visit>
-int Walk(const std::string& base, Visit visit) {
-  std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(PlatformFileLayer(), base, PlayerFileLayout(), true, &file);
-  if (error != kIsamOk) return Fail(base, IsamErrorText(error));
+int Walk(const std::string& base, LibraryChoice choice, Visit visit) {
+  ReadingLibrary library(choice);
+  if (!library.Start()) return kExitFailed;
+  if (base.size() >= kPlayerPathSize) return Fail(base, "the base path is too long");
+  PlayerFile file;
+  file.Define();
+  file.SetName(base.c_str());
+  if (file.OpenDefined(/*exclusive=*/false) != kFileOk) return Fail(base, LibraryRefusal());
   PlayerRecord record;
-  for (error = file->First(&record); error == kIsamOk; error = file->Next(&record)) {
-    if (!visit(record)) return kExitFailed;
+  std::int16_t read = file.First(kPlayerIndexKey, record);
+  for (; read == kFileOk; read = file.Next(kPlayerIndexKey, record)) {
+    if (!visit(record)) {
+      file.Close();
+      return kExitFailed;
+    }
   }
-  if (error != kIsamNoMoreRecords) return Fail(base, IsamErrorText(error));
-  error = file->Close();
-  if (error != kIsamOk) return Fail(base, IsamErrorText(error));
+  if (read != kFileNoMoreRecords) {
+    const std::string why = LibraryRefusal();
+    file.Close();
+    return Fail(base, why);
+  }
+  if (file.Close() != kFileOk) return Fail(base, LibraryRefusal());
   return kExitOk;
 }
 
 }  // namespace
 
 int RunCreate(int argc, char** argv) {
-  if (argc != 2) return Usage("create BASE");
+  if (argc != 2) return Usage("usage: qrvdb create BASE");
   const IsamError error = CreateIsamFile(PlatformFileLayer(), argv[1], PlayerFileLayout());
   return error == kIsamOk ? kExitOk : Fail(argv[1], IsamErrorText(error));
 }
 
 int RunLoad(int argc, char** argv) {
-  if (argc != 3) return Usage("load BASE FILE");
+  if (argc != 3) return Usage("usage: qrvdb load BASE FILE");
   std::vector<std::uint8_t> records;
   if (!ReadAll(argv[2], &records)) return Fail(InputName(argv[2]), "cannot be read");
   if (records.size() % kPlayerRecordLength != 0) {
@@ -87,10 +102,15 @@ int RunLoad(int argc, char** argv) {
 }
 
 int RunExport(int argc, char** argv) {
-  if (argc != 3) return Usage("export BASE FILE");
-  const std::string base = argv[1];
-  if (std::strcmp(argv[2], kStandardStream) == 0) {
-    const int status = Walk(base, [](const PlayerRecord& record) {
+  constexpr char kExportUsage[] = "usage: qrvdb export [--library=game|engine] BASE FILE";
+  ReadingOptions options;
+  if (!ParseReadingOptions(argc, argv, /*takes_tsv=*/false, kExportUsage, &options)) {
+    return kExitUsage;
+  }
+  if (options.operands.size() != 2) return Usage(kExportUsage);
+  const std::string& base = options.operands[0];
+  if (options.operands[1] == kStandardStream) {
+    const int status = Walk(base, options.library, [](const PlayerRecord& record) {
       if (std::fwrite(&record, sizeof record, 1, stdout) == 1) return true;
       Fail("standard output", "write failed");
       return false;
@@ -100,12 +120,12 @@ int RunExport(int argc, char** argv) {
     return status;
   }
   // A file gets the whole export or nothing: written beside it, then renamed over it.
-  const std::string target = argv[2];
+  const std::string& target = options.operands[1];
   const std::string partial = target + ".partial";
   std::FILE* out = std::fopen(partial.c_str(), "wb");
   if (out == nullptr) return Fail(target, "cannot be created");
   bool write_failed = false;
-  int status = Walk(base, [&](const PlayerRecord& record) {
+  int status = Walk(base, options.library, [&](const PlayerRecord& record) {
     if (std::fwrite(&record, sizeof record, 1, out) == 1) return true;
     write_failed = true;
     return false;
@@ -123,8 +143,13 @@ int RunExport(int argc, char** argv) {
 }
 
 int RunDump(int argc, char** argv) {
-  if (argc != 2) return Usage("dump BASE");
-  return Walk(argv[1], [](const PlayerRecord& record) {
+  constexpr char kDumpUsage[] = "usage: qrvdb dump [--library=game|engine] BASE";
+  ReadingOptions options;
+  if (!ParseReadingOptions(argc, argv, /*takes_tsv=*/false, kDumpUsage, &options)) {
+    return kExitUsage;
+  }
+  if (options.operands.size() != 1) return Usage(kDumpUsage);
+  return Walk(options.operands[0], options.library, [](const PlayerRecord& record) {
     std::printf(
         "local_id=%d universal_id=%u stint_type=%u first_name=%s display_name=%s "
         "injury_rating_a=%u injury_rating_b=%u injury_rating_c=%u plate_appearances=%u "
@@ -139,7 +164,7 @@ int RunDump(int argc, char** argv) {
 }
 
 int RunVerify(int argc, char** argv) {
-  if (argc != 2) return Usage("verify BASE");
+  if (argc != 2) return Usage("usage: qrvdb verify BASE");
   std::uint32_t count = 0;
   const IsamError error = VerifyIsamFile(PlatformFileLayer(), argv[1], PlayerFileLayout(), &count);
   if (error != kIsamOk) return Fail(argv[1], IsamErrorText(error));

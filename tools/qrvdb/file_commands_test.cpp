@@ -170,7 +170,7 @@ TEST(QrvdbUsageTest, WrongArgumentCountsAreUsageErrors) {
   EXPECT_EQ(RunCapturing(RunCreate, {"create"}, &error), kExitUsage);
   EXPECT_EQ(RunCapturing(RunLoad, {"load", "p"}, &error), kExitUsage);
   EXPECT_EQ(RunCapturing(RunExport, {"export", "p", "f", "g"}, &error), kExitUsage);
-  EXPECT_EQ(error, "usage: qrvdb export BASE FILE\n");
+  EXPECT_EQ(error, "usage: qrvdb export [--library=game|engine] BASE FILE\n");
 }
 
 }  // namespace

@@ -7,8 +7,15 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: qrvdb create BASE | load BASE FILE | export BASE FILE | dump BASE | verify BASE | "
-    "scan ... | demo ...\n";
+    "usage: qrvdb COMMAND [OPTION...] ARGUMENT...\n"
+    "  scan [--tsv] [--library=game|engine] GAMEFOLDER|DATABASEFOLDER|BASE\n"
+    "  dump [--library=game|engine] BASE\n"
+    "  export [--library=game|engine] BASE FILE\n"
+    "  create BASE | load BASE FILE | verify BASE | demo DIR\n"
+    "scan, dump and export read through the game's ctreestd.dll (--library=game, the default\n"
+    "of the Windows qrvdb.exe; looked for in qrvdb's folder and the working folder) or our\n"
+    "engine's files directly (--library=engine, the only library elsewhere). create, load,\n"
+    "verify and demo always use our engine: the game's library cannot create or check a file.\n";
 
 struct Command {
   const char* name;

@@ -1,6 +1,6 @@
 // qrvdb scan: the counting pass as a report. Walks a player file read-only through the same
-// player-file layer as the utility and lists every record the correction table matches,
-// with the fields its rule sets. Writes nothing.
+// player-file layer and database library as the utility and lists every record the
+// correction table matches, with the fields its rule sets. Writes nothing.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "corrections/correction_table.h"
-#include "isam/engine_library.h"
-#include "isam/isam_file.h"
 #include "locations/game_settings.h"
 #include "platform/database_library.h"
 #include "platform/ini_reader.h"
@@ -17,12 +15,13 @@
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/field_text.h"
-#include "tools/qrvdb/player_layout.h"
+#include "tools/qrvdb/reading_options.h"
 
 namespace qrv {
 namespace {
 
-constexpr char kUsageLine[] = "usage: qrvdb scan [--tsv] GAMEFOLDER|DATABASEFOLDER|BASE\n";
+constexpr char kUsageLine[] =
+    "usage: qrvdb scan [--tsv] [--library=game|engine] GAMEFOLDER|DATABASEFOLDER|BASE";
 constexpr char kSettingsFile[] = "baseball.ini";
 
 // One field that a matched rule sets, with its value before and after the rule.
@@ -87,9 +86,8 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   }
   file.SetName(base.c_str());
   if (file.OpenDefined(/*exclusive=*/false) != kFileOk) {
-    const IsamError why = VerifyIsamFile(PlatformFileLayer(), base, PlayerFileLayout(), nullptr);
     std::fprintf(stderr, "qrvdb: %s: cannot open the player file: %s\n", base.c_str(),
-                 why == kIsamOk ? "refused" : IsamErrorText(why));
+                 LibraryRefusal().c_str());
     return kExitFailed;
   }
 
@@ -149,28 +147,20 @@ int ScanGameFolder(const std::filesystem::path& folder, ScanOptions options) {
 }  // namespace
 
 int RunScan(int argc, char** argv) {
-  ScanOptions options;
-  const char* target = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--tsv") == 0) {
-      options.tsv = true;
-    } else if (target == nullptr && argv[i][0] != '\0') {
-      target = argv[i];
-    } else {
-      target = nullptr;
-      break;
-    }
-  }
-  if (target == nullptr || argc > 3) {
-    std::fputs(kUsageLine, stderr);
+  ReadingOptions reading;
+  if (!ParseReadingOptions(argc, argv, /*takes_tsv=*/true, kUsageLine, &reading)) {
     return kExitUsage;
   }
-
-  Installed<DatabaseLibrary>::Use(&EngineDatabaseLibrary());
-  if (OpenDatabaseLibrary() != 1) {
-    std::fputs("qrvdb: the database library does not start\n", stderr);
-    return kExitFailed;
+  if (reading.operands.size() != 1 || reading.operands[0].empty()) {
+    std::fprintf(stderr, "%s\n", kUsageLine);
+    return kExitUsage;
   }
+  ScanOptions options;
+  options.tsv = reading.tsv;
+  const char* target = reading.operands[0].c_str();
+
+  ReadingLibrary library(reading.library);
+  if (!library.Start()) return kExitFailed;
   const std::filesystem::path path(target);
   std::error_code error;
   int status;
@@ -181,7 +171,6 @@ int RunScan(int argc, char** argv) {
   } else {
     status = ScanPlayerFile(target, options);
   }
-  CloseDatabaseLibrary();
   return status;
 }
 

@@ -23,24 +23,29 @@ std::string qrvdb_program;  // from the command line
 struct Outcome {
   int status;
   std::string output;
+  std::string error;  // standard error
 };
 
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 Outcome RunQrvdb(const std::string& arguments) {
-  const std::string command = qrvdb_program + " " + arguments + " 2>/dev/null";
+  const std::filesystem::path error_file =
+      std::filesystem::temp_directory_path() / ("qrv-scan-stderr-" + std::to_string(getpid()));
+  const std::string command = qrvdb_program + " " + arguments + " 2>" + error_file.string();
   std::FILE* pipe = popen(command.c_str(), "r");
-  Outcome run{-1, ""};
+  Outcome run{-1, "", ""};
   if (pipe == nullptr) return run;
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.error = FileBytes(error_file);
+  std::filesystem::remove(error_file);
   return run;
-}
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class ScanCommandTest : public ::testing::Test {
@@ -113,6 +118,60 @@ TEST_F(ScanCommandTest, FailsClearlyOnWhatItCannotScan) {
   EXPECT_EQ(RunQrvdb("scan --tsv " + base()).status, 1);
   EXPECT_EQ(RunQrvdb("scan").status, 2);
   EXPECT_EQ(RunQrvdb("scan a b").status, 2);
+}
+
+// The reading commands take their options in any order anywhere after the command's name;
+// an unknown option, and the game's library in a build that has only our engine, are usage
+// errors whose first line says why.
+TEST_F(ScanCommandTest, ReadingCommandsTakeTheirOptionsInAnyOrder) {
+  const auto rules = CorrectionTable();
+  const PlayerRecord player = Player(4, rules[0], 1);
+  Write({player});
+  const std::string record(reinterpret_cast<const char*>(&player), sizeof player);
+  const std::string tsv = "4\t26398\t3\tinjury_rating_a\t1\t2\n";
+  const std::string dump =
+      "local_id=4 universal_id=26398 stint_type=3 first_name=\"Old\\x09name\" "
+      "display_name=\"X. Player\" injury_rating_a=1 injury_rating_b=1 injury_rating_c=1 "
+      "plate_appearances=" +
+      std::to_string(rules[0].plate_appearances) +
+      " batters_faced=" + std::to_string(rules[0].batters_faced) + "\n";
+  const std::string b = base();
+  const struct {
+    std::string arguments;
+    int status;
+    std::string output;  // standard output, exactly
+    std::string reason;  // the start of standard error's first line
+  } cases[] = {
+      {"scan --tsv --library=engine " + b, 0, tsv, ""},
+      {"scan --library=engine --tsv " + b, 0, tsv, ""},
+      {"scan " + b + " --tsv", 0, tsv, ""},
+      {"scan --tsv --tsv " + b, 0, tsv, ""},
+      {"dump --library=engine " + b, 0, dump, ""},
+      {"export " + b + " --library=engine -", 0, record, ""},
+      {"scan --library=game " + b, 2, "",
+       "qrvdb: scan: --library=game: this qrvdb reads only our engine's files: the game's "
+       "ctreestd.dll is a 32-bit Windows library"},
+      {"dump --library=game " + b, 2, "", "qrvdb: dump: --library=game: "},
+      {"export --library=game " + b + " -", 2, "", "qrvdb: export: --library=game: "},
+      {"scan --library=other " + b, 2, "", "qrvdb: scan: --library=other: the library is game"},
+      {"scan --library " + b, 2, "", "qrvdb: scan: unknown option --library\n"},
+      {"scan --verbose --tsv " + b, 2, "", "qrvdb: scan: unknown option --verbose\n"},
+      {"scan -t " + b, 2, "", "qrvdb: scan: unknown option -t\n"},
+      {"dump --tsv " + b, 2, "", "qrvdb: dump: unknown option --tsv\n"},
+      {"dump --library=engine", 2, "", "usage: qrvdb dump "},
+      {"scan --tsv", 2, "", "usage: qrvdb scan "},
+      {"create --library=engine " + b + "x", 2, "", "usage: qrvdb create BASE\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunQrvdb(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.error;
+    EXPECT_EQ(run.output, c.output) << c.arguments;
+    EXPECT_EQ(run.error.substr(0, c.reason.size()), c.reason) << c.arguments;
+    if (c.status == 2 && c.reason.rfind("usage:", 0) != 0) {
+      EXPECT_NE(run.error.find("\nusage: qrvdb "), std::string::npos) << c.arguments;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(b + "x.dat"));
 }
 
 }  // namespace
