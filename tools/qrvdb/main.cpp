@@ -8,7 +8,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: qrvdb create BASE | load BASE FILE | export BASE FILE | dump BASE | verify BASE | "
-    "scan ... | demo ...\n";
+    "scan ... | restore DBFOLDER [BACKUPFOLDER] | demo ...\n";
 
 struct Command {
   const char* name;
@@ -16,9 +16,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"create", qrv::RunCreate}, {"load", qrv::RunLoad},     {"export", qrv::RunExport},
-    {"dump", qrv::RunDump},     {"verify", qrv::RunVerify}, {"scan", qrv::RunScan},
-    {"demo", qrv::RunDemo},
+    {"create", qrv::RunCreate}, {"load", qrv::RunLoad},       {"export", qrv::RunExport},
+    {"dump", qrv::RunDump},     {"verify", qrv::RunVerify},   {"scan", qrv::RunScan},
+    {"demo", qrv::RunDemo},     {"restore", qrv::RunRestore},
 };
 
 }  // namespace
