@@ -1,5 +1,6 @@
 // Times the whole correction command (both passes, 72 matches spread through the file and
-// rewritten) against two sequential reads of the same data file.
+// rewritten, and the backup taken between them) against two sequential reads of the same data
+// file. The backup alone is timed against cp by backup_ratio.sh.
 //
 //   command_bench make FOLDER RECORDS   writes a version-11 database of RECORDS players
 //   command_bench time FOLDER RUNS      prints the median command time, the median time of two
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "corrections/correction_backup.h"
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/fixed_selection_list.h"
@@ -60,6 +62,16 @@ void CopyPlayerFile(const std::string& from, const std::string& to) {
     if (fd >= 0) {
       fsync(fd);
       close(fd);
+    }
+  }
+}
+
+// Removes the backups that earlier runs of the command took, so that the runs' disk use stays
+// flat; each run takes its own.
+void RemoveBackups(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (IsBackupFolderName(entry.path().filename().string())) {
+      std::filesystem::remove_all(entry.path());
     }
   }
 }
@@ -129,6 +141,7 @@ int Time(const std::string& folder, int runs) {
   std::vector<double> command, counting, reads;
   for (int run = 0; run < runs; ++run) {
     CopyPlayerFile(folder + "/uncorrected", folder);
+    RemoveBackups(folder);
     reads.push_back(ReadTwice(folder + "/" + kPlayerFileName + ".dat"));
     const auto count_start = std::chrono::steady_clock::now();
     dialog.RunCorrectionPass(true);

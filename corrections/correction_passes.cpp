@@ -28,6 +28,13 @@ void CorrectionPasses::OnMakeCorrections() {
     ShowMessage(kNoMatchMessage);
     return;
   }
+  // The copy is taken here, between the passes: the counting pass has closed the file and
+  // knows that a record will change, and nothing has been written yet. With the game's own
+  // library, which keeps no journal, it is the player's one way back from a rewrite cut short.
+  if (pending_changes_.any_change() && !BackUpPlayerFiles(pending_changes_, nullptr)) {
+    ShowMessage(kBackupFailedMessage);
+    return;
+  }
   if (RunCorrectionPass(false)) ShowMessage(kSuccessMessage);
 }
 
@@ -46,10 +53,12 @@ bool CorrectionPasses::RunCorrectionPass(bool counting) {
   const int slot = static_cast<int>(item_data);
 
   const GameSettings& settings = game_settings();
-  if (GetDatabaseVersion(settings.LocationFolder(slot)) != kWantedVersion) {
+  const std::string folder = settings.LocationFolder(slot);
+  if (GetDatabaseVersion(folder) != kWantedVersion) {
     ShowMessage(kWrongVersionMessage);
     return false;
   }
+  if (counting) pending_changes_.Start(folder);
 
   PlayerFile file;
   if (file.Open(settings, /*exclusive=*/!counting, slot) != kFileOk) return false;
@@ -57,7 +66,9 @@ bool CorrectionPasses::RunCorrectionPass(bool counting) {
   PlayerRecord record;
   std::int16_t read = file.First(kPlayerIndexKey, record);
   while (read == kFileOk) {
-    if (FindCorrection(record)) {
+    // The counting pass tests a copy, so that it also learns whether the record would change.
+    const bool matched = counting ? pending_changes_.Note(record) : FindCorrection(record);
+    if (matched) {
       if (!counting && file.Rewrite(record) != kFileOk) {
         ShowRewriteFailure(record);
         file.Close();

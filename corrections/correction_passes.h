@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "corrections/correction_backup.h"
 #include "locations/game_settings.h"
 #include "platform/database_list.h"
 
@@ -21,6 +22,8 @@ inline constexpr const char kRewriteFailedFormat[] =
     "Attempt to update player (%d: %s) failed -- aborting update process";
 inline constexpr const char kReadErrorLine[] = "Unable to read player database\n";
 inline constexpr const char kReadErrorMessage[] = "Unable to read player database";
+inline constexpr const char kBackupFailedMessage[] =
+    "Unable to back up the player database -- no corrections were made";
 
 // The main dialog's part in the correction command. The dialog derives from it and gives it
 // its database list and the application's settings; everything else happens here, through
@@ -32,7 +35,9 @@ class CorrectionPasses {
   // Number of records that the rules matched in the latest pass.
   std::int32_t matched_count = 0;
 
-  // The handler of "Make corrections to the selected database".
+  // The handler of "Make corrections to the selected database". When the counting pass found
+  // a record that would really change, the player file is backed up (BackUpPlayerFiles)
+  // before the applying pass; a backup that fails ends the command with its message.
   void OnMakeCorrections();
 
   // One pass; counting opens the file read-only and writes nothing. True when the file was
@@ -43,6 +48,10 @@ class CorrectionPasses {
  protected:
   virtual DatabaseList& database_list() = 0;
   virtual const GameSettings& game_settings() const = 0;
+
+ private:
+  // What the latest counting pass found for the backup.
+  PendingChanges pending_changes_;
 };
 
 }  // namespace qrv

@@ -5,119 +5,37 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "corrections/correction_table.h"
-#include "corrections/testing/fixed_selection_list.h"
+#include "corrections/testing/correction_database.h"
 #include "isam/engine_library.h"
 #include "isam/isam_file.h"
 #include "platform/database_library.h"
 #include "platform/testing/fault_injecting_database_library.h"
 #include "platform/testing/recording_messages.h"
 #include "platform/testing/scoped_use.h"
-#include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
 
+using testing::Corrected;
+using testing::Database;
 using testing::FaultInjectingDatabaseLibrary;
 using testing::LibraryEntry;
+using testing::PlayerMatching;
+using testing::PlayerWith;
 using testing::RecordingMessages;
+using testing::SameBytes;
 using testing::ScopedUse;
 
 constexpr int kSlot = 5;
 constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
 const std::string kOpenFailed = kOpenFailedMessage;
-
-class TestDialog final : public CorrectionPasses {
- public:
-  testing::FixedSelectionList list{kSlot};
-  GameSettings settings;
-
- protected:
-  DatabaseList& database_list() override { return list; }
-  const GameSettings& game_settings() const override { return settings; }
-};
-
-// A record of noise with the four quantities the rules test.
-PlayerRecord PlayerWith(std::int16_t local_id, std::uint16_t universal_id,
-                        std::uint16_t plate_appearances_total, std::uint16_t batters_faced,
-                        std::uint8_t stint_type) {
-  PlayerRecord record;
-  auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
-  for (std::size_t i = 0; i < sizeof record; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(i * 31 + local_id);
-  }
-  record.local_id.set(local_id);
-  record.universal_id.set(universal_id);
-  record.stint_type = stint_type;
-  std::memset(record.batting_line.bytes, 0, sizeof record.batting_line.bytes);
-  EncodeU16(record.batting_line.bytes, plate_appearances_total);  // all at-bats
-  EncodeU16(record.pitching_line.bytes, batters_faced);
-  CopyFieldText(record.display_name, ("Player " + std::to_string(local_id)).c_str(),
-                kDisplayNameWidth);
-  return record;
-}
-
-PlayerRecord PlayerMatching(std::int16_t local_id, const CorrectionRule& rule) {
-  return PlayerWith(local_id, rule.universal_id, rule.plate_appearances, rule.batters_faced,
-                    rule.stint_type);
-}
-
-// The record as the table corrects it, or unchanged.
-PlayerRecord Corrected(PlayerRecord record) {
-  FindCorrection(record);
-  return record;
-}
-
-bool SameBytes(const PlayerRecord& a, const PlayerRecord& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// A database folder of version `version` holding a player file with `records`.
-class Database {
- public:
-  Database(const std::string& name, const std::vector<PlayerRecord>& records,
-           std::uint8_t version = kWantedVersion)
-      : folder_(temp_.path() / name) {
-    std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "VER", std::ios::binary).put(static_cast<char>(version));
-    FileLayer& files = PlatformFileLayer();
-    EXPECT_EQ(CreateIsamFile(files, base(), PlayerFileLayout()), kIsamOk);
-    if (!records.empty()) {
-      EXPECT_EQ(LoadIsamRecords(files, base(), PlayerFileLayout(),
-                                reinterpret_cast<const std::uint8_t*>(records.data()),
-                                records.size() * sizeof(PlayerRecord)),
-                kIsamOk);
-    }
-  }
-  std::string folder() const { return folder_.string(); }
-  std::string base() const { return (folder_ / kPlayerFileName).string(); }
-
-  // Every record in key order, read through the engine.
-  std::vector<PlayerRecord> Read() const {
-    std::unique_ptr<IsamFile> file;
-    std::vector<PlayerRecord> records;
-    EXPECT_EQ(IsamFile::Open(PlatformFileLayer(), base(), PlayerFileLayout(), true, &file),
-              kIsamOk);
-    if (file == nullptr) return records;
-    PlayerRecord record;
-    for (IsamError read = file->First(&record); read == kIsamOk; read = file->Next(&record)) {
-      records.push_back(record);
-    }
-    file->Close();
-    return records;
-  }
-
- private:
-  testing::TempFolder temp_;
-  std::filesystem::path folder_;
-};
 
 class CorrectionPassesTest : public ::testing::Test {
  protected:
@@ -133,7 +51,7 @@ class CorrectionPassesTest : public ::testing::Test {
   ScopedUse<DatabaseLibrary> use_library{library};
   RecordingMessages messages;
   ScopedUse<Messages> use_messages{messages};
-  TestDialog dialog;
+  testing::CorrectionDialog dialog{kSlot};
 };
 
 using Messages = std::vector<std::string>;

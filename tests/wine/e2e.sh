@@ -3,7 +3,7 @@
 # $E2E_WORK, works the utility through e2e_driver.exe and compares what the driver printed,
 # and the player files' bytes, with what a correct run gives.
 #   e2e.sh SUITE        suites: startup list corrections read_errors conventions dialog
-#                       screenshots qrvdb (the environment comes from
+#                       screenshots qrvdb backup restore (the environment comes from
 #                       tests/wine/CMakeLists.txt)
 set -uo pipefail
 suite=$1
@@ -21,6 +21,7 @@ M_SUCCESS='The corrected ratings have been applied successfully.'
 M_WRONG_VERSION='The selected database is not in version 11 format.'
 M_OPEN_FAILED='Unable to open QRVPLYR file'
 M_READ_FAILED='Unable to read player database'
+M_BACKUP_FAILED='Unable to back up the player database -- no corrections were made'
 
 wine_run() { "$E2E_WINE_SCRIPT" "$E2E_WINE_PREFIX" "$@"; }
 qrvdb() { wine_run "$E2E_QRVDB" "$@"; }
@@ -810,6 +811,227 @@ suite_qrvdb() {
   run scan_cdecl "$game" "$game/qrvdb.exe" scan --tsv "$zt"
   status scan_cdecl 0
   same_bytes scan_cdecl "scan --tsv" "$work/zt.expected" "$work/scan_cdecl.out"
+}
+
+# backups_of DB: the names of the backup folders in DB, one a line.
+backups_of() { find "$1" -mindepth 1 -maxdepth 1 -name 'zt2019fix-backup-*' -printf '%f\n' | sort; }
+
+# keep_player_files DB DIR: DIR := a copy of DB's player files as they are now.
+keep_player_files() {
+  mkdir -p "$2"
+  find "$1" -mindepth 1 -maxdepth 1 -type f -iname 'qrvplyr.*' -exec cp {} "$2/" \;
+}
+
+# same_player_files NAME EXPECTED_DIR DIR: DIR's player files are exactly those in
+# EXPECTED_DIR, byte for byte.
+same_player_files() {
+  local want seen
+  want=$(cd "$2" && find . -maxdepth 1 -type f -iname 'qrvplyr.*' | sort)
+  seen=$(cd "$3" && find . -maxdepth 1 -type f -iname 'qrvplyr.*' | sort)
+  if [ "$want" != "$seen" ]; then
+    fail "$1" "player files in $3: $(echo $seen), expected $(echo $want)"
+    return
+  fi
+  local file
+  for file in $want; do same_bytes "$1" "${file#./}" "$2/$file" "$3/$file"; done
+}
+
+suite_backup() {
+  demo_game demo
+  local zt=$game/Databases/zt2019 fantasy=$game/Databases/Fantasy
+  export_records "$zt" "$work/zt.before"
+  expected_records "$work/zt.before" "$work/zt.after" >/dev/null
+  keep_player_files "$zt" "$work/zt.files"
+  # What the first correction is about to change, as qrvdb scan reports it.
+  qrvdb scan --library=engine "$zt" | sed 's/$/\r/' >"$work/zt.scan"
+  local started
+  started=$(date +%s)
+
+  # The first correction backs up, the rerun finds nothing to change, the database without
+  # zt2019 players has nothing to back up.
+  drive backups <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1002
+next
+ok
+next
+select 0
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect backups <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+message zt2019fix | $M_NO_MATCH | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  check_records backups "$zt" "$work/zt.after"
+  local backups
+  backups=$(backups_of "$zt")
+  if [ "$(echo "$backups" | wc -w)" -ne 1 ]; then
+    fail backups "backups of zt2019 after two runs: $(echo $backups)"
+  else
+    pass "backups (one backup of zt2019 after two runs)"
+    local backup=$zt/$backups
+    same_player_files backups "$work/zt.files" "$backup"
+    same_bytes backups "changes.txt is the scan before, in CR LF lines" "$work/zt.scan" \
+      "$backup/changes.txt"
+    # Named for the local time it was taken at.
+    local stamp when
+    stamp=$(echo "$backups" | sed -E 's/^zt2019fix-backup-([0-9]{4})([0-9]{2})([0-9]{2})-([0-9]{2})([0-9]{2})([0-9]{2})$/\1-\2-\3 \4:\5:\6/')
+    when=$(date -d "$stamp" +%s 2>/dev/null || echo 0)
+    if [ "$when" -ge $((started - 2)) ] && [ "$when" -le $(($(date +%s) + 2)) ]; then
+      pass "backups (named for the local time: $backups)"
+    else
+      fail backups "the name $backups is not the local time of the run"
+    fi
+  fi
+  if [ -z "$(backups_of "$fantasy")" ]; then
+    pass "backups (none of a database without matches)"
+  else
+    fail backups "a backup of Fantasy: $(backups_of "$fantasy")"
+  fi
+
+  # A player file that another program holds without sharing cannot be read for the copy: the
+  # command ends with the backup's message, before anything is written.
+  demo_game held
+  zt=$game/Databases/zt2019
+  printf 'kept open by another program' >"$zt/qrvplyr.bak"
+  keep_player_files "$zt" "$work/held.files"
+  drive held <<EOF
+start $game
+next
+hold-file $zt/qrvplyr.bak none
+click 1002
+next
+ok
+next
+release-file
+click 1
+next
+EOF
+  expect held <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_BACKUP_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  same_player_files held "$work/held.files" "$zt"
+  if [ -z "$(backups_of "$zt")" ]; then
+    pass "held (no partial backup left)"
+  else
+    fail held "a backup folder was left: $(backups_of "$zt")"
+  fi
+}
+
+# restore_refused NAME DB: qrvdb restore DB must fail with exit 1 and one line on stderr.
+restore_refused() {
+  local status=0
+  qrvdb restore "$2" >"$work/$1.stdout" 2>"$work/$1.stderr" || status=$?
+  local lines
+  lines=$(wc -l <"$work/$1.stderr")
+  if [ "$status" -eq 1 ] && [ "$lines" -eq 1 ]; then
+    pass "$1 (restore refused: $(tr -d '\r' <"$work/$1.stderr"))"
+  else
+    fail "$1" "restore gave exit $status and $lines lines: $(cat "$work/$1.stderr")"
+  fi
+}
+
+suite_restore() {
+  # The utility is ended in the middle of the applying pass, after four rewrites, as a crash
+  # or the task manager would end it; qrvdb restore then gives back the files as they were.
+  demo_game killed faulty
+  local zt=$game/Databases/zt2019
+  export_records "$zt" "$work/zt.before"
+  expected_records "$work/zt.before" "$work/zt.after" >/dev/null
+  keep_player_files "$zt" "$work/zt.files"
+  QRV_E2E_BLOCK_REWRITE=5 drive killed <<EOF
+start $game
+next
+click 1002
+wait-event qrv-e2e-rewrite-blocked
+kill
+EOF
+  expect killed <<EOF
+dialog zt2019 v11 patch
+killed
+EOF
+  if [ -e "$zt/qrvplyr.jnl" ]; then
+    pass "killed (the rewrites cut short left their journal)"
+  else
+    fail killed "no journal: the utility was not ended in the middle of the applying pass"
+  fi
+  local backup
+  backup=$zt/$(backups_of "$zt")
+
+  # While the game or the utility runs, or another program has the player file open, restore
+  # is refused and touches nothing; so it is where there is no backup.
+  keep_player_files "$zt" "$work/killed.files"
+  restore_while_mutex() { restore_refused while_mutex "$zt"; }
+  restore_while_open() { restore_refused while_open "$zt"; }
+  drive refusals <<EOF
+hold-mutex Quorvathv11
+pause $work/restore_while_mutex
+release-mutex
+hold-file $zt/qrvplyr.idx read
+pause $work/restore_while_open
+release-file
+EOF
+  expect refusals </dev/null
+  same_player_files refusals "$work/killed.files" "$zt"
+  restore_refused no_backup "$game/Databases/Fantasy"
+
+  if qrvdb restore "$zt" >"$work/restore.out" 2>&1; then
+    pass "restore ($(tr -d '\r' <"$work/restore.out"))"
+  else
+    fail restore "exit $?: $(cat "$work/restore.out")"
+  fi
+  same_player_files restore "$work/zt.files" "$zt"
+  if [ -z "$(find "$zt" -maxdepth 1 -name 'zt2019fix-restore-*')" ]; then
+    pass "restore (no file of its own left)"
+  else
+    fail restore "left $(ls "$zt")"
+  fi
+  same_player_files "restore (the backup stays)" "$work/zt.files" "$backup"
+
+  # The stand-in library opens the restored files soundly, and the utility corrects them.
+  if qrvdb verify "$zt/qrvplyr" >"$work/verify.out" 2>&1; then
+    pass "restored files verify"
+  else
+    fail verify "$(cat "$work/verify.out")"
+  fi
+  check_records restored "$zt" "$work/zt.before"
+  cp "$E2E_DLL_STDCALL" "$game/ctreestd.dll"
+  drive corrected <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect corrected <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  check_records corrected "$zt" "$work/zt.after"
 }
 
 "suite_$suite"

@@ -35,6 +35,9 @@
 //   release-file
 //   pause NAME           write NAME.ready, then wait for NAME.done (lets the test take a
 //                        screenshot of the windows as they are)
+//   wait-event NAME      wait until the named event NAME exists and is set
+//   kill                 end the current copy at once (TerminateProcess), as a crash or the
+//                        task manager would, wait until it is gone, and print "killed"
 //   timeout SECONDS      how long each wait may take (default 30)
 // Unix paths (starting with "/") are taken as paths on Wine's drive Z:. A wait that times
 // out prints "timeout ...", ends the copies that this driver started and exits with 1.
@@ -500,6 +503,28 @@ void Pause(const std::string& name) {
   }
 }
 
+void WaitEvent(const std::string& name) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
+    const bool set = event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+    if (event) CloseHandle(event);
+    if (set) return;
+    if (GetTickCount() - start > g_timeout_ms) Abort("timeout waiting for the event " + name);
+    Sleep(kPollMilliseconds);
+  }
+}
+
+void Kill() {
+  Copy& copy = Current();
+  TerminateProcess(copy.process.hProcess, 99);
+  if (WaitForSingleObject(copy.process.hProcess, g_timeout_ms) != WAIT_OBJECT_0) {
+    Abort("timeout ending the copy");
+  }
+  copy.exited = true;
+  Say("killed");
+}
+
 int ToInt(const std::string& text) {
   return static_cast<int>(std::strtol(text.c_str(), nullptr, 0));
 }
@@ -585,6 +610,10 @@ void Run(const std::string& verb, const std::vector<std::string>& args) {
     g_held_file = INVALID_HANDLE_VALUE;
   } else if (verb == "pause") {
     Pause(arg(0));
+  } else if (verb == "wait-event") {
+    WaitEvent(arg(0));
+  } else if (verb == "kill") {
+    Kill();
   } else if (verb == "timeout") {
     g_timeout_ms = static_cast<DWORD>(ToInt(arg(0))) * 1000;
   } else {

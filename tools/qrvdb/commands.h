@@ -9,13 +9,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-int RunCreate(int argc, char** argv);  // create BASE
-int RunLoad(int argc, char** argv);    // load BASE FILE
-int RunExport(int argc, char** argv);  // export BASE FILE
-int RunDump(int argc, char** argv);    // dump BASE
-int RunVerify(int argc, char** argv);  // verify BASE
-int RunScan(int argc, char** argv);    // scan ...
-int RunDemo(int argc, char** argv);    // demo ...
+int RunCreate(int argc, char** argv);   // create BASE
+int RunLoad(int argc, char** argv);     // load BASE FILE
+int RunExport(int argc, char** argv);   // export BASE FILE
+int RunDump(int argc, char** argv);     // dump BASE
+int RunVerify(int argc, char** argv);   // verify BASE
+int RunScan(int argc, char** argv);     // scan ...
+int RunDemo(int argc, char** argv);     // demo ...
+int RunRestore(int argc, char** argv);  // restore DBFOLDER [BACKUPFOLDER]
 
 // Puts standard input and output into binary mode where the platform tells text from binary.
 void UseBinaryStandardStreams();

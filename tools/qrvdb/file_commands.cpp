@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/escaped_text.h"
 #include "isam/isam_file.h"
 #include "playerdb/player_file.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
-#include "tools/qrvdb/field_text.h"
 #include "tools/qrvdb/player_layout.h"
 #include "tools/qrvdb/reading_options.h"
 

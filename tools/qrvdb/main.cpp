@@ -1,4 +1,5 @@
-// qrvdb: creates, loads, exports, dumps and verifies player files, and scans databases.
+// qrvdb: creates, loads, exports, dumps and verifies player files, scans databases and restores
+// their backups.
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@ constexpr char kUsage[] =
     "  dump [--library=game|engine] BASE\n"
     "  export [--library=game|engine] BASE FILE\n"
     "  create BASE | load BASE FILE | verify BASE | demo DIR\n"
+    "  restore DBFOLDER [BACKUPFOLDER]\n"
     "scan, dump and export read through the game's ctreestd.dll (--library=game, the default\n"
     "of the Windows qrvdb.exe; looked for in qrvdb's folder and the working folder) or our\n"
     "engine's files directly (--library=engine, the only library elsewhere). create, load,\n"
@@ -23,9 +25,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"create", qrv::RunCreate}, {"load", qrv::RunLoad},     {"export", qrv::RunExport},
-    {"dump", qrv::RunDump},     {"verify", qrv::RunVerify}, {"scan", qrv::RunScan},
-    {"demo", qrv::RunDemo},
+    {"create", qrv::RunCreate}, {"load", qrv::RunLoad},       {"export", qrv::RunExport},
+    {"dump", qrv::RunDump},     {"verify", qrv::RunVerify},   {"scan", qrv::RunScan},
+    {"demo", qrv::RunDemo},     {"restore", qrv::RunRestore},
 };
 
 }  // namespace

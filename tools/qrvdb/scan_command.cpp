@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "corrections/correction_report.h"
 #include "corrections/correction_table.h"
 #include "locations/game_settings.h"
 #include "platform/database_library.h"
@@ -14,7 +14,6 @@
 #include "platform/sorted_list.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/commands.h"
-#include "tools/qrvdb/field_text.h"
 #include "tools/qrvdb/reading_options.h"
 
 namespace qrv {
@@ -24,56 +23,15 @@ constexpr char kUsageLine[] =
     "usage: qrvdb scan [--tsv] [--library=game|engine] GAMEFOLDER|DATABASEFOLDER|BASE";
 constexpr char kSettingsFile[] = "baseball.ini";
 
-// One field that a matched rule sets, with its value before and after the rule.
-struct FieldChange {
-  const char* field;
-  std::string old_value;
-  std::string new_value;
-  bool text;  // first_name: shown quoted in the readable report
-};
-
-// The fields `rule` sets, in record order, also where a corrected record already holds them.
-std::vector<FieldChange> Changes(const CorrectionRule& rule, const PlayerRecord& before) {
-  PlayerRecord after = before;
-  ApplyCorrection(rule, after);
-  std::vector<FieldChange> changes;
-  if (rule.new_first_name[0] != '\0') {
-    changes.push_back({"first_name", EscapedText(first_name_text(before)),
-                       EscapedText(first_name_text(after)), true});
-  }
-  if (rule.rating_field != RatingField::none) {
-    changes.push_back({RatingFieldName(rule.rating_field),
-                       std::to_string(*RatingByte(before, rule.rating_field)),
-                       std::to_string(*RatingByte(after, rule.rating_field)), false});
-  }
-  return changes;
-}
-
 struct ScanOptions {
   bool tsv = false;
   std::string column;  // tsv: the database's folder text as a first column, for game folders
 };
 
 void Report(const ScanOptions& options, const PlayerRecord& record, const CorrectionRule& rule) {
-  const int local_id = record.local_id.get();
-  const unsigned universal_id = record.universal_id.get();
-  const unsigned stint_type = record.stint_type;
-  const std::vector<FieldChange> changes = Changes(rule, record);
-  if (options.tsv) {
-    for (const FieldChange& change : changes) {
-      if (!options.column.empty()) std::printf("%s\t", options.column.c_str());
-      std::printf("%d\t%u\t%u\t%s\t%s\t%s\n", local_id, universal_id, stint_type, change.field,
-                  change.old_value.c_str(), change.new_value.c_str());
-    }
-    return;
-  }
-  std::printf("local_id %d  universal_id %u  stint_type %u  display_name \"%s\"\n", local_id,
-              universal_id, stint_type, EscapedText(display_name_text(record)).c_str());
-  for (const FieldChange& change : changes) {
-    const char* quote = change.text ? "\"" : "";
-    std::printf("  %s %s%s%s -> %s%s%s\n", change.field, quote, change.old_value.c_str(), quote,
-                quote, change.new_value.c_str(), quote);
-  }
+  const std::string lines =
+      options.tsv ? TabSeparatedMatch(record, rule, options.column) : ReadableMatch(record, rule);
+  std::fputs(lines.c_str(), stdout);
 }
 
 // Scans the player file with base path `base`. Exit status as the other commands.
@@ -105,7 +63,7 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
     std::fprintf(stderr, "qrvdb: %s: the player file cannot be read to its end\n", base.c_str());
     return kExitFailed;
   }
-  if (!options.tsv) std::printf("%ld matching record%s\n", matched, matched == 1 ? "" : "s");
+  if (!options.tsv) std::fputs(ReadableMatchCount(matched).c_str(), stdout);
   return kExitOk;
 }
 

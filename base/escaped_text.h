@@ -1,4 +1,5 @@
-// How qrvdb shows the text of a record's field: one line, whatever bytes it holds.
+// A record's text field as one printable line, whatever bytes it holds: how the readable
+// reports of the tools and of the backup show names.
 #pragma once
 
 #include <cstdio>

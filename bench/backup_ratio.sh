@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The correction command's backup of a 65,536-record player file (each copy flushed, the
+# folders' entries made durable, changes.txt beside the copies) as a ratio to cp of the same
+# files followed by sync of the copies, medians of several interleaved runs. Target: at most
+# 1.2. Prints one line.
+#
+# Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench),
+# RUNS (default 15).
+set -euo pipefail
+root=${QRV_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)}
+build=${QRV_BENCH_BUILD:-$(cd "$(dirname "$0")/.." && pwd)/build/bench}
+runs=${RUNS:-15}
+# The build speaks only when it fails.
+if ! built=$(cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release 2>&1 &&
+  cmake --build "$build" --target backup_bench 2>&1); then
+  echo "$built" >&2
+  exit 1
+fi
+helper="$build/bench/backup_bench"
+# The page cache of a scratch folder on the disk the tests use, not a memory file system,
+# so that the flushes of both sides reach a disk.
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/qrv-backup-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+db="$work/db"
+mkdir -p "$db"
+"$helper" make "$db" 65536
+files=("$db/qrvplyr.dat" "$db/qrvplyr.idx")
+sync
+cat "${files[@]}" >/dev/null  # both sides read from the page cache
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+time_backup() {
+  local t0 t1 made
+  t0=${EPOCHREALTIME/./}
+  made=$("$helper" backup "$db")
+  t1=${EPOCHREALTIME/./}
+  echo $((t1 - t0)) >>"$work/backup"
+  rm -rf "$made"
+}
+time_cp() {
+  local t0 t1
+  mkdir "$work/cp"
+  t0=${EPOCHREALTIME/./}
+  cp "${files[@]}" "$work/cp/"
+  sync "$work/cp/qrvplyr.dat" "$work/cp/qrvplyr.idx"
+  t1=${EPOCHREALTIME/./}
+  echo $((t1 - t0)) >>"$work/cp.times"
+  rm -rf "$work/cp"
+}
+
+: >"$work/backup" >"$work/cp.times"
+time_backup  # a first run of each, untimed, settles the disk's and the cache's state
+time_cp
+: >"$work/backup" >"$work/cp.times"
+for ((i = 0; i < runs; ++i)); do
+  # Each side goes first in every other run, so that neither always follows the other's
+  # removal of its copies.
+  if ((i % 2 == 0)); then time_backup; time_cp; else time_cp; time_backup; fi
+done
+backup=$(median <"$work/backup")
+copy=$(median <"$work/cp.times")
+awk -v b="$backup" -v c="$copy" 'BEGIN { printf "ratio backup: %.2f (target <= 1.2)\n", b / c }'

@@ -1,0 +1,276 @@
+// The backup step of the correction command over real keyed files: when a backup is taken,
+// what it holds, how it is named, and that a backup failing at any step ends the command
+// before anything is written.
+#include "corrections/correction_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "corrections/correction_passes.h"
+#include "corrections/correction_table.h"
+#include "corrections/testing/correction_database.h"
+#include "isam/engine_library.h"
+#include "platform/database_library.h"
+#include "platform/file_layer.h"
+#include "platform/testing/fault_injecting_database_library.h"
+#include "platform/testing/faulty_folder_backup.h"
+#include "platform/testing/recording_messages.h"
+#include "platform/testing/scoped_use.h"
+
+namespace qrv {
+namespace {
+
+using testing::BackupCallName;
+using testing::Corrected;
+using testing::Database;
+using testing::FaultyFolderBackup;
+using testing::LibraryEntry;
+using testing::PlayerMatching;
+using testing::PlayerWith;
+using testing::SameBytes;
+using testing::ScopedUse;
+
+constexpr int kSlot = 3;
+constexpr LocalTime kTime = {2024, 3, 5, 9, 15, 2};
+constexpr char kBackupName[] = "zt2019fix-backup-20240305-091502";
+using Shown = std::vector<std::string>;
+
+// Every regular file directly in `folder`, by name, with its bytes.
+using Files = std::map<std::string, std::string>;
+
+Files FilesIn(const std::filesystem::path& folder) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// The backup folders in `folder`.
+std::vector<std::string> BackupsIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kBackupFolderPrefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Two records that the table corrects, one it already has corrected, and one it leaves alone.
+std::vector<PlayerRecord> Players() {
+  return {
+      PlayerMatching(-4, CorrectionTable()[14]),
+      PlayerWith(1, 1, 0, 0, kStintOnlyTeam),
+      Corrected(PlayerMatching(2, CorrectionTable()[30])),
+      PlayerMatching(7, CorrectionTable()[71]),
+  };
+}
+
+class CorrectionBackupTest : public ::testing::Test {
+ protected:
+  CorrectionBackupTest() {
+    files.fixed_time = kTime;
+    EXPECT_EQ(OpenDatabaseLibrary(), 1);
+  }
+  ~CorrectionBackupTest() override { CloseDatabaseLibrary(); }
+
+  void Select(const Database& database) {
+    dialog.settings.location_slots[kSlot] = database.folder();
+  }
+
+  testing::FaultInjectingDatabaseLibrary library{EngineDatabaseLibrary()};
+  ScopedUse<DatabaseLibrary> use_library{library};
+  testing::RecordingMessages messages;
+  ScopedUse<Messages> use_messages{messages};
+  FaultyFolderBackup files{Installed<FolderBackup>::Default()};
+  ScopedUse<FolderBackup> use_files{files};
+  testing::CorrectionDialog dialog{kSlot};
+};
+
+TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
+  const std::vector<PlayerRecord> records = Players();
+  Database database("zt2019", records);
+  // Player files of any case and extension are copied; nothing else is.
+  std::ofstream(database.path() / "QrvPlyr.Extra", std::ios::binary) << "extra";
+  std::ofstream(database.path() / "qrvplyr", std::ios::binary) << "no extension";
+  std::ofstream(database.path() / "my-qrvplyr.dat", std::ios::binary) << "not ours";
+  std::filesystem::create_directories(database.path() / "qrvplyr.old");
+  Files player_files = FilesIn(database.path());
+  for (const char* other : {"VER", "qrvplyr", "my-qrvplyr.dat"}) player_files.erase(other);
+  Select(database);
+
+  dialog.OnMakeCorrections();
+
+  EXPECT_EQ(messages.shown, Shown{kSuccessMessage});
+  EXPECT_EQ(dialog.matched_count, 3);
+  ASSERT_EQ(BackupsIn(database.path()), std::vector<std::string>{kBackupName});
+  Files backup = FilesIn(database.path() / kBackupName);
+  const std::string changes = backup[kChangesFileName];
+  backup.erase(kChangesFileName);
+  EXPECT_EQ(backup, player_files);
+
+  // qrvdb scan's report of the three matches, the corrected one too, in CR LF lines.
+  EXPECT_EQ(changes.find('\n'), changes.find("\r\n") + 1);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = changes.find('\n', at)) != std::string::npos; ++at, ++lines) {
+    EXPECT_EQ(changes[at - 1], '\r') << at;
+  }
+  EXPECT_EQ(changes.rfind("3 matching records\r\n"), changes.size() - 20);
+  EXPECT_EQ(changes.rfind("local_id -4  universal_id ", 0), 0u);
+  EXPECT_NE(changes.find("display_name \"Player 2\"\r\n"), std::string::npos);
+  EXPECT_NE(changes.find("display_name \"Player 7\"\r\n"), std::string::npos);
+  EXPECT_EQ(changes.find("Player 1\""), std::string::npos);
+  EXPECT_GE(lines, 7u);
+
+  const std::vector<PlayerRecord> after = database.Read();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_TRUE(SameBytes(after[i], Corrected(records[i]))) << i;
+  }
+}
+
+TEST_F(CorrectionBackupTest, BacksUpOnlyWhenARecordWouldReallyChange) {
+  const CorrectionRule& rule = CorrectionTable()[5];
+  struct Case {
+    const char* what;
+    std::vector<PlayerRecord> records;
+    const char* message;
+    std::size_t backups;
+  } cases[] = {
+      {"one of two matches changes",
+       {Corrected(PlayerMatching(1, rule)), PlayerMatching(2, rule)},
+       kSuccessMessage,
+       1},
+      {"every match corrected already",
+       {Corrected(PlayerMatching(1, rule)), Corrected(PlayerMatching(2, CorrectionTable()[6]))},
+       kSuccessMessage,
+       0},
+      {"no match", {PlayerWith(1, 1, 0, 0, kStintOnlyTeam)}, kNoMatchMessage, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Database database("db", c.records);
+    Select(database);
+    messages.shown.clear();
+
+    dialog.OnMakeCorrections();
+    EXPECT_EQ(messages.shown, Shown{c.message});
+    EXPECT_EQ(BackupsIn(database.path()).size(), c.backups);
+
+    // A rerun over what the first run left finds nothing to change: no further backup.
+    messages.shown.clear();
+    dialog.OnMakeCorrections();
+    EXPECT_EQ(messages.shown, Shown{c.message});
+    EXPECT_EQ(BackupsIn(database.path()).size(), c.backups);
+  }
+}
+
+TEST_F(CorrectionBackupTest, ANameThatIsTakenIsNeverReused) {
+  Database database("zt2019", Players());
+  const std::string name = kBackupName;
+  std::filesystem::create_directories(database.path() / name);
+  std::ofstream(database.path() / name / "qrvplyr.dat", std::ios::binary) << "an older backup";
+  std::filesystem::create_directories(database.path() / (name + "-2"));
+  std::ofstream(database.path() / (name + "-3"), std::ios::binary) << "a file of that name";
+  Select(database);
+
+  dialog.OnMakeCorrections();
+
+  EXPECT_EQ(messages.shown, Shown{kSuccessMessage});
+  EXPECT_EQ(BackupsIn(database.path()),
+            (std::vector<std::string>{name, name + "-2", name + "-3", name + "-4"}));
+  EXPECT_EQ(FilesIn(database.path() / name), (Files{{"qrvplyr.dat", "an older backup"}}));
+  EXPECT_TRUE(std::filesystem::is_empty(database.path() / (name + "-2")));
+  EXPECT_EQ(FilesIn(database.path() / (name + "-4")).size(), 3u);
+}
+
+// Every call of the seam failing once, instead of taking effect or after it (a copy written
+// whose flush then failed): the message, no trace of the backup, no exclusive open, and the
+// database as it was.
+TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite) {
+  const std::vector<PlayerRecord> records = Players();
+  for (auto timing :
+       {FaultyFolderBackup::Timing::kInsteadOfCall, FaultyFolderBackup::Timing::kAfterCall}) {
+    for (long n = 1;; ++n) {
+      Database database("sweep", records);
+      const Files before = FilesIn(database.path());
+      Select(database);
+      messages.shown.clear();
+      library.Reset();
+      files.Reset();
+      files.FailCall(n, BackupResult::kFailed, timing);
+
+      dialog.OnMakeCorrections();
+      if (!files.fault_fired()) {
+        EXPECT_EQ(messages.shown, Shown{kSuccessMessage});
+        EXPECT_GE(n, 5);  // listed, folder made, two files copied, changes written
+        break;
+      }
+      const std::string what =
+          "call " + std::to_string(n) + " (" + BackupCallName(files.calls()[n - 1]) +
+          (timing == FaultyFolderBackup::Timing::kAfterCall ? ", after it)" : ")");
+      EXPECT_EQ(messages.shown, Shown{kBackupFailedMessage}) << what;
+      EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 1) << what;  // counting only
+      EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0) << what;
+      EXPECT_TRUE(BackupsIn(database.path()).empty()) << what;
+      EXPECT_EQ(FilesIn(database.path()), before) << what;
+      const std::vector<PlayerRecord> after = database.Read();
+      ASSERT_EQ(after.size(), records.size()) << what;
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_TRUE(SameBytes(after[i], records[i])) << what << ", record " << i;
+      }
+    }
+  }
+}
+
+TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
+  const std::vector<PlayerRecord> records = Players();
+  Database database("held", records);
+  const std::string extra = (database.path() / "qrvplyr.bak").string();
+  std::ofstream(extra, std::ios::binary) << "held by another program";
+  FileHandle held = kNoFileHandle;
+  ASSERT_EQ(PlatformFileLayer().Open(extra.c_str(), FileAccess::kReadWriteExclusive, &held),
+            FileResult::kOk);
+  Select(database);
+
+  dialog.OnMakeCorrections();
+  PlatformFileLayer().Close(held);
+
+  EXPECT_EQ(messages.shown, Shown{kBackupFailedMessage});
+  EXPECT_TRUE(BackupsIn(database.path()).empty());
+  const std::vector<PlayerRecord> after = database.Read();
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameBytes(after[i], records[i]));
+}
+
+TEST(BackupFolderName, OrdersByTimeThenAttempt) {
+  EXPECT_EQ(BackupFolderName({2019, 1, 2, 3, 4, 5}, 1), "zt2019fix-backup-20190102-030405");
+  EXPECT_EQ(BackupFolderName({2019, 1, 2, 3, 4, 5}, 12), "zt2019fix-backup-20190102-030405-12");
+  const char* in_order[] = {
+      "zt2019fix-backup-20190102-030405",    "ZT2019FIX-BACKUP-20190102-030405-2",
+      "zt2019fix-backup-20190102-030405-10", "zt2019fix-backup-20190102-030406",
+      "zt2019fix-backup-20200101-000000",
+  };
+  for (std::size_t i = 0; i + 1 < std::size(in_order); ++i) {
+    EXPECT_TRUE(IsBackupFolderName(in_order[i])) << in_order[i];
+    EXPECT_TRUE(BackupFolderTakenBefore(in_order[i], in_order[i + 1])) << in_order[i];
+    EXPECT_FALSE(BackupFolderTakenBefore(in_order[i + 1], in_order[i])) << in_order[i];
+  }
+  for (const char* other :
+       {"zt2019fix-backup-2019012-030405", "zt2019fix-backup-20190102-030405-",
+        "zt2019fix-backup-20190102-030405-1", "zt2019fix-backup-20190102-030405-02",
+        "zt2019fix-backup-20190102_030405", "zt2019fix-backup-20190102-030405x",
+        "backup-20190102-030405"}) {
+    EXPECT_FALSE(IsBackupFolderName(other)) << other;
+  }
+}
+
+}  // namespace
+}  // namespace qrv

@@ -1,0 +1,26 @@
+// The readable report of what the correction table does to a record: one formatting for
+// qrvdb scan and for the changes.txt that a backup keeps beside its copies.
+#pragma once
+
+#include <string>
+
+#include "corrections/correction_table.h"
+#include "playerdb/player_record.h"
+
+namespace qrv {
+
+// The lines of `record`, which `rule` matches: its local_id, universal_id, stint_type and
+// display_name, then one indented line for each field the rule sets, in record order, with
+// the value it holds and the rule's (also where the two are equal). Texts are quoted and
+// escaped; every line ends in "\n".
+std::string ReadableMatch(const PlayerRecord& record, const CorrectionRule& rule);
+
+// The same as tab-separated lines, one per field: local_id, universal_id, stint_type, field,
+// old, new; `first_column`, when not empty, comes before them.
+std::string TabSeparatedMatch(const PlayerRecord& record, const CorrectionRule& rule,
+                              const std::string& first_column);
+
+// The readable report's closing line: "N matching records\n" ("1 matching record\n").
+std::string ReadableMatchCount(long matched);
+
+}  // namespace qrv

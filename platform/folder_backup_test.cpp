@@ -1,0 +1,215 @@
+// The platform's folder backup on real files: what each call makes, what it refuses, and how
+// it shares files with the engine's own opens (share modes on Windows, flock elsewhere).
+#include "platform/folder_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/file_layer.h"
+#include "platform/testing/temp_folder.h"
+
+namespace qrv {
+namespace {
+
+FolderBackup& Backup() {
+  return Installed<FolderBackup>::Default();
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Bytes that no copy with a lost, doubled or shifted block reproduces: more than one copy
+// buffer, not a multiple of it, every byte value.
+std::string Noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+// A file held open as the engine holds a player file.
+class HeldFile {
+ public:
+  HeldFile(const std::string& path, FileAccess access) {
+    EXPECT_EQ(PlatformFileLayer().Open(path.c_str(), access, &handle_), FileResult::kOk);
+  }
+  ~HeldFile() {
+    if (handle_ != kNoFileHandle) PlatformFileLayer().Close(handle_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  FileHandle handle_ = kNoFileHandle;
+};
+
+TEST(FolderBackup, ListsRegularFilesAndFoldersApart) {
+  testing::TempFolder folder;
+  folder.Write("qrvplyr.dat", "d");
+  folder.Write("QRVPLYR.IDX", "i");
+  folder.Write("sub/inner", "x");
+  std::filesystem::create_directories(folder.path() / "empty");
+  std::vector<std::string> names{"stale"};
+
+  ASSERT_EQ(Backup().ListFiles(folder.WindowsPath(), &names), BackupResult::kOk);
+  EXPECT_EQ(Sorted(names), (std::vector<std::string>{"QRVPLYR.IDX", "qrvplyr.dat"}));
+  ASSERT_EQ(Backup().ListFolders(folder.WindowsPath(), &names), BackupResult::kOk);
+  EXPECT_EQ(Sorted(names), (std::vector<std::string>{"empty", "sub"}));
+
+  EXPECT_EQ(Backup().ListFiles(folder.WindowsPath("missing"), &names), BackupResult::kNotFound);
+  EXPECT_EQ(Backup().ListFolders(folder.WindowsPath("missing"), &names), BackupResult::kNotFound);
+}
+
+TEST(FolderBackup, MakesOnlyNewFoldersAndRemovesOnlyEmptyOnes) {
+  testing::TempFolder folder;
+  folder.Write("file", "f");
+  EXPECT_EQ(Backup().MakeFolder(folder.WindowsPath("new")), BackupResult::kOk);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "new"));
+  EXPECT_EQ(Backup().MakeFolder(folder.WindowsPath("new")), BackupResult::kExists);
+  EXPECT_EQ(Backup().MakeFolder(folder.WindowsPath("file")), BackupResult::kExists);
+  EXPECT_EQ(FileBytes(folder.path() / "file"), "f");
+  EXPECT_EQ(Backup().MakeFolder(folder.WindowsPath("missing") + "\\new"), BackupResult::kNotFound);
+
+  folder.Write("new/inside", "x");
+  EXPECT_EQ(Backup().RemoveFolder(folder.WindowsPath("new")), BackupResult::kFailed);
+  EXPECT_EQ(Backup().RemoveFile(folder.WindowsPath("new") + "\\inside"), BackupResult::kOk);
+  EXPECT_EQ(Backup().RemoveFile(folder.WindowsPath("new") + "\\inside"), BackupResult::kNotFound);
+  EXPECT_EQ(Backup().RemoveFolder(folder.WindowsPath("new")), BackupResult::kOk);
+  EXPECT_EQ(Backup().RemoveFolder(folder.WindowsPath("new")), BackupResult::kNotFound);
+}
+
+TEST(FolderBackup, CopiesByteForByteIntoNewFilesOnly) {
+  testing::TempFolder folder;
+  const std::string big = Noise((3 << 20) + 4321);
+  folder.Write("big", big);
+  folder.Write("empty", "");
+  folder.Write("taken", "mine");
+
+  EXPECT_EQ(Backup().CopyFile(folder.WindowsPath("big"), folder.WindowsPath("big.copy")),
+            BackupResult::kOk);
+  EXPECT_EQ(FileBytes(folder.path() / "big.copy"), big);
+  EXPECT_EQ(Backup().CopyFile(folder.WindowsPath("empty"), folder.WindowsPath("empty.copy")),
+            BackupResult::kOk);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "empty.copy"));
+  EXPECT_EQ(FileBytes(folder.path() / "empty.copy"), "");
+
+  EXPECT_EQ(Backup().CopyFile(folder.WindowsPath("big"), folder.WindowsPath("taken")),
+            BackupResult::kExists);
+  EXPECT_EQ(FileBytes(folder.path() / "taken"), "mine");
+  EXPECT_EQ(Backup().CopyFile(folder.WindowsPath("missing"), folder.WindowsPath("to")),
+            BackupResult::kNotFound);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "to"));
+
+  EXPECT_EQ(Backup().WriteNewFile(folder.WindowsPath("text"), "a\r\nb\r\n"), BackupResult::kOk);
+  EXPECT_EQ(FileBytes(folder.path() / "text"), "a\r\nb\r\n");
+  EXPECT_EQ(Backup().WriteNewFile(folder.WindowsPath("taken"), "x"), BackupResult::kExists);
+  EXPECT_EQ(FileBytes(folder.path() / "taken"), "mine");
+}
+
+TEST(FolderBackup, CopiesBesideReadersButNotFromAWriter) {
+  testing::TempFolder folder;
+  folder.Write("qrvplyr.dat", "records");
+  const std::string source = folder.WindowsPath("qrvplyr.dat");
+  {
+    HeldFile reader(source, FileAccess::kReadShared);
+    EXPECT_EQ(Backup().CopyFile(source, folder.WindowsPath("read.copy")), BackupResult::kOk);
+    EXPECT_EQ(FileBytes(folder.path() / "read.copy"), "records");
+  }
+  HeldFile writer(source, FileAccess::kReadWriteExclusive);
+  EXPECT_EQ(Backup().CopyFile(source, folder.WindowsPath("write.copy")), BackupResult::kInUse);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "write.copy"));
+}
+
+TEST(FolderBackup, ProbesWhetherAFileIsOpenAnywhere) {
+  testing::TempFolder folder;
+  folder.Write("qrvplyr.dat", "records");
+  const std::string path = folder.WindowsPath("qrvplyr.dat");
+  EXPECT_EQ(Backup().ProbeUnused(path), BackupResult::kOk);
+  EXPECT_EQ(Backup().ProbeUnused(path), BackupResult::kOk);  // the probe let go of it
+  for (FileAccess access : {FileAccess::kReadShared, FileAccess::kReadWriteExclusive}) {
+    HeldFile held(path, access);
+    EXPECT_EQ(Backup().ProbeUnused(path), BackupResult::kInUse);
+  }
+  {
+    HeldFile after_probe(path, FileAccess::kReadWriteExclusive);  // nothing of the probe holds it
+  }
+  EXPECT_EQ(Backup().ProbeUnused(folder.WindowsPath("missing")), BackupResult::kNotFound);
+}
+
+TEST(FolderBackup, ReplacesAFileByRenaming) {
+  testing::TempFolder folder;
+  folder.Write("new", "new bytes");
+  folder.Write("old", "old bytes");
+  EXPECT_EQ(Backup().ReplaceFile(folder.WindowsPath("new"), folder.WindowsPath("old")),
+            BackupResult::kOk);
+  EXPECT_EQ(FileBytes(folder.path() / "old"), "new bytes");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "new"));
+  EXPECT_EQ(Backup().ReplaceFile(folder.WindowsPath("old"), folder.WindowsPath("fresh")),
+            BackupResult::kOk);
+  EXPECT_EQ(FileBytes(folder.path() / "fresh"), "new bytes");
+  EXPECT_EQ(Backup().ReplaceFile(folder.WindowsPath("missing"), folder.WindowsPath("fresh")),
+            BackupResult::kNotFound);
+  EXPECT_EQ(FileBytes(folder.path() / "fresh"), "new bytes");
+}
+
+#ifdef _WIN32
+TEST(FolderBackup, WindowsReplacesNoFileThatIsOpen) {
+  testing::TempFolder folder;
+  folder.Write("new", "new bytes");
+  folder.Write("old", "old bytes");
+  for (const char* held_name : {"new", "old"}) {
+    HeldFile held(folder.WindowsPath(held_name), FileAccess::kReadShared);
+    EXPECT_EQ(Backup().ReplaceFile(folder.WindowsPath("new"), folder.WindowsPath("old")),
+              BackupResult::kInUse)
+        << held_name;
+  }
+  EXPECT_EQ(FileBytes(folder.path() / "old"), "old bytes");
+}
+#endif
+
+TEST(FolderBackup, TellsTheLocalTime) {
+  const std::time_t before = std::time(nullptr);
+  const LocalTime now = Backup().Now();
+  const std::time_t after = std::time(nullptr);
+  std::tm local{};
+  local.tm_year = now.year - 1900;
+  local.tm_mon = now.month - 1;
+  local.tm_mday = now.day;
+  local.tm_hour = now.hour;
+  local.tm_min = now.minute;
+  local.tm_sec = now.second;
+  local.tm_isdst = -1;
+  const std::time_t seen = std::mktime(&local);
+  EXPECT_GE(seen, before - 2);
+  EXPECT_LE(seen, after + 2);
+}
+
+TEST(FolderBackup, HoldsANamedMutexWherePlatformsHaveThem) {
+  const std::string name = "qrv-folder-backup-test-" + std::to_string(std::time(nullptr));
+  EXPECT_EQ(Backup().HoldNamedMutex(name), BackupResult::kOk);
+#ifdef _WIN32
+  EXPECT_EQ(Backup().HoldNamedMutex(name), BackupResult::kInUse);  // held: by this process
+#else
+  EXPECT_EQ(Backup().HoldNamedMutex(name), BackupResult::kOk);
+#endif
+}
+
+}  // namespace
+}  // namespace qrv
