@@ -13,6 +13,7 @@
 #include "corrections/correction_table.h"
 #include "corrections/testing/fixed_selection_list.h"
 #include "isam/engine_library.h"
+#include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "platform/database_library.h"
 #include "platform/testing/fault_injecting_database_library.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"

@@ -9,7 +9,7 @@
 
 #include "corrections/correction_table.h"
 #include "isam/engine_library.h"
-#include "isam/isam_file.h"
+#include "isam/isam_build.h"
 #include "locations/game_settings.h"
 #include "platform/database_library.h"
 #include "platform/ini_reader.h"
