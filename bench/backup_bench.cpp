@@ -14,6 +14,7 @@
 
 #include "corrections/correction_backup.h"
 #include "corrections/correction_table.h"
+#include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "platform/platform_path.h"
 #include "playerdb/player_file.h"

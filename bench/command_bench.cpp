@@ -25,7 +25,7 @@
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/fixed_selection_list.h"
-#include "isam/isam_file.h"
+#include "isam/isam_build.h"
 #include "platform/testing/recording_messages.h"
 #include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"

@@ -14,7 +14,7 @@
 
 #include "base/little_endian.h"
 #include "isam/engine_library.h"
-#include "isam/isam_file.h"
+#include "isam/isam_build.h"
 #include "platform/database_library.h"
 #include "tools/qrvdb/player_layout.h"
 

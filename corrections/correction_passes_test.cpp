@@ -12,6 +12,7 @@
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
 #include "isam/engine_library.h"
+#include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "platform/database_library.h"
 #include "platform/testing/fault_injecting_database_library.h"

@@ -107,6 +107,26 @@ static_assert(TableIsWellFormed());
 
 constexpr std::array<KeyRules, kCorrectionKeyCount> kKeyIndex = BuildKeyIndex();
 
+// One bit for each universal_id, set for the keys of the table: nearly every player's id is
+// listed nowhere, and one look-up turns it away where a search of the keys would take several
+// hard-to-predict steps for every record of the file.
+constexpr std::size_t kIdWordBits = 64;
+using ListedIds = std::array<std::uint64_t, (std::size_t{UINT16_MAX} + 1) / kIdWordBits>;
+
+constexpr ListedIds BuildListedIds() {
+  ListedIds listed{};
+  for (const KeyRules& key : kKeyIndex) {
+    listed[key.universal_id / kIdWordBits] |= std::uint64_t{1} << (key.universal_id % kIdWordBits);
+  }
+  return listed;
+}
+
+constexpr ListedIds kListedIds = BuildListedIds();
+
+constexpr bool IsListed(std::uint16_t universal_id) {
+  return (kListedIds[universal_id / kIdWordBits] >> (universal_id % kIdWordBits)) & 1;
+}
+
 // The rating byte of a record, const or not.
 template <typename Record>
 auto* RatingByteOf(Record& record, RatingField field) {
@@ -155,8 +175,12 @@ std::span<const CorrectionRule> CorrectionTable() {
   return kRules;
 }
 
-const CorrectionRule* MatchCorrection(const PlayerRecord& record) {
-  const std::uint16_t universal_id = record.universal_id.get();
+namespace {
+
+// The rule of the listed key `universal_id` that matches `record`, or nullptr. Kept out of
+// line, so that turning away an unlisted id costs its caller no more than the look-up.
+[[gnu::noinline]] const CorrectionRule* MatchListedKey(const PlayerRecord& record,
+                                                       std::uint16_t universal_id) {
   const auto key = std::lower_bound(
       kKeyIndex.begin(), kKeyIndex.end(), universal_id,
       [](const KeyRules& entry, std::uint16_t id) { return entry.universal_id < id; });
@@ -170,6 +194,13 @@ const CorrectionRule* MatchCorrection(const PlayerRecord& record) {
     return &rule;
   }
   return nullptr;
+}
+
+}  // namespace
+
+const CorrectionRule* MatchCorrection(const PlayerRecord& record) {
+  const std::uint16_t universal_id = record.universal_id.get();
+  return IsListed(universal_id) ? MatchListedKey(record, universal_id) : nullptr;
 }
 
 void ApplyCorrection(const CorrectionRule& rule, PlayerRecord& record) {

@@ -19,6 +19,7 @@
 
 #include "base/crc32.h"
 #include "base/little_endian.h"
+#include "isam/isam_build.h"
 #include "isam/isam_file.h"
 
 namespace {
@@ -99,16 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> copy(data + kPreamble, data + size);
   std::uint8_t* bytes = copy.data();
   if (data[0] & 2) {
-    if (data_length >= 64) qrv::EncodeU32(bytes + 60, qrv::Crc32(bytes, 60));
+    using namespace qrv::isam_format;
+    if (data_length >= kHeaderLength) {
+      qrv::EncodeU32(bytes + kHeaderCrcOffset, qrv::Crc32(bytes, kHeaderCrcOffset));
+    }
     std::uint8_t* index = bytes + data_length;
-    if (index_length >= 64) qrv::EncodeU32(index + 60, qrv::Crc32(index, 60));
+    if (index_length >= kHeaderLength) {
+      qrv::EncodeU32(index + kHeaderCrcOffset, qrv::Crc32(index, kHeaderCrcOffset));
+    }
     std::uint8_t* journal = index + index_length;
-    // Each whole entry of the journal (32 bytes and a record), and a last partial one.
-    const std::size_t entry = 32 + layout.record_length;
-    for (std::size_t at = 0; at + 32 <= rest; at += entry) {
-      const std::size_t image = std::min(rest - at - 32, std::size_t{layout.record_length});
-      qrv::EncodeU32(journal + at + 20, qrv::Crc32(journal + at + 32, image));
-      qrv::EncodeU32(journal + at + 24, qrv::Crc32(journal + at, 24));
+    // Each whole entry of the journal (its header and a record), and a last partial one.
+    const std::size_t entry = JournalEntryLength(layout);
+    for (std::size_t at = 0; at + kJournalHeaderLength <= rest; at += entry) {
+      std::uint8_t* header = journal + at;
+      const std::size_t image =
+          std::min(rest - at - kJournalHeaderLength, std::size_t{layout.record_length});
+      qrv::EncodeU32(header + kJournalImageCrcOffset,
+                     qrv::Crc32(header + kJournalHeaderLength, image));
+      qrv::EncodeU32(header + kJournalHeaderCrcOffset, qrv::Crc32(header, kJournalHeaderCrcOffset));
     }
   }
   const std::string& base = Base();

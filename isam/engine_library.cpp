@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "isam/engine_library.h"
+#include "isam/isam_file.h"
 
 #include "platform/file_layer.h"
 

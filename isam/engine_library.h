@@ -2,7 +2,8 @@
 // adapter from the library's definition records to the engine's record layout.
 #pragma once
 
-#include "isam/isam_file.h"
+#include "isam/isam_error.h"
+#include "isam/isam_format.h"
 #include "platform/database_library.h"
 #include "platform/file_definition.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "isam/engine_library.h"
+#include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "isam/testing/isam_fixtures.h"
 #include "platform/database_library.h"
@@ -107,6 +108,9 @@ TEST_F(EngineLibraryTest, AMissingFileOrAnUnhonourableDefinitionIsRefused) {
   Definition missing(folder_.File("none"), kOpenReadOnly);
   EXPECT_EQ(library_.OpenFile(missing.file), kIsamNotFound);
   EXPECT_EQ(missing.file.open_file_number, kNoFileNumber);
+  Definition nameless("", kOpenReadOnly);  // what the player file leaves for a name too long
+  EXPECT_EQ(library_.OpenFile(nameless.file), kIsamBadPath);
+  EXPECT_EQ(nameless.file.open_file_number, kNoFileNumber);
   Definition wide(MakeFile("a", {1}), kOpenReadOnly);
   wide.segment.segment_mode = 0;
   EXPECT_EQ(library_.OpenFile(wide.file), kIsamBadDefinition);

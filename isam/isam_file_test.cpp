@@ -3,6 +3,7 @@
 #include "isam/isam_file.h"
 #include "base/crc32.h"
 #include "isam/engine_library.h"
+#include "isam/isam_build.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,18 @@ TEST_F(IsamFileTest, CreateRefusesAnExistingFile) {
   std::filesystem::remove(base_ + ".dat");  // only the index is left: still refused
   EXPECT_EQ(CreateIsamFile(files_, base_, testing::kSampleLayout), kIsamExists);
   EXPECT_FALSE(std::filesystem::exists(base_ + ".dat"));
+}
+
+// An empty base path would name ".dat" and ".idx" in the working folder: every entry refuses
+// it before the file layer is called at all.
+TEST_F(IsamFileTest, AnEmptyBasePathIsRefusedBeforeAnyFileIsNamed) {
+  FaultyFileLayer counting(files_, 0);
+  std::unique_ptr<IsamFile> file;
+  EXPECT_EQ(IsamFile::Open(counting, "", testing::kSampleLayout, true, &file), kIsamBadPath);
+  EXPECT_EQ(IsamFile::Open(counting, "", testing::kSampleLayout, false, &file), kIsamBadPath);
+  EXPECT_EQ(CreateIsamFile(counting, "", testing::kSampleLayout), kIsamBadPath);
+  EXPECT_EQ(counting.calls(), 0);
+  EXPECT_EQ(file, nullptr);
 }
 
 // ---- damaged and foreign files ----

@@ -14,6 +14,7 @@
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/fixed_selection_list.h"
+#include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "platform/file_layer.h"
 #include "platform/testing/temp_folder.h"

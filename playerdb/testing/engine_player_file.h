@@ -1,5 +1,5 @@
 // Real player files for tests: a player file made by our keyed-file engine from chosen
-// records. Link qrv_isam.
+// records. Link qrv_isam_build.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "isam/isam_file.h"
+#include "isam/isam_build.h"
 #include "platform/file_layer.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/player_layout.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "isam/engine_library.h"
-#include "isam/isam_file.h"
+#include "isam/isam_error.h"
 #include "isam/standin/standin_library.h"
 #include "platform/testing/fault_injecting_database_library.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "corrections/correction_table.h"
-#include "isam/isam_file.h"
+#include "isam/isam_build.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/player_layout.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/escaped_text.h"
+#include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "playerdb/player_file.h"
 #include "playerdb/player_record.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corrections/correction_table.h"
-#include "isam/isam_file.h"
+#include "isam/isam_build.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/player_layout.h"
 

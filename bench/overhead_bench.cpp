@@ -1,0 +1,187 @@
+// Helper of overhead_ratio.sh: what the utility adds to a database library. Times both
+// correction passes (counting, then applying; 72 matches spread through the file, each
+// rewritten) over RECORDS players served from memory, against two plain first/next walks
+// through the same library that look at no record.
+//
+//   overhead_bench RECORDS RUNS   prints "PASSES_MS WALKS_MS", the medians of RUNS interleaved
+//                                 runs of each
+//
+// The program's database library is the in-memory one (it is this program's binding), and the
+// database folder's VER file is in memory too, so that nothing but the utility's own work and
+// the copies a library must make is timed. Before each run of the passes the rewritten
+// records get their uncorrected bytes back, so that every run rewrites 72 records that really
+// change.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/memory_database_library.h"
+#include "corrections/correction_passes.h"
+#include "corrections/correction_table.h"
+#include "corrections/testing/fixed_selection_list.h"
+#include "locations/database_version.h"
+#include "platform/database_library.h"
+#include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/recording_messages.h"
+#include "platform/testing/scoped_use.h"
+#include "playerdb/player_file.h"
+
+namespace qrv {
+namespace {
+
+// The program's one database library.
+bench::MemoryDatabaseLibrary memory_library;
+
+}  // namespace
+
+// This program's binding: the in-memory library.
+template <>
+DatabaseLibrary& Installed<DatabaseLibrary>::Default() {
+  return memory_library;
+}
+
+namespace {
+
+constexpr int kSlot = 0;
+constexpr char kFolder[] = "C:\\bench\\database";
+constexpr long kMaxRecords = 65536;
+
+class BenchDialog final : public CorrectionPasses {
+ public:
+  BenchDialog() { settings_.location_slots[kSlot] = kFolder; }
+
+ protected:
+  DatabaseList& database_list() override { return list_; }
+  const GameSettings& game_settings() const override { return settings_; }
+
+ private:
+  GameSettings settings_;
+  testing::FixedSelectionList list_{kSlot};
+};
+
+// `count` players in key order, bytes of noise, none matching a rule but the 72 spread
+// through the file, one for each rule.
+std::vector<PlayerRecord> MakeRecords(long count) {
+  std::vector<PlayerRecord> records(count);
+  for (long i = 0; i < count; ++i) {
+    PlayerRecord& record = records[i];
+    std::memset(&record, static_cast<int>(i & 0x7F), sizeof record);
+    record.local_id.set(static_cast<std::int16_t>(i - count / 2));
+    record.universal_id.set(static_cast<std::uint16_t>(1000 + i % 5000));  // in no rule
+    record.stint_type = kStintOnlyTeam;
+  }
+  const auto rules = CorrectionTable();
+  for (std::size_t k = 0; k < rules.size(); ++k) {
+    PlayerRecord& record = records[k * count / rules.size()];
+    record.universal_id.set(rules[k].universal_id);
+    record.stint_type = rules[k].stint_type;
+    std::memset(record.batting_line.bytes, 0, sizeof record.batting_line.bytes);
+    EncodeU16(record.batting_line.bytes, rules[k].plate_appearances);
+    EncodeU16(record.pitching_line.bytes, rules[k].batters_faced);
+  }
+  return records;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Both passes, as the command runs them when the counting pass found matches. False unless
+// each read the whole file and matched the 72 records, and the second rewrote them.
+bool RunPasses(BenchDialog& dialog, const testing::RecordingMessages& messages) {
+  constexpr auto kMatches = static_cast<std::int32_t>(kCorrectionRuleCount);
+  memory_library.rewritten.clear();
+  const bool counted = dialog.RunCorrectionPass(true) && dialog.matched_count == kMatches;
+  const bool applied = dialog.RunCorrectionPass(false) && dialog.matched_count == kMatches;
+  return counted && applied && memory_library.rewritten.size() == kCorrectionRuleCount &&
+         messages.shown.empty();
+}
+
+// Two walks through the installed library, first to no more records, as a pass makes them
+// but without the player-file layer or FindCorrection. False unless each read
+// `expected_count` records.
+bool WalkTwice(long expected_count) {
+  DatabaseLibrary& library = Installed<DatabaseLibrary>::Current();
+  PlayerFile file;
+  file.Define();
+  PlayerRecord record;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (library.OpenFile(file.file_definition) != kLibrarySuccess) return false;
+    const auto index =
+        static_cast<std::int16_t>(file.file_definition.open_file_number + kPlayerIndexKey);
+    long count = 0;
+    std::int16_t code = library.FirstRecord(index, &record);
+    for (; code == kLibrarySuccess; code = library.NextRecord(index, &record)) {
+      ++count;
+    }
+    if (code != kLibraryNoMoreRecords || count != expected_count ||
+        library.CloseFile(file.file_definition) != kLibrarySuccess) {
+      return false;
+    }
+    file.file_definition.open_file_number = kNoFileNumber;
+  }
+  return true;
+}
+
+int Time(long count, int runs) {
+  testing::RecordingMessages messages;
+  testing::ScopedUse<Messages> quiet(messages);
+  testing::MemoryUnsharedFiles folder;
+  folder.Add(std::string(kFolder) + "\\VER", std::string(1, static_cast<char>(kWantedVersion)));
+  testing::ScopedUse<UnsharedFileSystem> files(folder);
+
+  const std::vector<PlayerRecord> uncorrected = MakeRecords(count);
+  memory_library.records = uncorrected;
+  if (OpenDatabaseLibrary() != 1) return 1;
+  BenchDialog dialog;
+  std::vector<double> passes, walks;
+  for (int run = 0; run < runs; ++run) {
+    for (const std::size_t position : memory_library.rewritten) {
+      memory_library.records[position] = uncorrected[position];
+    }
+    // Each run times both, in alternating order, so that neither always finds the caches as
+    // the other left them.
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto start = std::chrono::steady_clock::now();
+      if ((turn + run) % 2 == 0) {
+        if (!RunPasses(dialog, messages)) {
+          std::fprintf(stderr, "overhead_bench: the passes did not correct the 72 records\n");
+          return 1;
+        }
+        passes.push_back(Seconds(start));
+      } else {
+        if (!WalkTwice(count)) {
+          std::fprintf(stderr, "overhead_bench: a walk did not read every record\n");
+          return 1;
+        }
+        walks.push_back(Seconds(start));
+      }
+    }
+  }
+  CloseDatabaseLibrary();
+  std::printf("%.3f %.3f\n", Median(passes) * 1e3, Median(walks) * 1e3);
+  return 0;
+}
+
+}  // namespace
+}  // namespace qrv
+
+int main(int argc, char** argv) {
+  const long records = argc == 3 ? std::atol(argv[1]) : 0;
+  const int runs = argc == 3 ? std::atoi(argv[2]) : 0;
+  if (records < static_cast<long>(qrv::kCorrectionRuleCount) || records > qrv::kMaxRecords ||
+      runs < 1) {
+    std::fprintf(stderr, "usage: overhead_bench RECORDS RUNS (RECORDS 72 to 65536)\n");
+    return 2;
+  }
+  return qrv::Time(records, runs);
+}

@@ -1,0 +1,170 @@
+// Creating, bulk loading and verifying keyed files, over the format's codecs and IsamFile.
+#include "isam/isam_build.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "base/crc32.h"
+#include "base/little_endian.h"
+#include "isam/isam_file.h"
+
+namespace qrv {
+
+using isam_format::DataPath;
+using isam_format::EncodeDataHeader;
+using isam_format::EncodeEntry;
+using isam_format::EncodeIndexHeader;
+using isam_format::Header;
+using isam_format::IndexPath;
+using isam_format::kEntryLength;
+using isam_format::kHeaderLength;
+using isam_format::RecordStride;
+
+namespace {
+
+// A pair stamp that no other pair written by this or another run is likely to carry.
+std::uint32_t NewStamp() {
+  static std::uint32_t counter = 0;
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  std::uint8_t seed[12];
+  EncodeU32(seed, static_cast<std::uint32_t>(now));
+  EncodeU32(seed + 4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(now) >> 32));
+  EncodeU32(seed + 8, ++counter);
+  return Crc32(seed, sizeof seed);
+}
+
+// Writes a whole keyed file (headers and `records`, already in key order) to data_path and
+// index_path, which must not be open elsewhere, and syncs both.
+IsamError WritePair(FileLayer& files, const RecordLayout& layout, const std::string& data_path,
+                    const std::string& index_path, const std::vector<std::uint8_t>& records,
+                    std::uint32_t stamp, bool create_new) {
+  const std::size_t length = layout.record_length;
+  const auto count = static_cast<std::uint32_t>(records.size() / length);
+  FileHandle data = kNoFileHandle, index = kNoFileHandle;
+  auto create = [&](const std::string& path, FileHandle* handle) {
+    return create_new ? files.CreateNew(path.c_str(), handle)
+                      : files.CreateOrTruncate(path.c_str(), handle);
+  };
+  IsamError error = IsamErrorFromFile(create(data_path, &data));
+  if (error != kIsamOk) return error;
+  error = IsamErrorFromFile(create(index_path, &index));
+  if (error != kIsamOk) {
+    files.Close(data);
+    files.Remove(data_path.c_str());
+    return error;
+  }
+  const Header dh = EncodeDataHeader(layout, count, stamp);
+  const Header ih = EncodeIndexHeader(layout, count, stamp);
+  std::vector<std::uint8_t> entries(static_cast<std::size_t>(count) * kEntryLength);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    EncodeEntry(&entries[i * kEntryLength], RecordKey(layout, &records[i * length]), i);
+  }
+  const std::size_t stride = RecordStride(layout);
+  std::vector<std::uint8_t> stored(static_cast<std::size_t>(count) * stride);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t* slot = &stored[i * stride];
+    std::memcpy(slot, &records[i * length], length);
+    EncodeU32(slot + length, RecordChecksum(slot, length));
+  }
+  bool ok = files.WriteAt(data, 0, dh.data(), dh.size()) == FileResult::kOk &&
+            (stored.empty() ||
+             files.WriteAt(data, kHeaderLength, stored.data(), stored.size()) == FileResult::kOk) &&
+            files.WriteAt(index, 0, ih.data(), ih.size()) == FileResult::kOk &&
+            (entries.empty() || files.WriteAt(index, kHeaderLength, entries.data(),
+                                              entries.size()) == FileResult::kOk) &&
+            files.Sync(data) == FileResult::kOk && files.Sync(index) == FileResult::kOk;
+  ok = files.Close(data) == FileResult::kOk && ok;
+  ok = files.Close(index) == FileResult::kOk && ok;
+  if (!ok) {
+    files.Remove(data_path.c_str());
+    files.Remove(index_path.c_str());
+    return kIsamIoError;
+  }
+  return kIsamOk;
+}
+
+}  // namespace
+
+IsamError CreateIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout) {
+  if (base.empty()) return kIsamBadPath;
+  if (layout.record_length == 0 || !IsValidKeyLength(layout.key_length) ||
+      layout.key_offset + layout.key_length > layout.record_length) {
+    return kIsamBadDefinition;
+  }
+  return WritePair(files, layout, DataPath(base), IndexPath(base), {}, NewStamp(), true);
+}
+
+IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const RecordLayout& layout,
+                          const std::uint8_t* records, std::size_t size) {
+  std::unique_ptr<IsamFile> file;
+  IsamError error = IsamFile::Open(files, base, layout, false, &file);
+  if (error != kIsamOk) return error;
+  const std::size_t length = layout.record_length;
+  if (size % length != 0) return kIsamPartialRecord;
+
+  // Every record, old and new, in key order; a repeated key anywhere refuses the whole load.
+  if (size == 0) return file->Close();
+  const std::size_t total = file->record_count() + size / length;
+  std::vector<std::uint8_t> all;
+  all.reserve(total * length);
+  std::vector<std::uint8_t> record(length);
+  for (error = file->First(record.data()); error == kIsamOk; error = file->Next(record.data())) {
+    all.insert(all.end(), record.begin(), record.end());
+  }
+  if (error != kIsamNoMoreRecords) return error;
+  all.insert(all.end(), records, records + size);
+  std::vector<std::uint32_t> order(total);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return RecordKey(layout, &all[a * length]) < RecordKey(layout, &all[b * length]);
+  });
+  std::vector<std::uint8_t> sorted(total * length);
+  for (std::size_t i = 0; i < total; ++i) {
+    if (i > 0 && RecordKey(layout, &all[order[i] * length]) ==
+                     RecordKey(layout, &all[order[i - 1] * length])) {
+      return kIsamDuplicateKey;
+    }
+    std::memcpy(&sorted[i * length], &all[order[i] * length], length);
+  }
+  all.clear();
+  all.shrink_to_fit();
+
+  // The new pair is complete and synced before it replaces the old one.
+  const std::string data_new = DataPath(base) + ".new";
+  const std::string index_new = IndexPath(base) + ".new";
+  error = WritePair(files, layout, data_new, index_new, sorted, NewStamp(), false);
+  if (error != kIsamOk) return error;
+  if ((error = file->Close()) != kIsamOk) {
+    files.Remove(data_new.c_str());
+    files.Remove(index_new.c_str());
+    return error;
+  }
+  if (files.Rename(index_new.c_str(), IndexPath(base).c_str()) != FileResult::kOk) {
+    files.Remove(data_new.c_str());
+    files.Remove(index_new.c_str());
+    return kIsamIoError;
+  }
+  if (files.Rename(data_new.c_str(), DataPath(base).c_str()) != FileResult::kOk) {
+    return kIsamIoError;
+  }
+  return files.SyncFolderOf(DataPath(base).c_str()) == FileResult::kOk ? kIsamOk : kIsamIoError;
+}
+
+IsamError VerifyIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout,
+                         std::uint32_t* record_count) {
+  std::unique_ptr<IsamFile> file;
+  IsamError error = IsamFile::Open(files, base, layout, true, &file);
+  if (error != kIsamOk) return error;
+  std::vector<std::uint8_t> record(layout.record_length);
+  std::uint32_t n = 0;
+  for (error = file->First(record.data()); error == kIsamOk; error = file->Next(record.data())) ++n;
+  if (error != kIsamNoMoreRecords) return error;
+  if (record_count != nullptr) *record_count = n;
+  return file->Close();
+}
+
+}  // namespace qrv
