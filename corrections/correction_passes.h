@@ -32,7 +32,8 @@ class CorrectionPasses {
   // Number of records that the rules matched in the latest pass.
   std::int32_t matched_count = 0;
 
-  // The handler of "Make corrections to the selected database".
+  // The handler of "Make corrections to the selected database". It runs as one wait of the
+  // installed WaitState (ScopedWait), which each of its messages interrupts.
   void OnMakeCorrections();
 
   // One pass; counting opens the file read-only and writes nothing. True when the file was
