@@ -16,9 +16,9 @@ class WaitState {
   virtual void BeginWait() = 0;
 
   // The command stops working, for good or to show a message: every keystroke and mouse
-  // action that reached the program since the wait began is thrown away without being
-  // handled, and the cursor of before the wait shows again. Only the call that matches the
-  // outermost BeginWait does this; a call without a wait does nothing.
+  // action still waiting to be handled (what the user did while the command worked) is
+  // thrown away unhandled, and the cursor of before the wait shows again. Only the call that
+  // matches the outermost BeginWait does this; a call without a wait does nothing.
   virtual void EndWait() = 0;
 };
 
