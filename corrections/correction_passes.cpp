@@ -7,6 +7,7 @@
 #include "corrections/correction_table.h"
 #include "locations/database_version.h"
 #include "platform/messages.h"
+#include "platform/wait_state.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -23,6 +24,9 @@ void ShowRewriteFailure(const PlayerRecord& record) {
 }  // namespace
 
 void CorrectionPasses::OnMakeCorrections() {
+  // The wait cursor while the passes work; what the user clicked or typed meanwhile is
+  // dropped before each message and at the end, so one press runs the command once.
+  const ScopedWait wait;
   if (!RunCorrectionPass(true)) return;
   if (matched_count == 0) {
     ShowMessage(kNoMatchMessage);

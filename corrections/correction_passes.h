@@ -37,7 +37,9 @@ class CorrectionPasses {
 
   // The handler of "Make corrections to the selected database". When the counting pass found
   // a record that would really change, the player file is backed up (BackUpPlayerFiles)
-  // before the applying pass; a backup that fails ends the command with its message.
+  // before the applying pass; a backup that fails ends the command with its message. The
+  // command runs as one wait of the installed WaitState (ScopedWait), which each of its
+  // messages interrupts.
   void OnMakeCorrections();
 
   // One pass; counting opens the file read-only and writes nothing. True when the file was

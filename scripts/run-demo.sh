@@ -42,6 +42,25 @@ fi
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win32
 wine_run --init </dev/null >/dev/null 2>&1
 
+# reg_set KEY VALUE DATA / reg_unset KEY VALUE: a value of the prefix's user registry.
+reg_set() { wine_run reg add "$1" /v "$2" /d "$3" /f </dev/null >/dev/null 2>&1; }
+reg_unset() { wine_run reg delete "$1" /v "$2" /f </dev/null >/dev/null 2>&1 || true; }
+explorer='HKCU\Software\Wine\Explorer'
+if [ "$headless" = no ]; then
+  # Let the desktop's window manager handle the windows as it does any other program's.
+  reg_unset 'HKCU\Software\Wine\X11 Driver' Managed
+  reg_unset "$explorer" Desktop
+else
+  # The private X server has no window manager to give windows their captions and frames,
+  # so the utility runs on a Wine virtual desktop as large as the screen, on which Wine draws
+  # them itself as Windows does. The prefix's processes are stopped, so that the next one
+  # starts the desktop so.
+  screen_size=$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  reg_set "$explorer" Desktop Default
+  reg_set "$explorer\Desktops" Default "$screen_size"
+  wine_run --stop
+fi
+
 if [ -e "$demo/baseball.ini" ]; then
   echo "run-demo: using the demo folder $demo as it is (remove it for a fresh one)"
 else
@@ -59,9 +78,6 @@ scan() {
 }
 
 if [ "$headless" = no ]; then
-  # Let the desktop's window manager handle the windows as it does any other program's.
-  wine_run reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f </dev/null >/dev/null 2>&1 ||
-    true
   echo "run-demo: starting zt2019fix.exe in $demo on display $DISPLAY; close it when done"
   (cd "$demo" && wine_run "$demo/zt2019fix.exe")
   exit 0
@@ -89,7 +105,13 @@ wine_run "$build/tests/wine/qrv_e2e_driver.exe" "$demo/zt2019fix.exe" "$state/dr
 driver=$!
 while kill -0 "$driver" 2>/dev/null; do
   if [ -e "$state/shot.ready" ]; then
-    import -display "$DISPLAY" -window root "$screenshot"
+    # The driver names the rectangle that the dialog and its message box cover on the Wine
+    # desktop; the desktop's own place on the screen comes from the X server.
+    read -r left top width height <"$state/shot.ready"
+    desktop=$(xwininfo -root -tree | sed -n 's/.*"Default - Wine desktop".* +\([0-9-]*\)+\([0-9-]*\)$/\1 \2/p')
+    read -r desktop_left desktop_top <<<"${desktop:-0 0}"
+    import -display "$DISPLAY" -window root \
+      -crop "${width}x${height}+$((desktop_left + left))+$((desktop_top + top))" +repage "$screenshot"
     touch "$state/shot.done"
     rm -f "$state/shot.ready"
   fi

@@ -6,10 +6,13 @@ set -euo pipefail
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 
+# fonts-wine holds Wine's own fonts: Marlett, which draws the caption buttons and the scroll
+# bars, and the dialogs' MS Sans Serif. cmake/wine-run.sh links them into each Wine prefix,
+# where Debian's Wine finds them.
 packages=(
   cmake ninja-build python3 g++ clang libclang-rt-14-dev googletest libbenchmark-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 xvfb x11-utils imagemagick zip unzip
+  wine wine32:i386 fonts-wine xvfb x11-utils imagemagick zip unzip
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // Database-list operations as combo-box messages.
 #include "platform/win32/combo_box_list.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qrv {
@@ -48,6 +49,37 @@ std::string ComboBoxList::GetText(int index) const {
                                       reinterpret_cast<LPARAM>(text.data()));
   if (copied == CB_ERR || copied < 0) return std::string();
   return std::string(text.data(), static_cast<std::size_t>(copied));
+}
+
+void ComboBoxList::FitDroppedWidth() {
+  HDC dc = GetDC(combo_);
+  if (dc == nullptr) return;
+  const auto font = reinterpret_cast<HFONT>(SendMessageA(combo_, WM_GETFONT, 0, 0));
+  const HGDIOBJ font_before = font != nullptr ? SelectObject(dc, font) : nullptr;
+  LONG widest = 0;
+  const int count = GetCount();
+  for (int index = 0; index < count; ++index) {
+    const std::string text = GetText(index);
+    SIZE extent{};
+    if (GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent)) {
+      widest = std::max(widest, extent.cx);
+    }
+  }
+  if (font_before != nullptr) SelectObject(dc, font_before);
+  ReleaseDC(combo_, dc);
+
+  // An entry's text keeps an edge's width from either side of the list; the list has a
+  // one-pixel border, and room is kept for the vertical scroll bar that it shows once it
+  // holds more entries than it has room for.
+  LONG width = widest + 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL) +
+               2 * GetSystemMetrics(SM_CXBORDER);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (GetMonitorInfoA(MonitorFromWindow(combo_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    width = std::min(width, monitor.rcWork.right - monitor.rcWork.left);
+  }
+  // The control takes its own width for any smaller value.
+  SendMessageA(combo_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
 }  // namespace qrv

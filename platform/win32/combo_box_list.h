@@ -22,6 +22,12 @@ class ComboBoxList final : public DatabaseList {
   int GetCount() const override;
   std::string GetText(int index) const override;
 
+  // Makes the dropped-down list wide enough to show its longest entry whole: the entries
+  // measured with the control's font, plus the margins of an entry's text, the list's
+  // vertical scroll bar and its borders; never narrower than the control, which keeps its
+  // own width, and never wider than the work area of its monitor. Call it after filling.
+  void FitDroppedWidth();
+
   HWND combo() const { return combo_; }
 
  private:

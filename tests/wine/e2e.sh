@@ -6,6 +6,9 @@
 #                       screenshots qrvdb backup restore (the environment comes from
 #                       tests/wine/CMakeLists.txt)
 set -uo pipefail
+# The last command of a pipeline runs in this shell, so that "... | expect NAME" counts its
+# failure.
+shopt -s lastpipe
 suite=$1
 work=$E2E_WORK/$suite
 rm -rf "$work"
@@ -66,13 +69,29 @@ demo_game() {
   qrvdb demo "$game" >/dev/null
 }
 
+# long_paths_game NAME: a game folder whose twelve databases have folder texts wider than
+# the database list, all alike but for their last words; more than the dropped list shows at
+# once, so that it has its scroll bar.
+long_paths_game() {
+  new_game "$1"
+  local part slot=0 folder
+  for part in "Week 1" "Week 2" "Week 3" "Week 4" "Week 5" "Week 6" "Week 7" "Week 8" \
+    "Week 9" "Week 10" "All-Star Break" "Playoffs"; do
+    folder="Db/Historical Replay Leagues/With Imported Players/Season 2019 $part"
+    version_file "$game/$folder" 11
+    slot=$((slot + 1))
+    echo "PlayerPath$slot=.\\${folder//\//\\}"
+  done | settings
+}
+
 # export_records DB FILE: the raw records of DB's player file in key order, read by our engine
 # directly, independently of any ctreestd.dll.
 export_records() { qrvdb export --library=engine "$1/qrvplyr" "$2"; }
 
 # drive NAME: runs the driver script on standard input against $game/zt2019fix.exe; its
 # output goes to $work/NAME.out. A script line "pause $work/FUNCTION" runs the shell function
-# FUNCTION at that point, while the utility waits as it is.
+# FUNCTION at that point, while the utility waits as it is; $shown then holds the screen
+# rectangle that the utility's windows cover, "LEFT TOP WIDTH HEIGHT".
 drive() {
   local name=$1
   cat >"$work/$name.script"
@@ -81,6 +100,7 @@ drive() {
   while kill -0 "$driver" 2>/dev/null; do
     for ready in "$work"/*.ready; do
       [ -e "$ready" ] || continue
+      shown=$(cat "$ready")
       rm -f "$ready"
       local step
       step=$(basename "$ready" .ready)
@@ -90,6 +110,14 @@ drive() {
     sleep 0.05
   done
   wait "$driver"
+}
+
+# screenshot FILE: the utility's windows as they show at a pause, cut out of the screen.
+# Their frames are Wine's own drawing, as the windows are not left to a window manager.
+screenshot() {
+  local left top width height
+  read -r left top width height <<<"$shown"
+  import -display "$DISPLAY" -window root -crop "${width}x${height}+${left}+${top}" +repage "$1"
 }
 
 pass() { echo "ok   $suite/$1"; }
@@ -626,8 +654,10 @@ EOF
   # the default-button style to one push button at a time (here "Make corrections ...", the
   # last one in the template), the combo box hands its vertical scroll bar to its list, and
   # the edit box's border becomes a sunken client edge (WS_EX_CLIENTEDGE). The dropped-down
-  # combo box is 81 units tall, not the template's 97: a list without CBS_NOINTEGRALHEIGHT
-  # shrinks to a whole number of its items.
+  # combo box is 82 units tall, not the template's 97: a list without CBS_NOINTEGRALHEIGHT
+  # shrinks to a whole number of its items. The About box's icon control takes the icon's
+  # 32 x 32 pixels, 21 x 20 units in the dialog font's units. Both are measured in the units
+  # of the template's font, MS Sans Serif 8 (Wine's own, as the prefix set-up provides it).
   {
     echo "dialog zt2019 v11 patch"
     cat "$(dirname "$0")/expected/main_dialog.txt"
@@ -671,6 +701,58 @@ EOF
       echo "exit 0"
     } | expect "close_$closing"
   done
+
+  # While the command works it shows the wait cursor, and a second press of the button
+  # that reaches the utility meanwhile, by mouse or by key, is dropped: the command runs
+  # once, shows one message and leaves the dialog open. The faulty library holds the command
+  # in the middle of its applying pass while the test presses.
+  local -A presses=([click]="post-click 1002" [space]="post-key 1002 space")
+  local press zt count
+  for press in click space; do
+    demo_game "busy_$press" faulty
+    zt=$game/Databases/zt2019
+    export_records "$zt" "$work/busy_$press.before"
+    expected_records "$work/busy_$press.before" "$work/busy_$press.after" >/dev/null
+    count=$(($(stat -c %s "$work/busy_$press.before") / 664))
+    QRV_E2E_HOLD_NEXT=$((count + 3)) drive "busy_$press" <<EOF
+start $game
+next
+click 1002
+held
+${presses[$press]}
+release
+next
+ok
+next
+click 1
+next
+EOF
+    expect "busy_$press" <<EOF
+dialog zt2019 v11 patch
+held with the wait cursor
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+    check_records "busy_$press" "$zt" "$work/busy_$press.after"
+  done
+
+  # Folder texts wider than the list, two of them alike but for their last word, and more
+  # of them than the dropped list shows at once: each shows whole.
+  long_paths_game long_paths
+  drive long_paths <<EOF
+start $game
+next
+dropped
+close-up
+click 1
+next
+EOF
+  expect long_paths <<'EOF'
+dialog zt2019 v11 patch
+dropped list shows every entry whole
+exit 0
+EOF
 }
 
 suite_screenshots() {
@@ -678,8 +760,9 @@ suite_screenshots() {
   shots=$(dirname "$E2E_WORK")/screenshots
   mkdir -p "$shots"
   demo_game demo
-  shot_main() { import -display "$DISPLAY" -window root "$shots/main_dialog.png"; }
-  shot_about() { import -display "$DISPLAY" -window root "$shots/about_box.png"; }
+  shot_main() { screenshot "$shots/main_dialog.png"; }
+  shot_about() { screenshot "$shots/about_box.png"; }
+  shot_message() { screenshot "$shots/message_box.png"; }
   drive screenshots <<EOF
 start $game
 next
@@ -689,16 +772,41 @@ next
 pause $work/shot_about
 ok
 next
+click 1002
+next
+pause $work/shot_message
+ok
+next
 click 1
 next
 EOF
-  expect screenshots <<'EOF'
+  expect screenshots <<EOF
 dialog zt2019 v11 patch
 about About zt2019 v11 patch
 dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
 exit 0
 EOF
-  for shot in main_dialog about_box; do
+
+  # The dropped list of folder texts wider than the list itself.
+  long_paths_game long_paths
+  shot_dropped() { screenshot "$shots/dropped_list.png"; }
+  drive dropped_list <<EOF
+start $game
+next
+dropped
+pause $work/shot_dropped
+close-up
+click 1
+next
+EOF
+  expect dropped_list <<'EOF'
+dialog zt2019 v11 patch
+dropped list shows every entry whole
+exit 0
+EOF
+  for shot in main_dialog about_box message_box dropped_list; do
     if [ -s "$shots/$shot.png" ]; then pass "$shot.png"; else fail "$shot.png" "not written"; fi
   done
   echo "screenshots in $shots"

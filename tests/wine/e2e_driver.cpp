@@ -33,8 +33,26 @@
 //   release-mutex
 //   hold-file PATH none|read   open PATH sharing nothing or only reading, until release-file
 //   release-file
-//   pause NAME           write NAME.ready, then wait for NAME.done (lets the test take a
-//                        screenshot of the windows as they are)
+//   post-click ID        post a left click (button down, button up) to the middle of control
+//                        ID of the main dialog, as a click of the user's that has not been
+//                        handled yet waits in the utility's queue
+//   post-key ID KEY      post a keystroke (down, up) of KEY (space, return or escape) to
+//                        control ID of the main dialog
+//                        (post-click and post-key send the utility nothing, so they work
+//                        while it is busy, on the dialog that the last "next" showed)
+//   held                 wait until the faulty ctreestd.dll holds the utility in the middle of
+//                        its command (QRV_E2E_HOLD_NEXT), then print "held with the wait
+//                        cursor" or "held without the wait cursor"
+//   release              let the held command go on
+//   dropped              drop the database list down and print whether it shows every entry
+//                        whole ("dropped list shows every entry whole"), or else by how many
+//                        pixels it cuts the first entry it cuts; the list stays dropped
+//   close-up             close the dropped list again
+//   pause NAME           wait until the current copy's windows are painted, write NAME.ready
+//                        holding the screen rectangle that they cover ("LEFT TOP WIDTH
+//                        HEIGHT"; "0 0 0 0" when no copy was started), then wait for
+//                        NAME.done (lets the test take a screenshot of the windows as they
+//                        are, or act while the driver holds a mutex or a file)
 //   wait-event NAME      wait until the named event NAME exists and is set
 //   kill                 end the current copy at once (TerminateProcess), as a crash or the
 //                        task manager would, wait until it is gone, and print "killed"
@@ -63,11 +81,27 @@ constexpr int kDatabaseListId = 1001;
 constexpr int kDialogWidthUnits = 320;  // the main dialog's template width
 constexpr int kAboutWidthUnits = 235;   // the About box's template width
 constexpr DWORD kPollMilliseconds = 20;
+// Wine copies what a window painted to the X server once its thread waits again; a
+// screenshot taken sooner may miss the last strokes.
+constexpr DWORD kPaintFlushMilliseconds = 250;
+// The main dialog's font, as its template names it.
+constexpr const char kDialogFontFace[] = "MS Sans Serif";
+constexpr int kDialogFontPoints = 8;
+constexpr int kPointsPerInch = 72;
+// Where a list box draws an entry's text: one pixel in from its left edge; one pixel is
+// kept free at the right as well.
+constexpr int kListTextMargins = 2;
+
+// The named events of the faulty ctreestd.dll's hold (tests/wine/faulty_standin.cpp).
+constexpr const char kHeldWithWaitCursor[] = "qrv_e2e_held_wait_cursor";
+constexpr const char kHeldWithOtherCursor[] = "qrv_e2e_held_other_cursor";
+constexpr const char kRelease[] = "qrv_e2e_release";
 
 struct Copy {
   PROCESS_INFORMATION process{};
   std::string stdout_path;
   bool exited = false;
+  HWND dialog = nullptr;  // its main dialog, as the last "next" that showed it found it
 };
 
 std::string g_exe;
@@ -76,6 +110,8 @@ std::size_t g_current = 0;
 DWORD g_timeout_ms = 30000;
 HANDLE g_mutex = nullptr;
 HANDLE g_held_file = INVALID_HANDLE_VALUE;
+HANDLE g_held_events[2] = {};  // with the wait cursor, with another
+HANDLE g_release = nullptr;
 
 void Say(const std::string& line) {
   std::cout << line << '\n';
@@ -149,6 +185,7 @@ struct Windows {
   HWND dialog = nullptr;
   HWND about = nullptr;
   HWND message = nullptr;
+  int message_count = 0;  // message boxes showing
 };
 
 struct EnumState {
@@ -168,6 +205,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM state_address) {
     state->found.about = window;
   } else if (ClassOf(window) == "#32770") {
     state->found.message = window;
+    ++state->found.message_count;
   }
   return TRUE;
 }
@@ -272,10 +310,16 @@ void Next() {
       const bool gone = !IsWindow(top) || TextOf(top).empty();
       if (Topmost(now) == top && !opening && !gone) {
         if (now.message) {
+          // The utility shows one message at a time; more mean a command ran inside
+          // another's message box.
+          if (now.message_count > 1) {
+            Say(std::to_string(now.message_count) + " message boxes are showing");
+          }
           PrintMessageBox(now.message);
         } else if (now.about) {
           Say("about " + TextOf(now.about));
         } else {
+          copy.dialog = now.dialog;
           Say("dialog " + TextOf(now.dialog));
         }
         return;
@@ -331,16 +375,23 @@ void Ok() {
   WaitGone(box, "the box");
 }
 
+// The text of entry `index` of the list `combo` in another process. Wine hands a
+// cross-process CB_GETLBTEXT back in UTF-16 whichever way it was sent, so the text is asked
+// for in UTF-16.
+std::wstring EntryText(HWND combo, LRESULT index) {
+  LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+  std::wstring wide(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
+  LRESULT got = SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(wide.data()));
+  wide.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+  return wide;
+}
+
 void List() {
   HWND combo = GetDlgItem(RequireDialog(), kDatabaseListId);
   LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
-    // Wine hands a cross-process CB_GETLBTEXT back in UTF-16 whichever way it was sent, so
-    // the text is asked for in UTF-16 and turned into the program's code page.
-    LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, i, 0);
-    std::wstring wide(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
-    LRESULT got = SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide.data()));
-    wide.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+    // The entry's text in the program's code page.
+    const std::wstring wide = EntryText(combo, i);
     std::string text(wide.size() * 2 + 1, '\0');
     int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
                                     text.data(), static_cast<int>(text.size()), nullptr, nullptr);
@@ -492,10 +543,60 @@ void HoldFile(const std::string& path, const std::string& share) {
   if (g_held_file == INVALID_HANDLE_VALUE) Abort("error: cannot open " + path);
 }
 
+struct ShownState {
+  DWORD process_id;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectShown(HWND window, LPARAM state_address) {
+  auto* state = reinterpret_cast<ShownState*>(state_address);
+  DWORD owner_process = 0;
+  GetWindowThreadProcessId(window, &owner_process);
+  const std::string kind = ClassOf(window);
+  if (owner_process == state->process_id && IsWindowVisible(window) &&
+      (kind == "#32770" || kind == "ComboLBox")) {
+    state->windows.push_back(window);
+  }
+  return TRUE;
+}
+
+// The visible top-level windows of the current copy that a user looks at: the main dialog,
+// the About box, a message box and a dropped-down list.
+std::vector<HWND> ShownWindows() {
+  ShownState state{Current().process.dwProcessId, {}};
+  EnumWindows(CollectShown, reinterpret_cast<LPARAM>(&state));
+  return state.windows;
+}
+
+// Waits until the thread of `window` has handled what was sent and posted to it so far and
+// no part of the window or of its children waits to be painted.
+void WaitPainted(HWND window) {
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, g_timeout_ms, &ignored);
+  std::vector<HWND> all = ChildrenOf(window);
+  all.push_back(window);
+  DWORD start = GetTickCount();
+  for (HWND part : all) {
+    while (IsWindow(part) && GetUpdateRect(part, nullptr, FALSE)) {
+      if (GetTickCount() - start > g_timeout_ms) Abort("timeout waiting for the windows to paint");
+      Sleep(kPollMilliseconds);
+    }
+  }
+}
+
 void Pause(const std::string& name) {
   std::string ready = WindowsPath(name + ".ready");
   std::string done = WindowsPath(name + ".done");
-  std::ofstream(ready).put('\n');
+  RECT covered{};  // stays empty while no copy runs: a pause then only waits
+  for (HWND window : g_copies.empty() ? std::vector<HWND>{} : ShownWindows()) {
+    WaitPainted(window);
+    RECT rect;
+    GetWindowRect(window, &rect);
+    UnionRect(&covered, &covered, &rect);
+  }
+  Sleep(kPaintFlushMilliseconds);
+  std::ofstream(ready) << covered.left << ' ' << covered.top << ' ' << covered.right - covered.left
+                       << ' ' << covered.bottom - covered.top << '\n';
   DWORD start = GetTickCount();
   while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
     if (GetTickCount() - start > g_timeout_ms) Abort("timeout waiting for " + done);
@@ -523,6 +624,108 @@ void Kill() {
   }
   copy.exited = true;
   Say("killed");
+}
+
+// The middle of `control` in its client coordinates, as a mouse message's position.
+LPARAM MiddleOf(HWND control) {
+  RECT client;
+  GetClientRect(control, &client);
+  return MAKELPARAM(client.right / 2, client.bottom / 2);
+}
+
+HWND RequireControl(int id) {
+  HWND control = GetDlgItem(RequireDialog(), id);
+  if (!control) Abort("error: no control " + std::to_string(id));
+  return control;
+}
+
+// Control `id` of the main dialog that "next" showed last, found without a message to the
+// utility: while it works it answers none, and a message sent to it would wait until the
+// command has ended.
+HWND KnownControl(int id) {
+  HWND control = Current().dialog ? GetDlgItem(Current().dialog, id) : nullptr;
+  if (!control) Abort("error: no control " + std::to_string(id) + " of a dialog shown before");
+  return control;
+}
+
+void PostClick(int id) {
+  HWND control = KnownControl(id);
+  const LPARAM middle = MiddleOf(control);
+  PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  PostMessageA(control, WM_LBUTTONUP, 0, middle);
+}
+
+void PostKey(int id, const std::string& name) {
+  WPARAM key = 0;
+  if (name == "space") {
+    key = VK_SPACE;
+  } else if (name == "return") {
+    key = VK_RETURN;
+  } else if (name == "escape") {
+    key = VK_ESCAPE;
+  } else {
+    Abort("error: unknown key " + name);
+  }
+  HWND control = KnownControl(id);
+  PostMessageA(control, WM_KEYDOWN, key, 1);
+  PostMessageA(control, WM_KEYUP, key, 0xC0000001);
+}
+
+void Held() {
+  const DWORD which = WaitForMultipleObjects(2, g_held_events, FALSE, g_timeout_ms);
+  if (which == WAIT_OBJECT_0) {
+    Say("held with the wait cursor");
+  } else if (which == WAIT_OBJECT_0 + 1) {
+    Say("held without the wait cursor");
+  } else {
+    Abort("timeout waiting for the library to hold the utility");
+  }
+}
+
+// The dropped-down part of the current copy's database list, once it shows.
+HWND DroppedList() {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < g_timeout_ms) {
+    for (HWND window : ShownWindows()) {
+      if (ClassOf(window) == "ComboLBox") return window;
+    }
+    Sleep(kPollMilliseconds);
+  }
+  Abort("timeout waiting for the list to drop down");
+}
+
+// The entries are measured with a font made as the dialog manager makes the dialog's: the
+// template's face and size at the screen's resolution.
+void Dropped() {
+  HWND combo = RequireControl(kDatabaseListId);
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = DroppedList();
+  RECT client;
+  GetClientRect(list, &client);
+
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontA(
+      -MulDiv(kDialogFontPoints, GetDeviceCaps(dc, LOGPIXELSY), kPointsPerInch), 0, 0, 0, FW_NORMAL,
+      FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kDialogFontFace);
+  HGDIOBJ font_before = SelectObject(dc, font);
+  std::string verdict = "dropped list shows every entry whole";
+  const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const std::wstring text = EntryText(combo, i);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    const long short_by = extent.cx + kListTextMargins - client.right;
+    if (short_by > 0) {
+      verdict = "dropped list cuts entry " + std::to_string(i) + " by " + std::to_string(short_by) +
+                " pixels";
+      break;
+    }
+  }
+  SelectObject(dc, font_before);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  Say(verdict);
 }
 
 int ToInt(const std::string& text) {
@@ -608,6 +811,18 @@ void Run(const std::string& verb, const std::vector<std::string>& args) {
   } else if (verb == "release-file") {
     if (g_held_file != INVALID_HANDLE_VALUE) CloseHandle(g_held_file);
     g_held_file = INVALID_HANDLE_VALUE;
+  } else if (verb == "post-click") {
+    PostClick(ToInt(arg(0)));
+  } else if (verb == "post-key") {
+    PostKey(ToInt(arg(0)), arg(1));
+  } else if (verb == "held") {
+    Held();
+  } else if (verb == "release") {
+    SetEvent(g_release);
+  } else if (verb == "dropped") {
+    Dropped();
+  } else if (verb == "close-up") {
+    SendMessageA(RequireControl(kDatabaseListId), CB_SHOWDROPDOWN, FALSE, 0);
   } else if (verb == "pause") {
     Pause(arg(0));
   } else if (verb == "wait-event") {
@@ -630,6 +845,10 @@ int main(int argc, char** argv) {
   }
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in LF, as the tests compare them
   g_exe = WindowsPath(argv[1]);
+  // Made before any copy starts, so that no hold can come before the driver waits for it.
+  g_held_events[0] = CreateEventA(nullptr, FALSE, FALSE, kHeldWithWaitCursor);
+  g_held_events[1] = CreateEventA(nullptr, FALSE, FALSE, kHeldWithOtherCursor);
+  g_release = CreateEventA(nullptr, FALSE, FALSE, kRelease);
   std::ifstream file;
   std::istream* script = &std::cin;
   if (std::string(argv[2]) != "-") {

@@ -6,6 +6,12 @@
 // test can end the process in the middle of the applying pass (N from QRV_E2E_BLOCK_REWRITE).
 // Unset or 0: never. It lets a test see what the utility does when a read or a rewrite fails
 // in the middle of a walk, and what a player is left with when the program is killed there.
+//
+// With QRV_E2E_HOLD_NEXT=N the Nth next-record call is held instead: it looks whether the
+// calling thread shows the wait cursor, signals the named event kHeldWithWaitCursor or
+// kHeldWithOtherCursor accordingly, and goes on only once kRelease is signalled (or after
+// kHoldLimitMs), so that the test acts while the utility is known to be in the middle of its
+// command.
 #include <windows.h>
 
 #include <cstdlib>
@@ -20,9 +26,29 @@ namespace {
 
 constexpr char kRewriteBlockedEvent[] = "qrv-e2e-rewrite-blocked";
 
+// The events of a hold, shared with the e2e driver by name.
+constexpr const char kHeldWithWaitCursor[] = "qrv_e2e_held_wait_cursor";
+constexpr const char kHeldWithOtherCursor[] = "qrv_e2e_held_other_cursor";
+constexpr const char kRelease[] = "qrv_e2e_release";
+// A test that never releases does not keep the utility forever.
+constexpr DWORD kHoldLimitMs = 60000;
+
 int FromEnvironment(const char* name) {
   const char* text = std::getenv(name);
   return text == nullptr ? 0 : std::atoi(text);
+}
+
+void Hold() {
+  const bool wait_cursor = GetCursor() == LoadCursorA(nullptr, IDC_WAIT);
+  // Auto-reset events: each signal is taken by one wait, so every hold is seen and released
+  // once.
+  HANDLE held =
+      CreateEventA(nullptr, FALSE, FALSE, wait_cursor ? kHeldWithWaitCursor : kHeldWithOtherCursor);
+  HANDLE release = CreateEventA(nullptr, FALSE, FALSE, kRelease);
+  if (held != nullptr) SetEvent(held);
+  if (release != nullptr) WaitForSingleObject(release, kHoldLimitMs);
+  if (held != nullptr) CloseHandle(held);
+  if (release != nullptr) CloseHandle(release);
 }
 
 class FaultyLibrary final : public testing::FaultInjectingDatabaseLibrary {
@@ -34,6 +60,12 @@ class FaultyLibrary final : public testing::FaultInjectingDatabaseLibrary {
       FailCall(testing::LibraryEntry::kRewriteRecord, m, kIsamIoError);
     }
     block_rewrite_ = FromEnvironment("QRV_E2E_BLOCK_REWRITE");
+    hold_next_ = FromEnvironment("QRV_E2E_HOLD_NEXT");
+  }
+
+  std::int16_t NextRecord(std::int16_t index_file_number, void* buffer) override {
+    if (hold_next_ > 0 && ++next_calls_ == hold_next_) Hold();
+    return FaultInjectingDatabaseLibrary::NextRecord(index_file_number, buffer);
   }
 
   std::int16_t RewriteRecord(std::int16_t data_file_number, void* buffer) override {
@@ -47,6 +79,8 @@ class FaultyLibrary final : public testing::FaultInjectingDatabaseLibrary {
  private:
   int block_rewrite_ = 0;
   int rewrites_ = 0;
+  int hold_next_ = 0;
+  int next_calls_ = 0;
 };
 
 }  // namespace
