@@ -12,6 +12,7 @@
 
 #include "corrections/correction_table.h"
 #include "isam/isam_build.h"
+#include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/player_layout.h"
 
@@ -50,12 +51,6 @@ Outcome RunQrvdb(const std::string& arguments) {
 
 class ScanCommandTest : public ::testing::Test {
  protected:
-  ScanCommandTest() {
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
-  ~ScanCommandTest() override { std::filesystem::remove_all(folder); }
-
   void Write(const std::vector<PlayerRecord>& records) {
     ASSERT_EQ(CreateIsamFile(PlatformFileLayer(), base(), PlayerFileLayout()), kIsamOk);
     ASSERT_EQ(LoadIsamRecords(PlatformFileLayer(), base(), PlayerFileLayout(),
@@ -65,8 +60,8 @@ class ScanCommandTest : public ::testing::Test {
   }
   std::string base() const { return (folder / kPlayerFileName).string(); }
 
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("qrv-scan-" + std::to_string(getpid()));
+  testing::TempFolder temp;
+  const std::filesystem::path folder = temp.path();
 };
 
 PlayerRecord Player(std::int16_t local_id, const CorrectionRule& rule, std::uint8_t rating) {
