@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The correction command over 1,000, 8,000 and 65,536 records, as a ratio to two sequential
-# reads of the same data file (medians of several runs). The command's target is at most 2.0
-# at 65,536 records; the smaller sizes show whether the cost grows linearly.
+# reads of the same data file (medians of several runs); the smaller sizes show whether the
+# cost grows linearly. The command includes the backup of the player files, a copy of the
+# whole file made durable before the first change, which two reads of the file do not make:
+# backup_ratio.sh times that copy against cp and sync (target at most 1.2), and the passes
+# alone are timed against two plain walks by overhead_ratio.sh (target at most 1.1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
