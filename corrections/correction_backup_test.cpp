@@ -21,6 +21,7 @@
 #include "platform/testing/faulty_folder_backup.h"
 #include "platform/testing/recording_messages.h"
 #include "platform/testing/scoped_use.h"
+#include "platform/testing/temp_folder.h"
 
 namespace qrv {
 namespace {
@@ -29,6 +30,8 @@ using testing::BackupCallName;
 using testing::Corrected;
 using testing::Database;
 using testing::FaultyFolderBackup;
+using testing::Files;
+using testing::FilesIn;
 using testing::LibraryEntry;
 using testing::PlayerMatching;
 using testing::PlayerWith;
@@ -39,20 +42,6 @@ constexpr int kSlot = 3;
 constexpr LocalTime kTime = {2024, 3, 5, 9, 15, 2};
 constexpr char kBackupName[] = "zt2019fix-backup-20240305-091502";
 using Shown = std::vector<std::string>;
-
-// Every regular file directly in `folder`, by name, with its bytes.
-using Files = std::map<std::string, std::string>;
-
-Files FilesIn(const std::filesystem::path& folder) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
 
 // The backup folders in `folder`.
 std::vector<std::string> BackupsIn(const std::filesystem::path& folder) {

@@ -19,20 +19,8 @@ namespace qrv {
 namespace {
 
 using testing::FaultyFolderBackup;
-
-// Every regular file directly in `folder`, by name, with its bytes.
-using Files = std::map<std::string, std::string>;
-
-Files FilesIn(const std::filesystem::path& folder) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
+using testing::Files;
+using testing::FilesIn;
 
 struct Outcome {
   int status;
