@@ -12,56 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_players.h"
 #include "corrections/correction_backup.h"
 #include "corrections/correction_table.h"
-#include "isam/isam_build.h"
-#include "isam/isam_file.h"
 #include "platform/platform_path.h"
 #include "playerdb/player_file.h"
-#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
-
-constexpr long kMostRecords = 65536;
-
-// Player `i` of `count`: noise that no rule matches, except at 72 places spread through the
-// file, where rule k's player stands.
-PlayerRecord Player(long i, long count) {
-  PlayerRecord record;
-  std::memset(&record, static_cast<int>(i & 0x7F), sizeof record);
-  record.local_id.set(static_cast<std::int16_t>(i - count / 2));
-  record.universal_id.set(static_cast<std::uint16_t>(1000 + i % 5000));  // in no rule
-  record.stint_type = kStintOnlyTeam;
-  const auto rules = CorrectionTable();
-  for (std::size_t k = 0; k < rules.size(); ++k) {
-    if (static_cast<long>(k * count / rules.size()) != i) continue;
-    record.universal_id.set(rules[k].universal_id);
-    record.stint_type = rules[k].stint_type;
-    std::memset(record.batting_line.bytes, 0, sizeof record.batting_line.bytes);
-    EncodeU16(record.batting_line.bytes, rules[k].plate_appearances);
-    EncodeU16(record.pitching_line.bytes, rules[k].batters_faced);
-  }
-  return record;
-}
 
 std::string CountFile(const std::string& folder) {
   return folder + "/records";
 }
 
 int Make(const std::string& folder, long count) {
-  if (count < static_cast<long>(kCorrectionRuleCount) || count > kMostRecords) {
+  if (count < bench::kFewestRecords || count > bench::kMostRecords) {
     std::fprintf(stderr, "backup_bench: RECORDS must be 72 to 65536\n");
     return 2;
   }
-  std::vector<PlayerRecord> records;
-  for (long i = 0; i < count; ++i) records.push_back(Player(i, count));
   const std::string base = folder + "/" + kPlayerFileName;
-  FileLayer& files = PlatformFileLayer();
-  if (CreateIsamFile(files, base, PlayerFileLayout()) != kIsamOk ||
-      LoadIsamRecords(files, base, PlayerFileLayout(),
-                      reinterpret_cast<const std::uint8_t*>(records.data()),
-                      records.size() * sizeof(PlayerRecord)) != kIsamOk) {
+  if (!bench::WritePlayerFile(base, bench::Players(count))) {
     std::fprintf(stderr, "backup_bench: cannot write %s\n", base.c_str());
     return 1;
   }
@@ -80,9 +50,9 @@ int Backup(const std::string& folder) {
   }
   PendingChanges changes;
   changes.Start(folder);
-  const std::size_t rules = CorrectionTable().size();
-  for (std::size_t k = 0; k < rules; ++k)
-    changes.Note(Player(static_cast<long>(k * count / rules), count));
+  for (std::size_t k = 0; k < kCorrectionRuleCount; ++k) {
+    changes.Note(bench::Player(bench::RulePosition(k, count), count));
+  }
   std::string made;
   if (!changes.any_change() || !BackUpPlayerFiles(changes, &made)) {
     std::fprintf(stderr, "backup_bench: the backup of %s failed\n", folder.c_str());

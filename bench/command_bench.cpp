@@ -21,33 +21,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_players.h"
 #include "corrections/correction_backup.h"
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
-#include "corrections/testing/fixed_selection_list.h"
-#include "isam/isam_build.h"
 #include "platform/testing/recording_messages.h"
 #include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"
-#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
 
-constexpr int kSlot = 0;
-
-class BenchDialog final : public CorrectionPasses {
- public:
-  explicit BenchDialog(const std::string& folder) { settings_.location_slots[kSlot] = folder; }
-
- protected:
-  DatabaseList& database_list() override { return list_; }
-  const GameSettings& game_settings() const override { return settings_; }
-
- private:
-  GameSettings settings_;
-  testing::FixedSelectionList list_{kSlot};
-};
+using bench::BenchDialog;
+using bench::Median;
+using bench::Seconds;
 
 // Copies the player file's data and index from folder `from` into folder `to`, and makes the
 // copies durable, so that a timed run finds them as a game database is found: on disk, not
@@ -77,43 +64,18 @@ void RemoveBackups(const std::string& folder) {
 }
 
 int Make(const std::string& folder, long count) {
-  if (count < static_cast<long>(kCorrectionRuleCount) || count > 65536) {
+  if (count < bench::kFewestRecords || count > bench::kMostRecords) {
     std::fprintf(stderr, "command_bench: RECORDS must be 72 to 65536\n");
     return 2;
   }
   std::ofstream(folder + "/VER", std::ios::binary).put(static_cast<char>(kWantedVersion));
-  std::vector<PlayerRecord> records(count);
-  const auto rules = CorrectionTable();
-  for (long i = 0; i < count; ++i) {
-    PlayerRecord& record = records[i];
-    std::memset(&record, static_cast<int>(i & 0x7F), sizeof record);
-    record.local_id.set(static_cast<std::int16_t>(i - count / 2));
-    record.universal_id.set(static_cast<std::uint16_t>(1000 + i % 5000));  // in no rule
-    record.stint_type = kStintOnlyTeam;
-  }
-  for (std::size_t k = 0; k < rules.size(); ++k) {
-    PlayerRecord& record = records[k * count / rules.size()];
-    record.universal_id.set(rules[k].universal_id);
-    record.stint_type = rules[k].stint_type;
-    std::memset(record.batting_line.bytes, 0, sizeof record.batting_line.bytes);
-    EncodeU16(record.batting_line.bytes, rules[k].plate_appearances);
-    EncodeU16(record.pitching_line.bytes, rules[k].batters_faced);
-  }
   const std::string base = folder + "/" + kPlayerFileName;
-  FileLayer& files = PlatformFileLayer();
-  if (CreateIsamFile(files, base, PlayerFileLayout()) != kIsamOk ||
-      LoadIsamRecords(files, base, PlayerFileLayout(),
-                      reinterpret_cast<const std::uint8_t*>(records.data()),
-                      records.size() * sizeof(PlayerRecord)) != kIsamOk) {
+  if (!bench::WritePlayerFile(base, bench::Players(count))) {
     std::fprintf(stderr, "command_bench: cannot write %s\n", base.c_str());
     return 1;
   }
   CopyPlayerFile(folder, folder + "/uncorrected");
   return 0;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 double ReadTwice(const std::string& path) {
@@ -126,11 +88,6 @@ double ReadTwice(const std::string& path) {
     if (fd >= 0) close(fd);
   }
   return Seconds(start);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 int Time(const std::string& folder, int runs) {

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_players.h"
 #include "bench/memory_database_library.h"
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
-#include "corrections/testing/fixed_selection_list.h"
 #include "locations/database_version.h"
 #include "platform/database_library.h"
 #include "platform/testing/memory_unshared_files.h"
@@ -46,54 +46,11 @@ DatabaseLibrary& Installed<DatabaseLibrary>::Default() {
 
 namespace {
 
-constexpr int kSlot = 0;
+using bench::BenchDialog;
+using bench::Median;
+using bench::Seconds;
+
 constexpr char kFolder[] = "C:\\bench\\database";
-constexpr long kMaxRecords = 65536;
-
-class BenchDialog final : public CorrectionPasses {
- public:
-  BenchDialog() { settings_.location_slots[kSlot] = kFolder; }
-
- protected:
-  DatabaseList& database_list() override { return list_; }
-  const GameSettings& game_settings() const override { return settings_; }
-
- private:
-  GameSettings settings_;
-  testing::FixedSelectionList list_{kSlot};
-};
-
-// `count` players in key order, bytes of noise, none matching a rule but the 72 spread
-// through the file, one for each rule.
-std::vector<PlayerRecord> MakeRecords(long count) {
-  std::vector<PlayerRecord> records(count);
-  for (long i = 0; i < count; ++i) {
-    PlayerRecord& record = records[i];
-    std::memset(&record, static_cast<int>(i & 0x7F), sizeof record);
-    record.local_id.set(static_cast<std::int16_t>(i - count / 2));
-    record.universal_id.set(static_cast<std::uint16_t>(1000 + i % 5000));  // in no rule
-    record.stint_type = kStintOnlyTeam;
-  }
-  const auto rules = CorrectionTable();
-  for (std::size_t k = 0; k < rules.size(); ++k) {
-    PlayerRecord& record = records[k * count / rules.size()];
-    record.universal_id.set(rules[k].universal_id);
-    record.stint_type = rules[k].stint_type;
-    std::memset(record.batting_line.bytes, 0, sizeof record.batting_line.bytes);
-    EncodeU16(record.batting_line.bytes, rules[k].plate_appearances);
-    EncodeU16(record.pitching_line.bytes, rules[k].batters_faced);
-  }
-  return records;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // Both passes, as the command runs them when the counting pass found matches. False unless
 // each read the whole file and matched the 72 records, and the second rewrote them.
@@ -139,10 +96,10 @@ int Time(long count, int runs) {
   folder.Add(std::string(kFolder) + "\\VER", std::string(1, static_cast<char>(kWantedVersion)));
   testing::ScopedUse<UnsharedFileSystem> files(folder);
 
-  const std::vector<PlayerRecord> uncorrected = MakeRecords(count);
+  const std::vector<PlayerRecord> uncorrected = bench::Players(count);
   memory_library.records = uncorrected;
   if (OpenDatabaseLibrary() != 1) return 1;
-  BenchDialog dialog;
+  BenchDialog dialog(kFolder);
   std::vector<double> passes, walks;
   for (int run = 0; run < runs; ++run) {
     for (const std::size_t position : memory_library.rewritten) {
@@ -178,8 +135,7 @@ int Time(long count, int runs) {
 int main(int argc, char** argv) {
   const long records = argc == 3 ? std::atol(argv[1]) : 0;
   const int runs = argc == 3 ? std::atoi(argv[2]) : 0;
-  if (records < static_cast<long>(qrv::kCorrectionRuleCount) || records > qrv::kMaxRecords ||
-      runs < 1) {
+  if (records < qrv::bench::kFewestRecords || records > qrv::bench::kMostRecords || runs < 1) {
     std::fprintf(stderr, "usage: overhead_bench RECORDS RUNS (RECORDS 72 to 65536)\n");
     return 2;
   }

@@ -8,6 +8,7 @@
 
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
+#include "corrections/testing/correction_database.h"
 #include "corrections/testing/fixed_selection_list.h"
 #include "platform/folder_backup.h"
 #include "platform/testing/memory_unshared_files.h"
@@ -22,6 +23,7 @@ namespace {
 using testing::kInputDiscarded;
 using testing::kWaitBegun;
 using testing::LibraryEntry;
+using testing::PlayerMatching;
 using testing::ScopedUse;
 
 using Course = std::vector<std::string>;
@@ -136,16 +138,6 @@ class NotingMessages final : public Messages {
  private:
   Course& course_;
 };
-
-PlayerRecord PlayerMatching(std::int16_t local_id, const CorrectionRule& rule) {
-  PlayerRecord record{};
-  record.local_id.set(local_id);
-  record.universal_id.set(rule.universal_id);
-  record.stint_type = rule.stint_type;
-  EncodeU16(record.batting_line.bytes, rule.plate_appearances);  // all at-bats
-  EncodeU16(record.pitching_line.bytes, rule.batters_faced);
-  return record;
-}
 
 // The doubles' state is public: the cases' set-ups reach it.
 class CorrectionWaitTest : public ::testing::Test {
