@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 
 namespace qrv {
@@ -47,25 +48,120 @@ PlayerRecord RecordWith(std::uint16_t universal_id, std::uint16_t plate_appearan
   return record;
 }
 
-// What a rule must do to a record: its rating byte and its first name, nothing else.
-Bytes Corrected(Bytes bytes, const CorrectionRule& rule) {
+// What a rule's action must do to a record: its rating byte and its first name, nothing else.
+// The offsets are the record's own: first_name 22 (14 bytes), injury_rating_a 116, _b 224,
+// _c 344.
+Bytes Corrected(Bytes bytes, RatingField field, std::uint8_t value, const char* first_name) {
   constexpr std::size_t kRatingOffset[] = {0, 116, 224, 344};
-  if (rule.rating_field != RatingField::none) {
-    bytes[kRatingOffset[static_cast<int>(rule.rating_field)]] = rule.rating_value;
-  }
-  if (rule.new_first_name[0] != '\0') {
-    const std::size_t length = std::strlen(rule.new_first_name);
-    for (std::size_t i = 0; i < kFirstNameWidth; ++i) {
-      bytes[22 + i] = i < length ? static_cast<std::uint8_t>(rule.new_first_name[i]) : 0;
+  if (field != RatingField::none) bytes[kRatingOffset[static_cast<int>(field)]] = value;
+  if (first_name[0] != '\0') {
+    const std::size_t length = std::strlen(first_name);
+    for (std::size_t i = 0; i < 14; ++i) {
+      bytes[22 + i] = i < length ? static_cast<std::uint8_t>(first_name[i]) : 0;
     }
   }
   return bytes;
 }
 
-// The one rule of the table that tests exactly these quantities, if any: a plain scan.
-const CorrectionRule* ScanTable(std::uint16_t id, std::uint16_t pa, std::uint16_t bf,
-                                std::uint8_t st) {
-  for (const CorrectionRule& rule : CorrectionTable()) {
+Bytes Corrected(Bytes bytes, const CorrectionRule& rule) {
+  return Corrected(bytes, rule.rating_field, rule.rating_value, rule.new_first_name);
+}
+
+// The game's list of corrections, row by row as it was published, written out here apart from
+// the program's table so that a wrong digit, value or letter in either shows: universal_id,
+// order of trial within the key, plate appearances, batters faced, stint_type, rating field,
+// rating value (0 where the row sets no rating), first name ("" where the row keeps it).
+struct ListedRule {
+  std::uint16_t universal_id;
+  int order;
+  std::uint16_t plate_appearances;
+  std::uint16_t batters_faced;
+  std::uint8_t stint_type;
+  RatingField rating_field;
+  std::uint8_t rating_value;
+  const char* new_first_name;
+};
+
+using enum RatingField;
+
+constexpr ListedRule kListedRules[] = {
+    {26398, 1, 3, 336, 3, injury_rating_a, 2, ""},
+    {26495, 1, 486, 0, 3, injury_rating_a, 2, ""},
+    {26495, 2, 197, 0, 2, injury_rating_b, 1, ""},
+    {26495, 3, 289, 0, 2, injury_rating_b, 1, ""},
+    {26896, 1, 45, 649, 3, injury_rating_a, 2, ""},
+    {27276, 1, 201, 7, 3, injury_rating_a, 2, ""},
+    {27762, 1, 0, 234, 3, injury_rating_a, 2, ""},
+    {27877, 1, 333, 0, 3, injury_rating_a, 2, ""},
+    {27928, 1, 160, 0, 3, injury_rating_a, 3, ""},
+    {27948, 1, 0, 49, 3, injury_rating_a, 3, ""},
+    {28235, 1, 16, 376, 3, injury_rating_a, 2, ""},
+    {28327, 1, 25, 470, 3, injury_rating_a, 2, ""},
+    {28386, 1, 328, 0, 3, injury_rating_a, 2, ""},
+    {28486, 1, 442, 0, 3, injury_rating_a, 2, ""},
+    {28609, 1, 5, 287, 3, none, 0, "Tuli N"},
+    {28609, 2, 0, 59, 2, none, 0, "Tuli N"},
+    {28609, 3, 5, 228, 2, none, 0, "Tuli N"},
+    {28632, 1, 48, 599, 3, injury_rating_a, 2, ""},
+    {28734, 1, 98, 0, 2, injury_rating_b, 1, ""},
+    {28734, 2, 263, 0, 2, injury_rating_b, 1, ""},
+    {28790, 1, 589, 0, 3, injury_rating_a, 2, ""},
+    {28806, 1, 0, 147, 3, injury_rating_a, 3, ""},
+    {28809, 1, 20, 514, 3, injury_rating_a, 2, ""},
+    {28854, 1, 2, 257, 1, none, 0, "Orvo P"},
+    {28876, 1, 82, 0, 3, injury_rating_a, 2, ""},
+    {28887, 1, 3, 194, 3, injury_rating_a, 3, ""},
+    {28890, 1, 16, 247, 2, injury_rating_c, 1, ""},
+    {28890, 2, 6, 664, 2, injury_rating_c, 1, ""},
+    {28894, 1, 0, 249, 3, injury_rating_a, 2, ""},
+    {28906, 1, 0, 85, 3, injury_rating_a, 2, ""},
+    {28985, 1, 101, 1, 3, injury_rating_a, 3, ""},
+    {29027, 1, 0, 229, 3, injury_rating_a, 2, ""},
+    {29050, 1, 27, 451, 3, injury_rating_a, 2, ""},
+    {29068, 1, 139, 0, 3, injury_rating_a, 3, ""},
+    {29090, 1, 279, 0, 3, injury_rating_a, 3, ""},
+    {29098, 1, 170, 0, 3, injury_rating_a, 2, ""},
+    {29157, 1, 147, 1, 3, injury_rating_a, 3, ""},
+    {29225, 1, 1, 216, 3, injury_rating_a, 3, ""},
+    {29257, 1, 25, 774, 3, injury_rating_a, 2, ""},
+    {29341, 1, 0, 15, 2, none, 0, "Bramer G"},
+    {29341, 2, 0, 65, 2, none, 0, "Bramer G"},
+    {29341, 3, 0, 80, 3, none, 0, "Bramer G"},
+    {29348, 1, 2, 605, 3, injury_rating_a, 2, ""},
+    {29391, 1, 0, 105, 3, injury_rating_a, 3, ""},
+    {29436, 1, 24, 0, 3, injury_rating_a, 3, ""},
+    {29468, 1, 0, 271, 3, injury_rating_a, 2, ""},
+    {29496, 1, 0, 152, 3, injury_rating_a, 3, ""},
+    {29603, 1, 190, 0, 3, injury_rating_a, 2, ""},
+    {29624, 1, 0, 78, 3, injury_rating_a, 3, ""},
+    {29764, 1, 8, 259, 3, injury_rating_a, 2, ""},
+    {29838, 1, 0, 145, 3, injury_rating_a, 3, ""},
+    {29862, 1, 6, 402, 3, injury_rating_a, 2, ""},
+    {29939, 1, 147, 0, 3, injury_rating_a, 3, ""},
+    {30042, 1, 0, 139, 1, none, 0, "Kell S"},
+    {30063, 1, 4, 344, 3, injury_rating_a, 2, ""},
+    {30071, 1, 99, 0, 3, injury_rating_a, 3, ""},
+    {30195, 1, 0, 164, 3, injury_rating_a, 2, ""},
+    {30229, 1, 1, 130, 3, injury_rating_a, 3, "Bramer N"},
+    {30229, 2, 0, 6, 2, none, 0, "Bramer N"},
+    {30229, 3, 1, 124, 2, none, 0, "Bramer N"},
+    {30447, 1, 109, 5, 3, injury_rating_a, 3, ""},
+    {30615, 1, 279, 22, 3, injury_rating_a, 3, ""},
+    {30671, 1, 0, 172, 3, injury_rating_a, 2, ""},
+    {30785, 1, 0, 36, 1, none, 0, "Tuli S"},
+    {30983, 1, 0, 195, 3, injury_rating_a, 2, ""},
+    {30988, 1, 2, 119, 3, injury_rating_a, 2, ""},
+    {31631, 1, 196, 0, 1, none, 0, "Orvo G"},
+    {31676, 1, 24, 334, 3, injury_rating_a, 2, ""},
+    {31785, 1, 56, 0, 3, injury_rating_a, 3, ""},
+    {32447, 1, 0, 64, 3, none, 0, "Kell G"},
+    {32447, 2, 0, 43, 2, none, 0, "Kell G"},
+    {32447, 3, 0, 21, 2, none, 0, "Kell G"},
+};
+
+// The one listed rule that tests exactly these quantities, if any: a plain scan.
+const ListedRule* ScanTable(std::uint16_t id, std::uint16_t pa, std::uint16_t bf, std::uint8_t st) {
+  for (const ListedRule& rule : kListedRules) {
     if (rule.universal_id == id && rule.plate_appearances == pa && rule.batters_faced == bf &&
         rule.stint_type == st) {
       return &rule;
@@ -74,16 +170,55 @@ const CorrectionRule* ScanTable(std::uint16_t id, std::uint16_t pa, std::uint16_
   return nullptr;
 }
 
-// Runs FindCorrection on `record` and checks its result and every byte against the scan.
+// Runs FindCorrection on `record` and checks its result and every byte against the listed
+// rules.
 void ExpectOutcome(PlayerRecord record, std::uint16_t id, std::uint16_t pa, std::uint16_t bf,
                    std::uint8_t st, const std::string& what) {
   const Bytes before = BytesOf(record);
-  const CorrectionRule* rule = ScanTable(id, pa, bf, st);
+  const ListedRule* rule = ScanTable(id, pa, bf, st);
   ASSERT_EQ(FindCorrection(record), rule != nullptr) << what;
-  const Bytes want = rule != nullptr ? Corrected(before, *rule) : before;
+  const Bytes want = rule != nullptr ? Corrected(before, rule->rating_field, rule->rating_value,
+                                                 rule->new_first_name)
+                                     : before;
   ASSERT_EQ(BytesOf(record), want) << what;
   ASSERT_EQ(FindCorrection(record), rule != nullptr) << what << ", second time";
   ASSERT_EQ(BytesOf(record), want) << what << ", second time";
+}
+
+TEST(CorrectionTableTest, TableIsTheListedRulesInTheirOrder) {
+  const std::span<const CorrectionRule> table = CorrectionTable();
+  ASSERT_EQ(table.size(), std::size(kListedRules));
+  int order = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CorrectionRule& rule = table[i];
+    const ListedRule& listed = kListedRules[i];
+    const std::string what = "row " + std::to_string(i + 1) + " (" +
+                             std::to_string(listed.universal_id) + ", order " +
+                             std::to_string(listed.order) + ")";
+    order = i > 0 && table[i - 1].universal_id == rule.universal_id ? order + 1 : 1;
+    EXPECT_EQ(rule.universal_id, listed.universal_id) << what;
+    EXPECT_EQ(order, listed.order) << what;
+    EXPECT_EQ(rule.plate_appearances, listed.plate_appearances) << what;
+    EXPECT_EQ(rule.batters_faced, listed.batters_faced) << what;
+    EXPECT_EQ(rule.stint_type, listed.stint_type) << what;
+    EXPECT_EQ(rule.rating_field, listed.rating_field) << what;
+    EXPECT_EQ(rule.rating_value, listed.rating_value) << what;
+    EXPECT_STREQ(rule.new_first_name, listed.new_first_name) << what;
+  }
+}
+
+TEST(CorrectionTableTest, EveryListedRuleCorrectsTheRecordItDescribes) {
+  for (const ListedRule& listed : kListedRules) {
+    const std::string what =
+        std::to_string(listed.universal_id) + ", order " + std::to_string(listed.order);
+    PlayerRecord record = RecordWith(listed.universal_id, listed.plate_appearances,
+                                     listed.batters_faced, listed.stint_type);
+    const Bytes before = BytesOf(record);
+    ASSERT_TRUE(FindCorrection(record)) << what;
+    EXPECT_EQ(BytesOf(record),
+              Corrected(before, listed.rating_field, listed.rating_value, listed.new_first_name))
+        << what;
+  }
 }
 
 TEST(CorrectionTableTest, EveryRuleMatchesItsRecordAndChangesOnlyItsBytes) {
