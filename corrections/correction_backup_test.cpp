@@ -28,6 +28,7 @@ namespace {
 
 using testing::BackupCallName;
 using testing::Corrected;
+using testing::CorrectedWhere;
 using testing::Database;
 using testing::FaultyFolderBackup;
 using testing::Files;
@@ -35,7 +36,7 @@ using testing::FilesIn;
 using testing::LibraryEntry;
 using testing::PlayerMatching;
 using testing::PlayerWith;
-using testing::SameBytes;
+using testing::SameRecords;
 using testing::ScopedUse;
 
 constexpr int kSlot = 3;
@@ -70,7 +71,10 @@ class CorrectionBackupTest : public ::testing::Test {
     files.fixed_time = kTime;
     EXPECT_EQ(OpenDatabaseLibrary(), 1);
   }
-  ~CorrectionBackupTest() override { CloseDatabaseLibrary(); }
+  ~CorrectionBackupTest() override {
+    EXPECT_TRUE(library.open_files().empty()) << *library.open_files().begin();
+    CloseDatabaseLibrary();
+  }
 
   void Select(const Database& database) {
     dialog.settings.location_slots[kSlot] = database.folder();
@@ -120,10 +124,8 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
   EXPECT_EQ(changes.find("Player 1\""), std::string::npos);
   EXPECT_GE(lines, 7u);
 
-  const std::vector<PlayerRecord> after = database.Read();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    EXPECT_TRUE(SameBytes(after[i], Corrected(records[i]))) << i;
-  }
+  EXPECT_TRUE(
+      SameRecords(database.Read(), CorrectedWhere(records, [](std::size_t) { return true; })));
 }
 
 TEST_F(CorrectionBackupTest, BacksUpOnlyWhenARecordWouldReallyChange) {
@@ -209,13 +211,10 @@ TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite
       EXPECT_EQ(messages.shown, Shown{kBackupFailedMessage}) << what;
       EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 1) << what;  // counting only
       EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0) << what;
+      EXPECT_TRUE(library.open_files().empty()) << what;
       EXPECT_TRUE(BackupsIn(database.path()).empty()) << what;
       EXPECT_EQ(FilesIn(database.path()), before) << what;
-      const std::vector<PlayerRecord> after = database.Read();
-      ASSERT_EQ(after.size(), records.size()) << what;
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        EXPECT_TRUE(SameBytes(after[i], records[i])) << what << ", record " << i;
-      }
+      EXPECT_TRUE(SameRecords(database.Read(), records)) << what;
     }
   }
 }
@@ -235,8 +234,7 @@ TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
 
   EXPECT_EQ(messages.shown, Shown{kBackupFailedMessage});
   EXPECT_TRUE(BackupsIn(database.path()).empty());
-  const std::vector<PlayerRecord> after = database.Read();
-  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameBytes(after[i], records[i]));
+  EXPECT_TRUE(SameRecords(database.Read(), records));
 }
 
 TEST(BackupFolderName, OrdersByTimeThenAttempt) {

@@ -25,13 +25,14 @@ namespace qrv {
 namespace {
 
 using testing::Corrected;
+using testing::CorrectedWhere;
 using testing::Database;
 using testing::FaultInjectingDatabaseLibrary;
 using testing::LibraryEntry;
 using testing::PlayerMatching;
 using testing::PlayerWith;
 using testing::RecordingMessages;
-using testing::SameBytes;
+using testing::SameRecords;
 using testing::ScopedUse;
 
 constexpr int kSlot = 5;
@@ -41,7 +42,11 @@ const std::string kOpenFailed = kOpenFailedMessage;
 class CorrectionPassesTest : public ::testing::Test {
  protected:
   CorrectionPassesTest() { EXPECT_EQ(OpenDatabaseLibrary(), 1); }
-  ~CorrectionPassesTest() override { CloseDatabaseLibrary(); }
+  ~CorrectionPassesTest() override {
+    // Every pass closes what it opened, also when it stopped early.
+    EXPECT_TRUE(library.open_files().empty()) << *library.open_files().begin();
+    CloseDatabaseLibrary();
+  }
 
   // Puts `database` in the dialog's slot, as the settings and the list would.
   void Select(const Database& database) {
@@ -84,20 +89,17 @@ TEST_F(CorrectionPassesTest, CorrectsExactlyTheMatchingRecords) {
   EXPECT_EQ(dialog.matched_count, static_cast<int>(kCorrectionRuleCount));
   EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord),
             static_cast<int>(kCorrectionRuleCount));
-  const std::vector<PlayerRecord> after = database.Read();
-  ASSERT_EQ(after.size(), before.size());
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    // Even records match their rule, odd ones are their near misses.
-    EXPECT_TRUE(SameBytes(after[i], i % 2 == 0 ? Corrected(before[i]) : before[i])) << i;
-  }
+  // Even records match their rule, odd ones are their near misses.
+  const std::vector<PlayerRecord> after =
+      CorrectedWhere(before, [](std::size_t i) { return i % 2 == 0; });
+  EXPECT_TRUE(SameRecords(database.Read(), after));
 
   // A second run matches the same records again and leaves every byte as it was.
   messages.shown.clear();
   dialog.OnMakeCorrections();
   EXPECT_EQ(messages.shown, Messages{kSuccessMessage});
   EXPECT_EQ(dialog.matched_count, static_cast<int>(kCorrectionRuleCount));
-  const std::vector<PlayerRecord> again = database.Read();
-  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(SameBytes(again[i], after[i])) << i;
+  EXPECT_TRUE(SameRecords(database.Read(), after));
 }
 
 TEST_F(CorrectionPassesTest, DatabasesWithoutMatchesAreNeverOpenedForWriting) {
@@ -120,9 +122,7 @@ TEST_F(CorrectionPassesTest, DatabasesWithoutMatchesAreNeverOpenedForWriting) {
     EXPECT_EQ(messages.shown, Messages{kNoMatchMessage});
     EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 2);  // two counting passes only
     EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0);
-    const std::vector<PlayerRecord> after = database.Read();
-    ASSERT_EQ(after.size(), records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameBytes(after[i], records[i]));
+    EXPECT_TRUE(SameRecords(database.Read(), records));
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(CorrectionPassesTest, StopsBeforeOpeningWithoutSelectionOrWithAnotherVers
     EXPECT_EQ(messages.shown, (Messages{c.message, c.message}));
     EXPECT_EQ(dialog.matched_count, 0);
     EXPECT_EQ(library.call_count(), 0);
-    EXPECT_TRUE(SameBytes(c.database->Read()[0], records[0]));
+    EXPECT_TRUE(SameRecords(c.database->Read(), records));
   }
 }
 
@@ -171,7 +171,7 @@ TEST_F(CorrectionPassesTest, AnExclusiveOpenRefusedByAnotherReaderEndsTheCommand
   EXPECT_EQ(messages.shown, Messages{kOpenFailed});
   EXPECT_EQ(dialog.matched_count, 0);
   reader->Close();
-  EXPECT_TRUE(SameBytes(database.Read()[0], records[0]));
+  EXPECT_TRUE(SameRecords(database.Read(), records));
 }
 
 TEST_F(CorrectionPassesTest, ARefusedRewriteNamesItsRecordAndKeepsEarlierCorrections) {
@@ -190,10 +190,8 @@ TEST_F(CorrectionPassesTest, ARefusedRewriteNamesItsRecordAndKeepsEarlierCorrect
   EXPECT_EQ(messages.shown,
             Messages{"Attempt to update player (-10: Quillon Ravensby) failed -- aborting update "
                      "process"});
-  const std::vector<PlayerRecord> after = database.Read();
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_TRUE(SameBytes(after[i], i < 2 ? Corrected(records[i]) : records[i])) << i;
-  }
+  EXPECT_TRUE(
+      SameRecords(database.Read(), CorrectedWhere(records, [](std::size_t i) { return i < 2; })));
   EXPECT_EQ(dialog.matched_count, 2);
 }
 
@@ -281,16 +279,16 @@ TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) 
     EXPECT_EQ(messages.shown, want_shown) << what;
     EXPECT_EQ(messages.output, want_output) << what;
 
-    // A file the failed close left open is closed by ending the library.
+    // Each pass closed the file it opened, whatever failed; only a refused close leaves its
+    // file open, and ending the library closes it.
+    EXPECT_EQ(library.open_files().size(), failing.entry == LibraryEntry::kCloseFile ? 1u : 0u)
+        << what;
     CloseDatabaseLibrary();
     ASSERT_EQ(OpenDatabaseLibrary(), 1);
 
-    const std::vector<PlayerRecord> after = database.Read();
-    ASSERT_EQ(after.size(), records.size()) << what;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      EXPECT_TRUE(SameBytes(after[i], i < corrected ? Corrected(records[i]) : records[i]))
-          << what << ", record " << i;
-    }
+    EXPECT_TRUE(SameRecords(database.Read(),
+                            CorrectedWhere(records, [&](std::size_t i) { return i < corrected; })))
+        << what;
   }
 }
 

@@ -71,6 +71,28 @@ inline bool SameBytes(const PlayerRecord& a, const PlayerRecord& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// `got` holds exactly the records of `want`, byte for byte, in order; the sizes are compared
+// first, so that a short read fails the check rather than the test program.
+inline ::testing::AssertionResult SameRecords(const std::vector<PlayerRecord>& got,
+                                              const std::vector<PlayerRecord>& want) {
+  if (got.size() != want.size()) {
+    return ::testing::AssertionFailure() << got.size() << " records, not " << want.size();
+  }
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (!SameBytes(got[i], want[i])) return ::testing::AssertionFailure() << "record " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// `records` with those at the positions that `corrected` picks as the table corrects them.
+template <typename Picked>
+std::vector<PlayerRecord> CorrectedWhere(std::vector<PlayerRecord> records, Picked corrected) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (corrected(i)) records[i] = Corrected(records[i]);
+  }
+  return records;
+}
+
 // A database folder of version `version` holding a player file with `records`.
 class Database {
  public:

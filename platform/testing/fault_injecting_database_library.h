@@ -1,5 +1,5 @@
 // A DatabaseLibrary wrapper that forwards every call to another library and fails one chosen
-// call with a chosen code, counting calls overall and per entry.
+// call with a chosen code, counting calls overall and per entry, and the files left open.
 //
 // A fault sweep arms it for call 1, 2, 3 ... of a run (overall, or of one entry) until a run
 // ends without the fault firing.
@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "platform/database_library.h"
 #include "platform/testing/library_entry.h"
@@ -48,6 +50,13 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
   }
 
   bool fault_fired() const { return fired_; }
+
+  // The files the wrapped library has open now, by base path, each as often as it was
+  // opened: an OpenFile that the wrapped library carried out with 0 adds its file, a CloseFile
+  // carried out with 0 removes it (whatever code the caller was given), and an End carried out
+  // with 0 closes them all.
+  std::multiset<std::string> open_files() const { return open_files_; }
+
   int call_count() const { return total_calls_; }
   int call_count(LibraryEntry entry) const { return entry_calls_[static_cast<int>(entry)]; }
 
@@ -61,15 +70,28 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
   }
 
   std::int16_t End() override {
-    return Call(LibraryEntry::kEnd, [&] { return wrapped_.End(); });
+    return Call(LibraryEntry::kEnd, [&] {
+      const std::int16_t code = wrapped_.End();
+      if (code == kLibrarySuccess) open_files_.clear();
+      return code;
+    });
   }
 
   std::int16_t OpenFile(FileDefinition& definition) override {
-    return Call(LibraryEntry::kOpenFile, [&] { return wrapped_.OpenFile(definition); });
+    return Call(LibraryEntry::kOpenFile, [&] {
+      const std::int16_t code = wrapped_.OpenFile(definition);
+      if (code == kLibrarySuccess) open_files_.insert(NameOf(definition));
+      return code;
+    });
   }
 
   std::int16_t CloseFile(FileDefinition& definition) override {
-    return Call(LibraryEntry::kCloseFile, [&] { return wrapped_.CloseFile(definition); });
+    return Call(LibraryEntry::kCloseFile, [&] {
+      const std::int16_t code = wrapped_.CloseFile(definition);
+      const auto open = open_files_.find(NameOf(definition));
+      if (code == kLibrarySuccess && open != open_files_.end()) open_files_.erase(open);
+      return code;
+    });
   }
 
   std::int16_t FirstRecord(std::int16_t index_file_number, void* buffer) override {
@@ -95,6 +117,10 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
     FaultTiming timing;
   };
 
+  static std::string NameOf(const FileDefinition& definition) {
+    return definition.file_name != nullptr ? definition.file_name : "";
+  }
+
   template <typename Forward>
   std::int16_t Call(LibraryEntry entry, Forward forward) {
     ++total_calls_;
@@ -114,6 +140,7 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
   bool fired_ = false;
   int total_calls_ = 0;
   std::array<int, kLibraryEntryCount> entry_calls_{};
+  std::multiset<std::string> open_files_;
 };
 
 }  // namespace qrv::testing
