@@ -76,6 +76,24 @@ TEST(SortedList, TheSelectionFollowsItsEntryAndResetClearsIt) {
   EXPECT_EQ(list.GetCurSel(), DatabaseList::kError);
 }
 
+TEST(SortedList, IndexesFromZeroToTheCountLessOneAreEntries) {
+  SortedList list;
+  for (const char* text : {"A", "B", "C"}) list.AddString(text);
+  const int count = list.GetCount();
+  ASSERT_EQ(count, 3);
+  for (const int index : {-2, -1, 0, count - 1, count, count + 1}) {
+    const bool entry = index >= 0 && index <= 2;
+    EXPECT_EQ(list.GetText(index), entry ? std::string(1, static_cast<char>('A' + index)) : "")
+        << index;
+    EXPECT_EQ(list.SetItemData(index, 50 + index), entry ? 0 : DatabaseList::kError) << index;
+    EXPECT_EQ(list.GetItemData(index), entry ? 50 + index : DatabaseList::kError) << index;
+    list.SetCurSel(1);
+    EXPECT_EQ(list.SetCurSel(index), entry ? index : DatabaseList::kError) << index;
+    // Out of range leaves the selection, except -1, which clears it.
+    EXPECT_EQ(list.GetCurSel(), entry ? index : index == -1 ? DatabaseList::kError : 1) << index;
+  }
+}
+
 struct SelectCase {
   const char* prefix;
   int start;
@@ -101,6 +119,11 @@ TEST(SortedList, SelectsTheFirstEntryThatBeginsWithTheText) {
       {"e", -1, 0},
       {"f:", -1, 1},
       {"[", -1, 0},
+      // A start at the last entry or past it searches from the top: the search begins after
+      // the start and wraps round, so the first entry comes first.
+      {"[", 4, 0},
+      {"[", 5, 0},
+      {"[", 6, 0},
   };
   for (const SelectCase& c : cases) {
     list.SetCurSel(1);
