@@ -1,12 +1,14 @@
 // A folder of its own for a test, removed with everything in it when the test ends.
 #pragma once
 
-#include <atomic>
-#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -14,12 +16,25 @@ namespace qrv::testing {
 
 class TempFolder {
  public:
+  // A new folder under the system's temporary folder. Its name is random, and the folder is
+  // made only where nothing of that name exists (the check and the making are one step), so
+  // tests running at once, in this process or in others, never share a folder or remove
+  // another's.
   TempFolder() {
-    static std::atomic<int> sequence{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            ("qrv-" + std::to_string(stamp) + "-" + std::to_string(sequence++));
-    std::filesystem::create_directories(path_);
+    static std::random_device random;
+    const std::filesystem::path parent = std::filesystem::temp_directory_path();
+    for (;;) {
+      const std::uint64_t name = (std::uint64_t{random()} << 32) ^ random();
+      path_ = parent / ("qrv-" + std::to_string(name));
+      std::error_code error;
+      if (std::filesystem::create_directory(path_, error)) return;
+      if (error) {
+        // Without a folder no test of this program can run.
+        std::fprintf(stderr, "cannot make a folder in %s: %s\n", parent.string().c_str(),
+                     error.message().c_str());
+        std::abort();
+      }
+    }
   }
   ~TempFolder() {
     std::error_code ignored;
