@@ -4,4 +4,4 @@ add_library(qrv_folder_backup STATIC ${QRV_PLATFORM}/folder_backup_${QRV_PLATFOR
 target_link_libraries(qrv_folder_backup PUBLIC qrv_platform_path)
 
 qrv_add_test(folder_backup_test SOURCES folder_backup_test.cpp
-             LIBRARIES qrv_folder_backup qrv_isam_files)
+             LIBRARIES qrv_folder_backup qrv_isam_files qrv_open_handles)

@@ -9,10 +9,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/file_layer.h"
+#include "platform/testing/open_handles.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
@@ -151,6 +153,67 @@ TEST(FolderBackup, ProbesWhetherAFileIsOpenAnywhere) {
     HeldFile after_probe(path, FileAccess::kReadWriteExclusive);  // nothing of the probe holds it
   }
   EXPECT_EQ(Backup().ProbeUnused(folder.WindowsPath("missing")), BackupResult::kNotFound);
+}
+
+TEST(FolderBackup, EveryCallClosesWhatItOpenedWhateverItsOutcome) {
+  testing::TempFolder folder;
+  folder.Write("qrvplyr.dat", Noise(70000));
+  folder.Write("held.dat", "held");
+  folder.Write("taken", "mine");
+  const std::string source = folder.WindowsPath("qrvplyr.dat");
+  const std::string held_path = folder.WindowsPath("held.dat");
+  HeldFile writer(held_path, FileAccess::kReadWriteExclusive);
+  std::vector<std::string> names;
+  struct Case {
+    const char* what;
+    std::function<BackupResult()> call;
+    BackupResult expected;
+  } cases[] = {
+      {"copy", [&] { return Backup().CopyFile(source, folder.WindowsPath("copy")); },
+       BackupResult::kOk},
+      {"copy onto a file", [&] { return Backup().CopyFile(source, folder.WindowsPath("taken")); },
+       BackupResult::kExists},
+      {"copy of a missing file",
+       [&] { return Backup().CopyFile(folder.WindowsPath("missing"), folder.WindowsPath("m")); },
+       BackupResult::kNotFound},
+      {"copy from a writer",
+       [&] { return Backup().CopyFile(held_path, folder.WindowsPath("held.copy")); },
+       BackupResult::kInUse},
+      {"new file", [&] { return Backup().WriteNewFile(folder.WindowsPath("text"), "a\r\n"); },
+       BackupResult::kOk},
+      {"new file onto a file",
+       [&] { return Backup().WriteNewFile(folder.WindowsPath("taken"), "x"); },
+       BackupResult::kExists},
+      {"probe", [&] { return Backup().ProbeUnused(source); }, BackupResult::kOk},
+      {"probe of a held file", [&] { return Backup().ProbeUnused(held_path); },
+       BackupResult::kInUse},
+      {"probe of a missing file", [&] { return Backup().ProbeUnused(folder.WindowsPath("none")); },
+       BackupResult::kNotFound},
+      {"list files", [&] { return Backup().ListFiles(folder.WindowsPath(), &names); },
+       BackupResult::kOk},
+      {"list folders", [&] { return Backup().ListFolders(folder.WindowsPath(), &names); },
+       BackupResult::kOk},
+      {"list a missing folder",
+       [&] { return Backup().ListFiles(folder.WindowsPath("none"), &names); },
+       BackupResult::kNotFound},
+      {"make a folder", [&] { return Backup().MakeFolder(folder.WindowsPath("sub")); },
+       BackupResult::kOk},
+      {"make a folder that exists", [&] { return Backup().MakeFolder(folder.WindowsPath("sub")); },
+       BackupResult::kExists},
+      {"replace",
+       [&] { return Backup().ReplaceFile(folder.WindowsPath("copy"), folder.WindowsPath("text")); },
+       BackupResult::kOk},
+      {"remove", [&] { return Backup().RemoveFile(folder.WindowsPath("text")); },
+       BackupResult::kOk},
+      {"remove a folder", [&] { return Backup().RemoveFolder(folder.WindowsPath("sub")); },
+       BackupResult::kOk},
+  };
+  for (const Case& c : cases) {
+    const long before = testing::OpenHandleCount();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(c.call(), c.expected) << c.what;
+    EXPECT_EQ(testing::OpenHandleCount(), before) << c.what;
+  }
 }
 
 TEST(FolderBackup, ReplacesAFileByRenaming) {

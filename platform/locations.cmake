@@ -8,7 +8,8 @@ target_link_libraries(qrv_ini_reader PUBLIC qrv_unshared_file)
 
 add_library(qrv_sorted_list STATIC sorted_list.cpp)
 
-qrv_add_test(unshared_file_test SOURCES unshared_file_test.cpp LIBRARIES qrv_unshared_file)
+qrv_add_test(unshared_file_test SOURCES unshared_file_test.cpp
+             LIBRARIES qrv_unshared_file qrv_open_handles)
 qrv_add_test(ini_reader_test SOURCES ini_reader_test.cpp LIBRARIES qrv_ini_reader)
 qrv_add_test(sorted_list_test SOURCES sorted_list_test.cpp LIBRARIES qrv_sorted_list)
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/testing/open_handles.h"
 #include "platform/testing/temp_folder.h"
 
 #ifdef _WIN32
@@ -45,6 +46,20 @@ TEST(UnsharedFile, OpensNoMissingFileAndNoFolder) {
   EXPECT_EQ(OpenUnsharedFile(folder.WindowsPath("missing") + "\\VER"), nullptr);
 }
 
+TEST(UnsharedFile, EveryOpenIsClosedWhenItFailsOrItsFileGoes) {
+  testing::TempFolder folder;
+  folder.Write("VER", "\x0B");
+  std::filesystem::create_directories(folder.path() / "folder");
+  for (const char* name : {"VER", "missing", "folder"}) {
+    const long before = testing::OpenHandleCount();
+    ASSERT_GT(before, 0);
+    std::unique_ptr<UnsharedFile> file = OpenUnsharedFile(folder.WindowsPath(name));
+    EXPECT_EQ(file != nullptr, std::string(name) == "VER") << name;
+    file.reset();
+    EXPECT_EQ(testing::OpenHandleCount(), before) << name;
+  }
+}
+
 #ifdef _WIN32
 HANDLE OpenShared(const std::string& path, DWORD share) {
   return CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
@@ -76,7 +91,9 @@ TEST(UnsharedFile, DoesNotWaitOnAFifo) {
   testing::TempFolder folder;
   const std::string fifo = (folder.path() / "VER").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const long before = testing::OpenHandleCount();
   EXPECT_EQ(OpenUnsharedFile(folder.WindowsPath("VER")), nullptr);
+  EXPECT_EQ(testing::OpenHandleCount(), before);  // the FIFO opened, and was let go again
 }
 
 TEST(UnsharedFile, MapsBackslashesToSlashes) {
