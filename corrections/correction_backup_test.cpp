@@ -14,6 +14,7 @@
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
+#include "corrections/testing/told_texts.h"
 #include "isam/engine_library.h"
 #include "platform/database_library.h"
 #include "platform/file_layer.h"
@@ -25,6 +26,8 @@
 
 namespace qrv {
 namespace {
+
+namespace told = testing::told;
 
 using testing::BackupCallName;
 using testing::Corrected;
@@ -103,7 +106,7 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
 
   dialog.OnMakeCorrections();
 
-  EXPECT_EQ(messages.shown, Shown{kSuccessMessage});
+  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
   EXPECT_EQ(dialog.matched_count, 3);
   ASSERT_EQ(BackupsIn(database.path()), std::vector<std::string>{kBackupName});
   Files backup = FilesIn(database.path() / kBackupName);
@@ -138,13 +141,13 @@ TEST_F(CorrectionBackupTest, BacksUpOnlyWhenARecordWouldReallyChange) {
   } cases[] = {
       {"one of two matches changes",
        {Corrected(PlayerMatching(1, rule)), PlayerMatching(2, rule)},
-       kSuccessMessage,
+       told::kSuccess,
        1},
       {"every match corrected already",
        {Corrected(PlayerMatching(1, rule)), Corrected(PlayerMatching(2, CorrectionTable()[6]))},
-       kSuccessMessage,
+       told::kSuccess,
        0},
-      {"no match", {PlayerWith(1, 1, 0, 0, kStintOnlyTeam)}, kNoMatchMessage, 0},
+      {"no match", {PlayerWith(1, 1, 0, 0, kStintOnlyTeam)}, told::kNoMatch, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,7 +178,7 @@ TEST_F(CorrectionBackupTest, ANameThatIsTakenIsNeverReused) {
 
   dialog.OnMakeCorrections();
 
-  EXPECT_EQ(messages.shown, Shown{kSuccessMessage});
+  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
   EXPECT_EQ(BackupsIn(database.path()),
             (std::vector<std::string>{name, name + "-2", name + "-3", name + "-4"}));
   EXPECT_EQ(FilesIn(database.path() / name), (Files{{"qrvplyr.dat", "an older backup"}}));
@@ -201,14 +204,14 @@ TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite
 
       dialog.OnMakeCorrections();
       if (!files.fault_fired()) {
-        EXPECT_EQ(messages.shown, Shown{kSuccessMessage});
+        EXPECT_EQ(messages.shown, Shown{told::kSuccess});
         EXPECT_GE(n, 5);  // listed, folder made, two files copied, changes written
         break;
       }
       const std::string what =
           "call " + std::to_string(n) + " (" + BackupCallName(files.calls()[n - 1]) +
           (timing == FaultyFolderBackup::Timing::kAfterCall ? ", after it)" : ")");
-      EXPECT_EQ(messages.shown, Shown{kBackupFailedMessage}) << what;
+      EXPECT_EQ(messages.shown, Shown{told::kBackupFailed}) << what;
       EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 1) << what;  // counting only
       EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0) << what;
       EXPECT_TRUE(library.open_files().empty()) << what;
@@ -232,7 +235,7 @@ TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
   dialog.OnMakeCorrections();
   PlatformFileLayer().Close(held);
 
-  EXPECT_EQ(messages.shown, Shown{kBackupFailedMessage});
+  EXPECT_EQ(messages.shown, Shown{told::kBackupFailed});
   EXPECT_TRUE(BackupsIn(database.path()).empty());
   EXPECT_TRUE(SameRecords(database.Read(), records));
 }

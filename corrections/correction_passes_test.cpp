@@ -11,6 +11,7 @@
 
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
+#include "corrections/testing/told_texts.h"
 #include "isam/engine_library.h"
 #include "isam/isam_build.h"
 #include "isam/isam_file.h"
@@ -23,6 +24,8 @@
 
 namespace qrv {
 namespace {
+
+namespace told = testing::told;
 
 using testing::Corrected;
 using testing::CorrectedWhere;
@@ -37,7 +40,7 @@ using testing::ScopedUse;
 
 constexpr int kSlot = 5;
 constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
-const std::string kOpenFailed = kOpenFailedMessage;
+const std::string kOpenFailed = told::kOpenFailed;
 
 class CorrectionPassesTest : public ::testing::Test {
  protected:
@@ -84,7 +87,7 @@ TEST_F(CorrectionPassesTest, CorrectsExactlyTheMatchingRecords) {
 
   dialog.OnMakeCorrections();
 
-  EXPECT_EQ(messages.shown, Messages{kSuccessMessage});
+  EXPECT_EQ(messages.shown, Messages{told::kSuccess});
   EXPECT_TRUE(messages.output.empty());
   EXPECT_EQ(dialog.matched_count, static_cast<int>(kCorrectionRuleCount));
   EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord),
@@ -97,7 +100,7 @@ TEST_F(CorrectionPassesTest, CorrectsExactlyTheMatchingRecords) {
   // A second run matches the same records again and leaves every byte as it was.
   messages.shown.clear();
   dialog.OnMakeCorrections();
-  EXPECT_EQ(messages.shown, Messages{kSuccessMessage});
+  EXPECT_EQ(messages.shown, Messages{told::kSuccess});
   EXPECT_EQ(dialog.matched_count, static_cast<int>(kCorrectionRuleCount));
   EXPECT_TRUE(SameRecords(database.Read(), after));
 }
@@ -119,7 +122,7 @@ TEST_F(CorrectionPassesTest, DatabasesWithoutMatchesAreNeverOpenedForWriting) {
     EXPECT_EQ(dialog.matched_count, 0);
     dialog.OnMakeCorrections();
 
-    EXPECT_EQ(messages.shown, Messages{kNoMatchMessage});
+    EXPECT_EQ(messages.shown, Messages{told::kNoMatch});
     EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 2);  // two counting passes only
     EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0);
     EXPECT_TRUE(SameRecords(database.Read(), records));
@@ -136,10 +139,10 @@ TEST_F(CorrectionPassesTest, StopsBeforeOpeningWithoutSelectionOrWithAnotherVers
     std::intptr_t item_data;
     const char* message;
   } cases[] = {
-      {&database, false, kSlot, kNoSelectionMessage},
-      {&database, true, DatabaseList::kError, kNoSelectionMessage},
-      {&database, true, kLocationSlotCount, kNoSelectionMessage},
-      {&other_version, true, kSlot, kWrongVersionMessage},
+      {&database, false, kSlot, told::kNoSelection},
+      {&database, true, DatabaseList::kError, told::kNoSelection},
+      {&database, true, kLocationSlotCount, told::kNoSelection},
+      {&other_version, true, kSlot, told::kWrongVersion},
   };
   for (const Case& c : cases) {
     Select(*c.database);
@@ -255,8 +258,8 @@ TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) 
         break;
       case LibraryEntry::kFirstRecord:
       case LibraryEntry::kNextRecord:
-        want_shown = {kReadErrorMessage};
-        want_output = {kReadErrorLine};
+        want_shown = {told::kReadError};
+        want_output = {told::kReadErrorLine};
         corrected = failing.applying ? failing.record : 0;
         break;
       case LibraryEntry::kRewriteRecord: {
@@ -270,7 +273,7 @@ TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) 
       case LibraryEntry::kCloseFile:
         // The close's result is not used. A counting file the library kept open keeps the
         // exclusive open out; an applying pass has done all its work.
-        want_shown = {failing.applying ? kSuccessMessage : kOpenFailed};
+        want_shown = {failing.applying ? told::kSuccess : kOpenFailed};
         corrected = failing.applying ? records.size() : 0;
         break;
       default:

@@ -10,6 +10,7 @@
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
 #include "corrections/testing/fixed_selection_list.h"
+#include "corrections/testing/told_texts.h"
 #include "platform/folder_backup.h"
 #include "platform/testing/memory_unshared_files.h"
 #include "platform/testing/recording_database_library.h"
@@ -19,6 +20,8 @@
 
 namespace qrv {
 namespace {
+
+namespace told = testing::told;
 
 using testing::kInputDiscarded;
 using testing::kWaitBegun;
@@ -162,8 +165,8 @@ class CorrectionWaitTest : public ::testing::Test {
 };
 
 TEST_F(CorrectionWaitTest, TheWorkWaitsAndEveryMessageFollowsDiscardedInput) {
-  const std::string read_error_line(kReadErrorLine);
-  const std::string no_selection(kNoSelectionMessage);
+  const std::string read_error_line(told::kReadErrorLine);
+  const std::string no_selection(told::kNoSelection);
   struct Case {
     const char* name;
     std::function<void(CorrectionWaitTest&)> arrange;
@@ -172,10 +175,10 @@ TEST_F(CorrectionWaitTest, TheWorkWaitsAndEveryMessageFollowsDiscardedInput) {
       {"corrected",
        [](CorrectionWaitTest& t) { t.library.records = {PlayerMatching(1, CorrectionTable()[0])}; },
        {kWaitBegun, kLibraryCalls, kBackupCalls, kLibraryCalls, kInputDiscarded,
-        std::string("message: ") + kSuccessMessage, kWaitBegun, kInputDiscarded}},
+        std::string("message: ") + told::kSuccess, kWaitBegun, kInputDiscarded}},
       {"no match",
        [](CorrectionWaitTest&) {},
-       {kWaitBegun, kLibraryCalls, kInputDiscarded, std::string("message: ") + kNoMatchMessage,
+       {kWaitBegun, kLibraryCalls, kInputDiscarded, std::string("message: ") + told::kNoMatch,
         kWaitBegun, kInputDiscarded}},
       // The output line goes out at once; only the message box waits for the dropped input.
       // The pass closes its file after the message, inside the wait again.
@@ -186,7 +189,7 @@ TEST_F(CorrectionWaitTest, TheWorkWaitsAndEveryMessageFollowsDiscardedInput) {
          t.library.ScriptResult(LibraryEntry::kNextRecord, kLibraryError);
        },
        {kWaitBegun, kLibraryCalls, kBackupCalls, kLibraryCalls, "output: " + read_error_line,
-        kInputDiscarded, std::string("message: ") + kReadErrorMessage, kWaitBegun, kLibraryCalls,
+        kInputDiscarded, std::string("message: ") + told::kReadError, kWaitBegun, kLibraryCalls,
         kInputDiscarded}},
       // The player-file layer's own message of a refused exclusive open.
       {"exclusive open refused",
@@ -196,7 +199,7 @@ TEST_F(CorrectionWaitTest, TheWorkWaitsAndEveryMessageFollowsDiscardedInput) {
          t.library.ScriptResult(LibraryEntry::kOpenFile, kLibraryError);
        },
        {kWaitBegun, kLibraryCalls, kBackupCalls, kLibraryCalls, kInputDiscarded,
-        std::string("message: ") + kOpenFailedMessage, kWaitBegun, kInputDiscarded}},
+        std::string("message: ") + told::kOpenFailed, kWaitBegun, kInputDiscarded}},
       {"no selection",
        [](CorrectionWaitTest& t) { t.dialog.list.selected = false; },
        {kWaitBegun, kInputDiscarded, "message: " + no_selection, kWaitBegun, kInputDiscarded}},

@@ -1,0 +1,19 @@
+// What the correction command tells the user, word for word, written out here apart from the
+// program's own constants, so that a changed word in either makes the tests fail.
+#pragma once
+
+namespace qrv::testing::told {
+
+inline constexpr const char kNoMatch[] =
+    "No matching players found -- the selected database does not appear to be based on the "
+    "zt2019 Season";
+inline constexpr const char kSuccess[] = "The corrected ratings have been applied successfully.";
+inline constexpr const char kNoSelection[] = "No database selected";
+inline constexpr const char kWrongVersion[] = "The selected database is not in version 11 format.";
+inline constexpr const char kOpenFailed[] = "Unable to open QRVPLYR file";
+inline constexpr const char kReadError[] = "Unable to read player database";
+inline constexpr const char kReadErrorLine[] = "Unable to read player database\n";
+inline constexpr const char kBackupFailed[] =
+    "Unable to back up the player database -- no corrections were made";
+
+}  // namespace qrv::testing::told
