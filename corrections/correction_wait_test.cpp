@@ -146,7 +146,7 @@ class NotingMessages final : public Messages {
 class CorrectionWaitTest : public ::testing::Test {
  public:
   CorrectionWaitTest() {
-    files.Add(std::string(kFolder) + "\\VER", std::string(1, static_cast<char>(kWantedVersion)));
+    files.Add(std::string(kFolder) + "\\VER", "\x0B");  // the game's current format, 11
     dialog.settings.location_slots[kSlot] = kFolder;
   }
 

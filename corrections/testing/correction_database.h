@@ -93,11 +93,16 @@ std::vector<PlayerRecord> CorrectedWhere(std::vector<PlayerRecord> records, Pick
   return records;
 }
 
-// A database folder of version `version` holding a player file with `records`.
+// A database folder of version `version` holding a player file with `records`. The folder is
+// laid out as the game lays it out, with its own names and numbers rather than the program's
+// constants: VER holds the version byte (the game's current format is 11), and the player
+// file is "qrvplyr".
 class Database {
  public:
+  static constexpr std::uint8_t kGameVersion = 11;
+
   Database(const std::string& name, const std::vector<PlayerRecord>& records,
-           std::uint8_t version = kWantedVersion)
+           std::uint8_t version = kGameVersion)
       : folder_(temp_.path() / name) {
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "VER", std::ios::binary).put(static_cast<char>(version));
@@ -112,7 +117,7 @@ class Database {
   }
   std::string folder() const { return folder_.string(); }
   const std::filesystem::path& path() const { return folder_; }
-  std::string base() const { return (folder_ / kPlayerFileName).string(); }
+  std::string base() const { return (folder_ / "qrvplyr").string(); }
 
   // Every record in key order, read through the engine.
   std::vector<PlayerRecord> Read() const {

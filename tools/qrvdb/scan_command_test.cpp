@@ -58,7 +58,7 @@ class ScanCommandTest : public ::testing::Test {
                               records.size() * sizeof(PlayerRecord)),
               kIsamOk);
   }
-  std::string base() const { return (folder / kPlayerFileName).string(); }
+  std::string base() const { return (folder / "qrvplyr").string(); }
 
   testing::TempFolder temp;
   const std::filesystem::path folder = temp.path();
