@@ -5,3 +5,6 @@ target_link_libraries(qrv_folder_backup PUBLIC qrv_platform_path)
 
 qrv_add_test(folder_backup_test SOURCES folder_backup_test.cpp
              LIBRARIES qrv_folder_backup qrv_isam_files qrv_open_handles)
+if(NOT WIN32)
+  target_link_libraries(folder_backup_test PRIVATE qrv_sync_log)
+endif()

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_layer.h"
 #include "platform/testing/open_handles.h"
+#include "platform/testing/sync_log.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
@@ -215,6 +217,50 @@ TEST(FolderBackup, EveryCallClosesWhatItOpenedWhateverItsOutcome) {
     EXPECT_EQ(testing::OpenHandleCount(), before) << c.what;
   }
 }
+
+#ifndef _WIN32
+// Each call that makes, renames or removes something has made it durable when it returns: a
+// new file's bytes once they are all written, then the entry in its folder.
+TEST(FolderBackup, MakesWhatItChangesDurableBeforeItReturns) {
+  testing::TempFolder folder;
+  const std::string source_bytes = Noise(70000);
+  folder.Write("qrvplyr.dat", source_bytes);
+  folder.Write("old", "old bytes");
+  const std::string here = std::filesystem::canonical(folder.path()).string();
+  struct Case {
+    const char* what;
+    std::function<BackupResult()> call;
+    std::vector<std::pair<std::string, std::uint64_t>> synced;  // folders: size not compared
+  } cases[] = {
+      {"copy",
+       [&] {
+         return Backup().CopyFile(folder.WindowsPath("qrvplyr.dat"), folder.WindowsPath("c"));
+       },
+       {{here + "/c", source_bytes.size()}, {here, 0}}},
+      {"new file",
+       [&] { return Backup().WriteNewFile(folder.WindowsPath("t"), "a\r\nb\r\n"); },
+       {{here + "/t", 6}, {here, 0}}},
+      {"folder", [&] { return Backup().MakeFolder(folder.WindowsPath("sub")); }, {{here, 0}}},
+      {"copy into the new folder",
+       [&] { return Backup().CopyFile(folder.WindowsPath("old"), folder.WindowsPath("sub\\o")); },
+       {{here + "/sub/o", 9}, {here + "/sub", 0}}},
+      {"replace",
+       [&] { return Backup().ReplaceFile(folder.WindowsPath("c"), folder.WindowsPath("old")); },
+       {{here, 0}}},
+      {"remove", [&] { return Backup().RemoveFile(folder.WindowsPath("t")); }, {{here, 0}}},
+  };
+  for (const Case& c : cases) {
+    testing::ClearSyncLog();
+    ASSERT_EQ(c.call(), BackupResult::kOk) << c.what;
+    std::vector<std::pair<std::string, std::uint64_t>> synced;
+    for (const testing::SyncedFile& file : testing::SyncLog()) {
+      const bool is_folder = std::filesystem::is_directory(file.path);
+      synced.emplace_back(file.path, is_folder ? 0 : file.size);
+    }
+    EXPECT_EQ(synced, c.synced) << c.what;
+  }
+}
+#endif
 
 TEST(FolderBackup, ReplacesAFileByRenaming) {
   testing::TempFolder folder;
