@@ -10,10 +10,13 @@ pidfile="$state/xvfb.pid"
 displayfile="$state/display"
 mkdir -p "$state"
 
-# Whether the server that the state names runs: its pid is an Xvfb's, and its number is known.
+# Whether the server that the state names runs: its number is known and its pid is a live
+# Xvfb's (a server that ended may stay a zombie where nothing reaps it).
 running() {
   [ -f "$pidfile" ] && [ -s "$displayfile" ] || return 1
-  [ "$(cat "/proc/$(cat "$pidfile")/comm" 2>/dev/null)" = Xvfb ]
+  status=/proc/$(cat "$pidfile")/status
+  grep -qx 'Name:[[:space:]]*Xvfb' "$status" 2>/dev/null &&
+    ! grep -q '^State:[[:space:]]*Z' "$status"
 }
 
 case "$action" in
