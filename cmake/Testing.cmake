@@ -8,31 +8,32 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 if(CMAKE_CROSSCOMPILING)
-  set(QRV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  set(QRV_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${QRV_WINEPREFIX})
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QRV_WINE_RUN})
   set(QRV_TEST_LABEL wine)
 
-  # One private X server per build tree. Every Wine process of the prefix gets it, windowed or
-  # not: the prefix's desktop process takes the display of whichever program starts it first,
-  # and without one later windowed programs could not open their windows.
-  string(MD5 build_hash ${CMAKE_BINARY_DIR})
-  string(SUBSTRING ${build_hash} 0 2 display_hex)
-  math(EXPR QRV_DISPLAY_NUMBER "0x${display_hex} + 100")
-  set(QRV_DISPLAY ":${QRV_DISPLAY_NUMBER}")
+  # One private X server per build tree, on the display number that xvfb.sh finds free when
+  # the run starts; it writes the number to QRV_DISPLAY_FILE. Every Wine process of the
+  # prefix gets it, windowed or not: the prefix's desktop process takes the display of
+  # whichever program starts it first, and without one later windowed programs could not
+  # open their windows.
   set(xvfb_state ${CMAKE_BINARY_DIR}/xvfb)
-  add_test(NAME xvfb_start
-           COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh start ${QRV_DISPLAY_NUMBER} ${xvfb_state})
+  set(QRV_DISPLAY_FILE ${xvfb_state}/display)
+  add_test(NAME xvfb_start COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh start ${xvfb_state})
   set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb LABELS "wine;e2e")
-  add_test(NAME xvfb_stop
-           COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh stop ${QRV_DISPLAY_NUMBER} ${xvfb_state})
+  add_test(NAME xvfb_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/xvfb.sh stop ${xvfb_state})
   set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb LABELS "wine;e2e")
+
+  # QRV_WINE_SCRIPT PREFIX ...: wine-run.sh on that X server, for any prefix;
+  # QRV_WINE_RUN ...: the same in the prefix of the tests, which runs every test program.
+  set(QRV_WINE_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh --display-from ${QRV_DISPLAY_FILE})
+  set(QRV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(QRV_WINE_RUN ${QRV_WINE_SCRIPT} ${QRV_WINEPREFIX})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QRV_WINE_RUN})
 
   # The prefix is made once for the whole run and its wineserver stopped at the end, before
   # the X server its windows used.
   add_test(NAME wine_prefix_init COMMAND ${QRV_WINE_RUN} --init)
   set_tests_properties(wine_prefix_init PROPERTIES FIXTURES_SETUP wine_prefix
-                       FIXTURES_REQUIRED xvfb ENVIRONMENT DISPLAY=${QRV_DISPLAY} LABELS "wine;e2e")
+                       FIXTURES_REQUIRED xvfb LABELS "wine;e2e")
   add_test(NAME wine_prefix_stop COMMAND ${QRV_WINE_RUN} --stop)
   set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine_prefix
                        FIXTURES_REQUIRED xvfb LABELS "wine;e2e")
@@ -48,7 +49,6 @@ function(qrv_add_test name)
   add_test(NAME ${name} COMMAND ${name} ${arg_ARGS})
   set_tests_properties(${name} PROPERTIES LABELS ${QRV_TEST_LABEL} TIMEOUT 600)
   if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine_prefix;xvfb"
-                         ENVIRONMENT DISPLAY=${QRV_DISPLAY})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine_prefix;xvfb")
   endif()
 endfunction()

@@ -1,9 +1,19 @@
 #!/bin/sh
 # Runs a cross-built program under Wine in a private prefix of the build tree.
-#   wine-run.sh PREFIX PROGRAM [ARG...]   run PROGRAM (the prefix is made on first use)
-#   wine-run.sh PREFIX --init             make the prefix if it is not there yet
-#   wine-run.sh PREFIX --stop             stop this prefix's wineserver, and only that one
+#   wine-run.sh [--display-from FILE] PREFIX PROGRAM [ARG...]
+#                                         run PROGRAM (the prefix is made on first use)
+#   wine-run.sh [--display-from FILE] PREFIX --init
+#                                         make the prefix if it is not there yet
+#   wine-run.sh [--display-from FILE] PREFIX --stop
+#                                         stop this prefix's wineserver, and only that one
+# With --display-from, Wine's windows go to the X display named in FILE (":N", as
+# cmake/xvfb.sh writes it for the build tree's X server), whatever DISPLAY was.
 set -eu
+display_file=
+if [ "${1:-}" = --display-from ]; then
+  display_file=$2
+  shift 2
+fi
 prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
@@ -38,8 +48,19 @@ init_prefix() {
   ) 9>"$prefix.lock"
 }
 
+# DISPLAY := the display that $display_file names, when one is given; stopping needs none.
+use_display() {
+  [ -n "$display_file" ] || return 0
+  if [ ! -s "$display_file" ]; then
+    echo "wine-run.sh: no X display in $display_file (the build tree's X server is not running)" >&2
+    exit 1
+  fi
+  DISPLAY=$(cat "$display_file")
+  export DISPLAY
+}
+
 case "${1:-}" in
-  --init) init_prefix ;;
+  --init) use_display; init_prefix ;;
   --stop) [ -d "$prefix" ] && wineserver -k 2>/dev/null || true ;;
-  *) init_prefix; exec wine "$@" ;;
+  *) use_display; init_prefix; exec wine "$@" ;;
 esac

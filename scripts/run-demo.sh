@@ -18,25 +18,23 @@ cmake --build --preset win32 --target zt2019fix qrvdb qrv_standin_stdcall qrv_e2
 # desktop process of this one is started with this run's display.
 prefix=$build/wineprefix-demo
 wine_run() { "$root/cmake/wine-run.sh" "$prefix" "$@"; }
-# Without a display, a private X server for this run, found free and stopped at the end.
-# It comes first, so that every Wine process of the run, Wine's own included, has a display.
+# Without a display, a private X server for this run, on a display number that it finds free,
+# stopped at the end. It comes first, so that every Wine process of the run, Wine's own
+# included, has a display.
 headless=no
 if [ -z "${DISPLAY:-}" ]; then
   headless=yes
-  number=99
-  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-    number=$((number + 1))
-  done
   state=$build/demo-run
   rm -rf "$state"
   mkdir -p "$state"
-  "$root/cmake/xvfb.sh" start "$number" "$state"
+  "$root/cmake/xvfb.sh" start "$state"
   stop() {
     wine_run --stop
-    "$root/cmake/xvfb.sh" stop "$number" "$state"
+    "$root/cmake/xvfb.sh" stop "$state"
   }
   trap stop EXIT
-  export DISPLAY=:$number
+  DISPLAY=$(cat "$state/display")
+  export DISPLAY
 fi
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win32
@@ -84,7 +82,7 @@ if [ "$headless" = no ]; then
 fi
 
 screenshot=$build/demo-screenshot.png
-echo "run-demo: no display; running the utility on a private X server (:$number)"
+echo "run-demo: no display; running the utility on a private X server ($DISPLAY)"
 echo "run-demo: the zt2019 database before, as qrvdb scan reports it:"
 scan
 

@@ -246,18 +246,16 @@ TEST_F(ResourcesTest, AboutBoxTemplate) {
   EXPECT_EQ(t.caption, "About zt2019 v11 patch");
   EXPECT_EQ(t.font, "MS Sans Serif");
   EXPECT_EQ(t.point_size, 8);
-  ASSERT_EQ(t.controls.size(), 4u);
-  const std::string notice = t.controls[3].text.text;
-  EXPECT_FALSE(notice.empty());
   ExpectControls(
-      t, {
-             {kStatic, IDC_STATIC, nullptr, IDR_MAINFRAME, 11, 17, 20, 20, kVisibleChild | SS_ICON},
-             {kStatic, IDC_STATIC, "zt2019 v11 Season Patch", 0, 40, 10, 119, 8,
-              kVisibleChild | WS_GROUP | SS_LEFT | SS_NOPREFIX},
-             {kButton, IDOK, "OK", 0, 178, 7, 50, 14, kDefaultButton | WS_GROUP},
-             {kStatic, IDC_STATIC, notice.c_str(), 0, 40, 25, 128, 19,
-              kVisibleChild | WS_GROUP | SS_LEFT},
-         });
+      t,
+      {
+          {kStatic, IDC_STATIC, nullptr, IDR_MAINFRAME, 11, 17, 20, 20, kVisibleChild | SS_ICON},
+          {kStatic, IDC_STATIC, "zt2019 v11 Season Patch", 0, 40, 10, 119, 8,
+           kVisibleChild | WS_GROUP | SS_LEFT | SS_NOPREFIX},
+          {kButton, IDOK, "OK", 0, 178, 7, 50, 14, kDefaultButton | WS_GROUP},
+          {kStatic, IDC_STATIC, "Free to copy and share.  Please keep a backup of your databases.",
+           0, 40, 25, 128, 19, kVisibleChild | WS_GROUP | SS_LEFT},
+      });
 }
 
 TEST_F(ResourcesTest, SystemMenuText) {
@@ -315,6 +313,7 @@ TEST_F(ResourcesTest, VersionStringsNameNoInstaller) {
                                "ProductVersion",  "CompanyName",      "Comments"};
   const char* const forbidden[] = {"install", "setup", "update", "upgrade", "patch"};
   int found = 0;
+  std::string original_filename;
   for (const char* name : names) {
     const std::string path = std::string("\\StringFileInfo\\040904b0\\") + name;
     char* value = nullptr;
@@ -329,11 +328,10 @@ TEST_F(ResourcesTest, VersionStringsNameNoInstaller) {
     for (const char* word : forbidden) {
       EXPECT_EQ(lower.find(word), std::string::npos) << name << ": " << value;
     }
-    if (std::string(name) == "OriginalFilename") {
-      EXPECT_STREQ(value, "zt2019fix.exe");
-    }
+    if (std::string(name) == "OriginalFilename") original_filename = value;
   }
   EXPECT_GE(found, 5);
+  EXPECT_EQ(original_filename, "zt2019fix.exe");
 }
 
 }  // namespace

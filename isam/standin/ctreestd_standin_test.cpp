@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "isam/testing/child_process.h"
@@ -49,8 +50,16 @@ TEST_P(CtreestdStandinTest, WalksAndRewritesARealPlayerFile) {
   const std::vector<PlayerRecord> sorted = testing::SortedByKey(records);
   testing::ExpectSameBytes(testing::ReadAllRecords(settings, kSlot), sorted);
 
-  const std::vector<PlayerRecord> expected = testing::RewriteEveryOtherRecord(settings, kSlot);
-  testing::ExpectSameBytes(testing::ReadAllRecords(settings, kSlot), expected);
+  // What the rewrites must leave, from the records written rather than from what the walk
+  // read: every other one in key order with the ratings that RewriteEveryOtherRecord sets.
+  std::vector<PlayerRecord> rewritten = sorted;
+  for (std::size_t i = 0; i < rewritten.size(); i += 2) {
+    rewritten[i].injury_rating_a = static_cast<std::uint8_t>(~rewritten[i].injury_rating_a);
+    rewritten[i].injury_rating_b = 1;
+    rewritten[i].injury_rating_c = 2;
+  }
+  testing::ExpectSameBytes(testing::RewriteEveryOtherRecord(settings, kSlot), rewritten);
+  testing::ExpectSameBytes(testing::ReadAllRecords(settings, kSlot), rewritten);
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "locations/game_settings.h"
@@ -84,6 +86,10 @@ struct Entry {
   bool operator==(const Entry& other) const = default;
 };
 
+void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << "[" << entry.text << "] " << entry.data;
+}
+
 std::vector<Entry> Entries(const DatabaseList& list) {
   std::vector<Entry> entries;
   for (int i = 0; i < list.GetCount(); ++i)
@@ -91,14 +97,27 @@ std::vector<Entry> Entries(const DatabaseList& list) {
   return entries;
 }
 
+// Whether the texts are the same but for the case of their ASCII letters: the texts that a
+// case-insensitive sorted list takes as equal, whose entries may stand in either order.
+bool SameButForCase(std::string_view a, std::string_view b) {
+  const auto folded = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (folded(a[i]) != folded(b[i])) return false;
+  }
+  return true;
+}
+
 // The two lists agree: the same entries in the same order, except that a run of entries
-// that compare equal may stand in any order within the run.
+// whose texts are the same but for case may stand in any order within the run.
 void ExpectSameOrder(const std::vector<Entry>& ours, const std::vector<Entry>& control) {
   ASSERT_EQ(ours.size(), control.size());
   std::size_t start = 0;
   while (start < ours.size()) {
     std::size_t end = start + 1;
-    while (end < ours.size() && CompareListTexts(ours[end - 1].text, ours[end].text) == 0) ++end;
+    while (end < ours.size() && SameButForCase(ours[end - 1].text, ours[end].text)) ++end;
     std::vector<Entry> ours_run(ours.begin() + start, ours.begin() + end);
     std::vector<Entry> control_run(control.begin() + start, control.begin() + end);
     std::sort(ours_run.begin(), ours_run.end());
@@ -134,9 +153,11 @@ TEST(ComboBoxListDifferential, OrdersKeepsDataAndSelectsAsTheControl) {
       const int control_index = control.AddString(text.c_str());
       const int our_index = ours.AddString(text.c_str());
       ASSERT_GE(control_index, 0);
-      // Between equal entries the place may differ; the text there compares equal.
-      EXPECT_EQ(CompareListTexts(control.GetText(control_index), ours.GetText(our_index)), 0)
-          << text;
+      // Between entries equal but for case the place may differ; the text there is the same
+      // but for case.
+      EXPECT_TRUE(SameButForCase(control.GetText(control_index), ours.GetText(our_index)))
+          << "[" << text << "]: the control [" << control.GetText(control_index) << "], ours ["
+          << ours.GetText(our_index) << "]";
       control.SetItemData(control_index, 1000 + i);
       ours.SetItemData(our_index, 1000 + i);
       ++texts;
@@ -187,6 +208,7 @@ TEST(ComboBoxListDifferential, FillingTheDatabaseListShowsTheSame) {
   ComboBoxWindow window;
   ComboBoxList control(window.combo());
   std::mt19937 random(19);
+  int entries = 0;
   for (int round = 0; round < 30; ++round) {
     testing::MemoryUnsharedFiles files;
     testing::ScopedUse<UnsharedFileSystem> use(files);
@@ -207,7 +229,9 @@ TEST(ComboBoxListDifferential, FillingTheDatabaseListShowsTheSame) {
     settings.FillDatabaseList(ours, kWantedVersion, 0);
     ExpectSameOrder(Entries(ours), Entries(control));
     EXPECT_EQ(ours.GetCurSel(), control.GetCurSel()) << round;
+    entries += control.GetCount();
   }
+  EXPECT_GT(entries, 0) << "no round filled the list";
 }
 
 }  // namespace

@@ -177,7 +177,10 @@ std::string Shown(const std::string& text) {
   return shown.size() > 200 ? shown.substr(0, 200) + "..." : shown;
 }
 
-int CompareCorpus(const std::vector<CorpusFile>& corpus, int* lookups_done) {
+// The lookups of the corpus through both readers: how many differ. *lookups_done counts
+// the lookups, *values_found those for which the platform found a value, so that a corpus
+// read as nothing but empty values does not pass unnoticed.
+int CompareCorpus(const std::vector<CorpusFile>& corpus, int* lookups_done, int* values_found) {
   testing::TempFolder folder;
   int differences = 0;
   for (const CorpusFile& file : corpus) {
@@ -188,6 +191,7 @@ int CompareCorpus(const std::vector<CorpusFile>& corpus, int* lookups_done) {
       ++*lookups_done;
       const std::string expected = platform.GetProfileString(section.c_str(), key.c_str());
       const std::string actual = ours.GetValue(section, key);
+      if (!expected.empty()) ++*values_found;
       if (actual != expected) {
         ++differences;
         ADD_FAILURE() << file.name << " [" << Shown(section) << "] " << Shown(key)
@@ -201,28 +205,35 @@ int CompareCorpus(const std::vector<CorpusFile>& corpus, int* lookups_done) {
 
 TEST(PrivateProfileDifferential, HandWrittenFilesReadAlike) {
   int lookups = 0;
-  EXPECT_EQ(CompareCorpus(HandWrittenFiles(), &lookups), 0);
-  std::printf("hand-written corpus: %zu files, %d lookups\n", HandWrittenFiles().size(), lookups);
+  int found = 0;
+  EXPECT_EQ(CompareCorpus(HandWrittenFiles(), &lookups, &found), 0);
+  EXPECT_GT(found, 0);
+  std::printf("hand-written corpus: %zu files, %d lookups, %d values found\n",
+              HandWrittenFiles().size(), lookups, found);
 }
 
 TEST(PrivateProfileDifferential, RandomFilesReadAlike) {
   int lookups = 0;
-  EXPECT_EQ(CompareCorpus(RandomFiles(300), &lookups), 0);
-  std::printf("random corpus: 300 files, %d lookups\n", lookups);
+  int found = 0;
+  EXPECT_EQ(CompareCorpus(RandomFiles(300), &lookups, &found), 0);
+  EXPECT_GT(found, 0);
+  std::printf("random corpus: 300 files, %d lookups, %d values found\n", lookups, found);
 }
 
 // The one known difference. Windows takes a line without '=' as no key, and so do we; Wine
-// takes it as a key without a value, which then hides a later line of the same key.
+// takes it as a key without a value, which then hides a later line of the same key. The test
+// runs under Wine, so the platform gives Wine's empty value; the key after them shows that
+// the platform did read the file.
 TEST(PrivateProfileDifferential, ALineWithoutEqualsHidesALaterKeyOnlyUnderWine) {
   testing::TempFolder folder;
-  const std::string bytes = "[Locations]\r\nPlayerPath1\r\nPlayerPath1=C:\\Db1\r\n";
+  const std::string bytes =
+      "[Locations]\r\nPlayerPath1\r\nPlayerPath1=C:\\Db1\r\nPlayerPath2=C:\\Db2\r\n";
   folder.Write("bare.ini", bytes);
   PrivateProfileReader platform(folder.WindowsPath("bare.ini"));
   EXPECT_EQ(IniText(bytes).GetValue("Locations", "PlayerPath1"), "C:\\Db1");
-  const std::string wine_value = platform.GetProfileString("Locations", "PlayerPath1");
-  EXPECT_TRUE(wine_value.empty() || wine_value == "C:\\Db1") << wine_value;
-  std::printf("a line without '=' before a key line: the platform gives \"%s\"\n",
-              wine_value.c_str());
+  const std::string wine_value_of_the_bare_key = "";
+  EXPECT_EQ(platform.GetProfileString("Locations", "PlayerPath1"), wine_value_of_the_bare_key);
+  EXPECT_EQ(platform.GetProfileString("Locations", "PlayerPath2"), "C:\\Db2");
 }
 
 TEST(PrivateProfileReader, ReadsValuesLongerThanAnyFirstBufferWhole) {

@@ -9,11 +9,9 @@ set -uo pipefail
 # The last command of a pipeline runs in this shell, so that "... | expect NAME" counts its
 # failure.
 shopt -s lastpipe
-suite=$1
-work=$E2E_WORK/$suite
-rm -rf "$work"
-mkdir -p "$work"
+suite=${1:-}
 failures=0
+passes=0
 
 # The utility's texts, exactly as the user sees them.
 M_NOT_GAME_FOLDER='ERROR:  This program must be started from within the QRV v11 game folder.'
@@ -28,15 +26,6 @@ M_BACKUP_FAILED='Unable to back up the player database -- no corrections were ma
 
 wine_run() { "$E2E_WINE_SCRIPT" "$E2E_WINE_PREFIX" "$@"; }
 qrvdb() { wine_run "$E2E_QRVDB" "$@"; }
-
-# One wineserver for the whole run, and unmanaged windows: with no window manager on the X
-# server, Wine would otherwise wait two seconds for one whenever a window is hidden. The
-# server and Wine's own service processes outlive this script, so they are started with no
-# tie to its output, which ctest waits on.
-export WINEPREFIX=$E2E_WINE_PREFIX WINEDEBUG=-all WINEARCH=win32
-wine_run --init </dev/null >/dev/null 2>&1
-wineserver -p </dev/null >/dev/null 2>&1
-wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 # new_game NAME [stdcall|cdecl|faulty|none]: a game folder holding the utility and a
 # ctreestd.dll, as a player installs it. Sets $game.
@@ -89,49 +78,71 @@ long_paths_game() {
 export_records() { qrvdb export --library=engine "$1/qrvplyr" "$2"; }
 
 # drive NAME: runs the driver script on standard input against $game/zt2019fix.exe; its
-# output goes to $work/NAME.out. A script line "pause $work/FUNCTION" runs the shell function
-# FUNCTION at that point, while the utility waits as it is; $shown then holds the screen
-# rectangle that the utility's windows cover, "LEFT TOP WIDTH HEIGHT".
+# output goes to $work/NAME.out and its exit status to $work/NAME.status. A script line
+# "pause $work/FUNCTION" runs the shell function FUNCTION at that point, while the utility
+# waits as it is; $shown then holds the screen rectangle that the utility's windows cover,
+# "LEFT TOP WIDTH HEIGHT". Every pause of the script must have run its function, in order.
 drive() {
   local name=$1
   cat >"$work/$name.script"
   wine_run "$E2E_DRIVER" "$game/zt2019fix.exe" "$work/$name.script" >"$work/$name.out" 2>&1 &
   local driver=$!
+  local ran=""
   while kill -0 "$driver" 2>/dev/null; do
     for ready in "$work"/*.ready; do
       [ -e "$ready" ] || continue
-      shown=$(cat "$ready")
+      shown=$(tr -d '\r' <"$ready")
       rm -f "$ready"
       local step
       step=$(basename "$ready" .ready)
-      "$step"
+      if declare -F "$step" >/dev/null; then
+        "$step"
+      else
+        fail "$name" "the script pauses for $step, which is no function of this suite"
+      fi
+      ran+="$step "
       touch "$work/$step.done"
     done
     sleep 0.05
   done
   wait "$driver"
+  echo $? >"$work/$name.status"
+  local paused
+  paused=$(sed -n -E 's|^pause .*/([^/]+)$|\1|p' "$work/$name.script" | tr '\n' ' ')
+  if [ "$ran" != "$paused" ]; then
+    fail "$name" "the pauses that ran: \"$ran\", the script's: \"$paused\""
+  fi
 }
 
 # screenshot FILE: the utility's windows as they show at a pause, cut out of the screen.
 # Their frames are Wine's own drawing, as the windows are not left to a window manager.
+# shot_sizes[FILE] := the size the picture must have, "WIDTHxHEIGHT".
+declare -A shot_sizes
 screenshot() {
   local left top width height
   read -r left top width height <<<"$shown"
+  shot_sizes[$1]=${width}x${height}
   import -display "$DISPLAY" -window root -crop "${width}x${height}+${left}+${top}" +repage "$1"
 }
 
-pass() { echo "ok   $suite/$1"; }
+pass() {
+  echo "ok   $suite/$1"
+  passes=$((passes + 1))
+}
 fail() {
   echo "FAIL $suite/$1: $2"
   failures=$((failures + 1))
 }
 
-# expect NAME: the driver's output for NAME must be exactly standard input.
+# expect NAME: the driver's output for NAME must be exactly standard input, and the driver
+# must have run its script to the end (exit 0).
 expect() {
-  if diff -u - "$work/$1.out" >"$work/$1.diff"; then
+  local status
+  status=$(cat "$work/$1.status" 2>/dev/null)
+  if diff -u - "$work/$1.out" >"$work/$1.diff" && [ "$status" = 0 ]; then
     pass "$1"
   else
-    fail "$1" "the driver's output differs (- expected, + seen)"
+    fail "$1" "the driver exited with \"$status\"; its output (- expected, + seen):"
     cat "$work/$1.diff"
   fi
 }
@@ -141,15 +152,43 @@ same_bytes() {
   if cmp -s "$3" "$4"; then pass "$1 ($2)"; else fail "$1" "$2: $4 differs from $3"; fi
 }
 
-# check_records NAME DB EXPECTED: DB's player file holds exactly the records of EXPECTED.
+# same_lines NAME WHAT FILE: FILE holds exactly the lines of standard input.
+same_lines() {
+  if diff -u - "$3" >"$3.diff"; then
+    pass "$1 ($2)"
+  else
+    fail "$1" "$2 differ (- expected, + seen):"
+    cat "$3.diff"
+  fi
+}
+
+# check_records NAME DB EXPECTED: DB's player file holds exactly the records of EXPECTED,
+# which holds at least one.
 check_records() {
-  export_records "$2" "$work/$1.records"
+  if [ ! -s "$3" ]; then
+    fail "$1" "no records to compare with: $3 is empty or missing"
+    return
+  fi
+  if ! export_records "$2" "$work/$1.records" >"$work/$1.export" 2>&1; then
+    fail "$1" "the records of $2 cannot be exported: $(tr -d '\r' <"$work/$1.export")"
+    return
+  fi
   same_bytes "$1" "records of $(basename "$2")" "$3" "$work/$1.records"
 }
 
-# expected_records BEFORE AFTER [FIRST]: AFTER := BEFORE as a correct run corrects it; prints
-# "matched N rules R".
-expected_records() { wine_run "$E2E_RECORDS" expect "$@" | tr -d '\r'; }
+# model NAME BEFORE AFTER MATCHED [FIRST]: AFTER := the records of BEFORE as a correct run
+# corrects them (only the first FIRST, if given); the model must report "matched N rules R"
+# exactly as MATCHED.
+model() {
+  local name=$1 before=$2 after=$3 matched=$4 seen
+  shift 4
+  seen=$(wine_run "$E2E_RECORDS" expect "$before" "$after" "$@" | tr -d '\r')
+  if [ "$seen" = "$matched" ] && [ -s "$after" ]; then
+    pass "$name (model: $seen)"
+  else
+    fail "$name" "the model of $(basename "$before") reported \"$seen\", not \"$matched\""
+  fi
+}
 
 suite_startup() {
   new_game game
@@ -378,17 +417,19 @@ suite_corrections() {
   local zt=$game/Databases/zt2019 league=$game/Databases/League2020
   local fantasy=$game/Databases/Fantasy classic=$game/Databases/Classic10
   for db in zt league fantasy classic; do export_records "${!db}" "$work/$db.before"; done
-  # The demo's fresh install has one record for each of the 72 rules; the league has some of
+  # The demo's fresh install has one record for each of the 72 rules; the league has 25 of
   # them under other local_ids; the demo command refuses to write over its own folder.
-  local matches
-  matches=$(expected_records "$work/zt.before" "$work/zt.after")
-  [ "$matches" = "matched 72 rules 72" ] && pass "demo zt2019: $matches" ||
-    fail demo "zt2019: $matches"
-  matches=$(expected_records "$work/league.before" "$work/league.after")
-  [ "$matches" != "matched 0 rules 0" ] && pass "demo League2020: $matches" ||
-    fail demo "League2020: $matches"
+  model "demo zt2019" "$work/zt.before" "$work/zt.after" "matched 72 rules 72"
+  model "demo League2020" "$work/league.before" "$work/league.after" "matched 25 rules 25"
   cp "$game/baseball.ini" "$work/settings.before"
-  if qrvdb demo "$game" >/dev/null 2>&1; then fail demo "wrote over an existing demo folder"; fi
+  local refusal status=0
+  qrvdb demo "$game" >"$work/demo_again.out" 2>"$work/demo_again.err" || status=$?
+  refusal="qrvdb: demo: ${game//\//\\}\\baseball.ini: exists already; nothing was written"
+  if [ "$status" = 1 ] && [ "$(tr -d '\r' <"$work/demo_again.err")" = "$refusal" ]; then
+    pass "demo (refused to write over its folder)"
+  else
+    fail demo "a second demo into its folder gave exit $status: $(cat "$work/demo_again.err")"
+  fi
   same_bytes demo "settings file kept" "$work/settings.before" "$game/baseball.ini"
 
   # Between runs the test checks the bytes and changes the world under the dialog.
@@ -523,7 +564,7 @@ dialog zt2019 v11 patch
 exit 0
 stdout: $M_READ_FAILED
 EOF
-  expected_records "$work/zt.before" "$work/zt.first10" 10 >/dev/null
+  model applying_pass "$work/zt.before" "$work/zt.first10" "matched 5 rules 5" 10
   check_records applying_pass "$zt" "$work/zt.first10"
 
   # The third rewrite is refused: the two records rewritten before it stay corrected, the
@@ -546,7 +587,7 @@ message zt2019fix | Attempt to update player (5: V. Dunmore) failed -- aborting 
 dialog zt2019 v11 patch
 exit 0
 EOF
-  expected_records "$work/zt.before" "$work/zt.first4" 4 >/dev/null
+  model rewrite "$work/zt.before" "$work/zt.first4" "matched 2 rules 2" 4
   check_records rewrite "$zt" "$work/zt.first4"
 
   # A damaged player file (its data file cut short) is refused when it is opened, and left
@@ -583,7 +624,7 @@ suite_conventions() {
     demo_game "$convention" "$convention"
     local zt=$game/Databases/zt2019
     export_records "$zt" "$work/$convention.before"
-    expected_records "$work/$convention.before" "$work/$convention.after" >/dev/null
+    model "$convention" "$work/$convention.before" "$work/$convention.after" "matched 72 rules 72"
     drive "$convention" <<EOF
 start $game
 next
@@ -712,7 +753,8 @@ EOF
     demo_game "busy_$press" faulty
     zt=$game/Databases/zt2019
     export_records "$zt" "$work/busy_$press.before"
-    expected_records "$work/busy_$press.before" "$work/busy_$press.after" >/dev/null
+    model "busy_$press" "$work/busy_$press.before" "$work/busy_$press.after" \
+      "matched 72 rules 72"
     count=$(($(stat -c %s "$work/busy_$press.before") / 664))
     QRV_E2E_HOLD_NEXT=$((count + 3)) drive "busy_$press" <<EOF
 start $game
@@ -806,8 +848,17 @@ dialog zt2019 v11 patch
 dropped list shows every entry whole
 exit 0
 EOF
+  # Each picture is a PNG of exactly the rectangle that the driver named, which is not empty.
+  local file size
   for shot in main_dialog about_box message_box dropped_list; do
-    if [ -s "$shots/$shot.png" ]; then pass "$shot.png"; else fail "$shot.png" "not written"; fi
+    file=$shots/$shot.png
+    size=$(identify -format '%m %wx%h' "$file" 2>&1)
+    if [[ "${shot_sizes[$file]:-}" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] &&
+      [ "$size" = "PNG ${shot_sizes[$file]}" ]; then
+      pass "$shot.png ($size)"
+    else
+      fail "$shot.png" "\"$size\", not a PNG of the windows' ${shot_sizes[$file]:-(no pause)}"
+    fi
   done
   echo "screenshots in $shots"
 }
@@ -837,12 +888,21 @@ suite_qrvdb() {
     if [ "$seen" = "$2" ]; then pass "$1 (exit $2)"; else fail "$1" "exit $seen, not $2: $(cat "$work/$1.err")"; fi
   }
 
-  # What scan --tsv must report, from the independent model of the matching over the records
-  # as our engine reads them.
-  export_records "$zt" "$work/zt.records"
-  wine_run "$E2E_RECORDS" scan "$work/zt.records" | tr -d '\r' >"$work/zt.expected"
-  [ "$(wc -l <"$work/zt.expected")" -ge 72 ] && pass "model: $(wc -l <"$work/zt.expected") lines" ||
-    fail model "only $(wc -l <"$work/zt.expected") lines expected of the zt2019 database"
+  # model_scan DB FILE: FILE := what scan --tsv must report of DB, from the independent model
+  # of the matching over the records as our engine reads them, which are kept in
+  # $work/NAME.records (NAME: DB's folder name).
+  model_scan() {
+    local records
+    records=$work/$(basename "$1").records
+    export_records "$1" "$records" && wine_run "$E2E_RECORDS" scan "$records" | tr -d '\r' >"$2"
+  }
+  # The 72 matched records of zt2019 give a line for each rating their rule sets and one more
+  # for the rule that also sets a first name.
+  local lines
+  model_scan "$zt" "$work/zt.expected"
+  lines=$(wc -l <"$work/zt.expected")
+  [ "$lines" = 73 ] && pass "model: $lines lines" ||
+    fail model "$lines lines expected of the zt2019 database, not 73"
 
   # Through the stand-in ctreestd.dll: found beside qrvdb.exe, and found in the working folder
   # by a qrvdb.exe that has none beside it; and through our engine, with no DLL anywhere.
@@ -860,10 +920,26 @@ suite_qrvdb() {
   run game_report_dll "$game" "$game/qrvdb.exe" scan .
   run game_report_engine "$nowhere" "$E2E_QRVDB" scan "$game" --library=engine
   for name in game_tsv_dll game_tsv_engine game_report_dll game_report_engine; do status $name 0; done
+  # Every database that the utility lists, in the list's order, each line led by its folder.
+  local db
+  for db in Fantasy League2020 zt2019; do
+    model_scan "$game/Databases/$db" "$work/$db.expected"
+    sed "s/^/.\\\\Databases\\\\$db\t/" "$work/$db.expected"
+  done >"$work/game_tsv.expected"
+  same_bytes game_tsv "the model" "$work/game_tsv.expected" "$work/game_tsv_engine.out"
   same_bytes game_tsv "through the DLL" "$work/game_tsv_engine.out" "$work/game_tsv_dll.out"
+  # The report names each database with its slot and counts its matched records.
+  grep -E '^(database |[0-9]+ matching records$)' "$work/game_report_engine.out" \
+    >"$work/game_report.heads"
+  same_lines game_report "databases and counts" "$work/game_report.heads" <<'EOF'
+database .\Databases\Fantasy (PlayerPath3)
+0 matching records
+database .\Databases\League2020 (PlayerPath2)
+25 matching records
+database .\Databases\zt2019 (PlayerPath1)
+72 matching records
+EOF
   same_bytes game_report "through the DLL" "$work/game_report_engine.out" "$work/game_report_dll.out"
-  cut -f1 "$work/game_tsv_dll.out" | grep -qx '.\\Databases\\League2020' &&
-    pass "game_tsv: League2020 listed" || fail game_tsv "no line of League2020"
 
   # dump and export through the DLL give what they give through our engine, byte for byte.
   run dump_dll "$game" "$game/qrvdb.exe" dump 'Databases\League2020\qrvplyr'
@@ -872,7 +948,14 @@ suite_qrvdb() {
   run export_dll_stdout "$game" "$game/qrvdb.exe" export 'Databases\League2020\qrvplyr' -
   run export_engine "$nowhere" "$E2E_QRVDB" export --library=engine "$league/qrvplyr" "$work/league.engine"
   for name in dump_dll dump_engine export_dll export_dll_stdout export_engine; do status $name 0; done
-  [ -s "$work/dump_engine.out" ] || fail dump_engine "printed nothing"
+  local records dumped
+  records=$(($(stat -c %s "$work/league.engine") / 664))
+  dumped=$(wc -l <"$work/dump_engine.out")
+  if [ "$records" -gt 0 ] && [ "$dumped" = "$records" ]; then
+    pass "dump_engine (a line for each of the $records records)"
+  else
+    fail dump_engine "$dumped lines for $records records"
+  fi
   same_bytes dump "through the DLL" "$work/dump_engine.out" "$work/dump_dll.out"
   same_bytes export "through the DLL" "$work/league.engine" "$work/league.dll"
   same_bytes export "to standard output" "$work/league.engine" "$work/export_dll_stdout.out"
@@ -901,18 +984,21 @@ suite_qrvdb() {
   run faulty_export "$game" "$game/qrvdb.exe" export "$zt/qrvplyr" "$work/faulty.records"
   run faulty_engine "$game" "$game/qrvdb.exe" export --library=engine "$zt/qrvplyr" "$work/faulty.engine"
   unset QRV_E2E_FAIL_NEXT
+  local -A faulty_lines=(
+    [faulty_scan]="qrvdb: $zt\\qrvplyr: the player file cannot be read to its end"
+    [faulty_dump]="qrvdb: $zt/qrvplyr: ctreestd.dll refused the read with code 222"
+    [faulty_export]="qrvdb: $zt/qrvplyr: ctreestd.dll refused the read with code 222"
+  )
   for name in faulty_scan faulty_dump faulty_export; do
     status $name 1
-    [ "$(wc -l <"$work/$name.err")" = 1 ] && pass "$name (one line)" ||
-      fail $name "said: $(cat "$work/$name.err")"
+    if [ "$(cat "$work/$name.err")" = "${faulty_lines[$name]}" ]; then pass "$name (its line)"; else
+      fail $name "said: $(cat "$work/$name.err")"; fi
   done
-  grep -qx "qrvdb: .*: the player file cannot be read to its end" "$work/faulty_scan.err" ||
-    fail faulty_scan "said: $(cat "$work/faulty_scan.err")"
   [ "$(wc -l <"$work/faulty_dump.out")" = 5 ] && pass "faulty_dump: the five records read" ||
     fail faulty_dump "printed $(wc -l <"$work/faulty_dump.out") lines"
   ls "$work"/faulty.records* >/dev/null 2>&1 && fail faulty_export "left a file"
   status faulty_engine 0
-  same_bytes faulty_engine "export" "$work/zt.records" "$work/faulty.engine"
+  same_bytes faulty_engine "export" "$work/zt2019.records" "$work/faulty.engine"
 
   # The other calling convention serves the same.
   cp "$E2E_DLL_CDECL" "$game/ctreestd.dll"
@@ -924,6 +1010,15 @@ suite_qrvdb() {
 # backups_of DB: the names of the backup folders in DB, one a line.
 backups_of() { find "$1" -mindepth 1 -maxdepth 1 -name 'zt2019fix-backup-*' -printf '%f\n' | sort; }
 
+# no_backup NAME DB WHAT: the database folder DB is there and holds no backup.
+no_backup() {
+  if [ -f "$2/qrvplyr.dat" ] && [ -z "$(backups_of "$2")" ]; then
+    pass "$1 ($3)"
+  else
+    fail "$1" "$2: $(ls "$2" 2>&1 | tr '\n' ' ')"
+  fi
+}
+
 # keep_player_files DB DIR: DIR := a copy of DB's player files as they are now.
 keep_player_files() {
   mkdir -p "$2"
@@ -931,11 +1026,15 @@ keep_player_files() {
 }
 
 # same_player_files NAME EXPECTED_DIR DIR: DIR's player files are exactly those in
-# EXPECTED_DIR, byte for byte.
+# EXPECTED_DIR, byte for byte; there are a data file and an index among them.
 same_player_files() {
   local want seen
   want=$(cd "$2" && find . -maxdepth 1 -type f -iname 'qrvplyr.*' | sort)
   seen=$(cd "$3" && find . -maxdepth 1 -type f -iname 'qrvplyr.*' | sort)
+  if ! grep -qix './qrvplyr.dat' <<<"$want" || ! grep -qix './qrvplyr.idx' <<<"$want"; then
+    fail "$1" "no player file to compare with in $2: $(echo $want)"
+    return
+  fi
   if [ "$want" != "$seen" ]; then
     fail "$1" "player files in $3: $(echo $seen), expected $(echo $want)"
     return
@@ -948,10 +1047,11 @@ suite_backup() {
   demo_game demo
   local zt=$game/Databases/zt2019 fantasy=$game/Databases/Fantasy
   export_records "$zt" "$work/zt.before"
-  expected_records "$work/zt.before" "$work/zt.after" >/dev/null
+  model zt2019 "$work/zt.before" "$work/zt.after" "matched 72 rules 72"
   keep_player_files "$zt" "$work/zt.files"
   # What the first correction is about to change, as qrvdb scan reports it.
-  qrvdb scan --library=engine "$zt" | sed 's/$/\r/' >"$work/zt.scan"
+  qrvdb scan --library=engine "$zt" | sed 's/$/\r/' >"$work/zt.scan" ||
+    fail backups "qrvdb scan of $zt failed"
   local started
   started=$(date +%s)
 
@@ -1007,11 +1107,7 @@ EOF
       fail backups "the name $backups is not the local time of the run"
     fi
   fi
-  if [ -z "$(backups_of "$fantasy")" ]; then
-    pass "backups (none of a database without matches)"
-  else
-    fail backups "a backup of Fantasy: $(backups_of "$fantasy")"
-  fi
+  no_backup backups "$fantasy" "none of a database without matches"
 
   # A player file that another program holds without sharing cannot be read for the copy: the
   # command ends with the backup's message, before anything is written.
@@ -1038,23 +1134,20 @@ dialog zt2019 v11 patch
 exit 0
 EOF
   same_player_files held "$work/held.files" "$zt"
-  if [ -z "$(backups_of "$zt")" ]; then
-    pass "held (no partial backup left)"
-  else
-    fail held "a backup folder was left: $(backups_of "$zt")"
-  fi
+  no_backup held "$zt" "no partial backup left"
 }
 
-# restore_refused NAME DB: qrvdb restore DB must fail with exit 1 and one line on stderr.
+# restore_refused NAME DB LINE: qrvdb restore DB must fail with exit 1, LINE on standard
+# error and nothing on standard output.
 restore_refused() {
   local status=0
   qrvdb restore "$2" >"$work/$1.stdout" 2>"$work/$1.stderr" || status=$?
-  local lines
-  lines=$(wc -l <"$work/$1.stderr")
-  if [ "$status" -eq 1 ] && [ "$lines" -eq 1 ]; then
-    pass "$1 (restore refused: $(tr -d '\r' <"$work/$1.stderr"))"
+  local said
+  said=$(tr -d '\r' <"$work/$1.stderr")
+  if [ "$status" = 1 ] && [ "$said" = "$3" ] && [ ! -s "$work/$1.stdout" ]; then
+    pass "$1 (restore refused: $said)"
   else
-    fail "$1" "restore gave exit $status and $lines lines: $(cat "$work/$1.stderr")"
+    fail "$1" "restore gave exit $status and said: $said $(cat "$work/$1.stdout")"
   fi
 }
 
@@ -1064,7 +1157,7 @@ suite_restore() {
   demo_game killed faulty
   local zt=$game/Databases/zt2019
   export_records "$zt" "$work/zt.before"
-  expected_records "$work/zt.before" "$work/zt.after" >/dev/null
+  model zt2019 "$work/zt.before" "$work/zt.after" "matched 72 rules 72"
   keep_player_files "$zt" "$work/zt.files"
   QRV_E2E_BLOCK_REWRITE=5 drive killed <<EOF
 start $game
@@ -1083,13 +1176,24 @@ EOF
     fail killed "no journal: the utility was not ended in the middle of the applying pass"
   fi
   local backup
-  backup=$zt/$(backups_of "$zt")
+  backup=$(backups_of "$zt")
+  if [ "$(echo "$backup" | wc -w)" = 1 ]; then
+    pass "killed (one backup taken before the rewrites)"
+  else
+    fail killed "the backups of zt2019: $(echo $backup)"
+  fi
+  backup=$zt/$backup
 
   # While the game or the utility runs, or another program has the player file open, restore
   # is refused and touches nothing; so it is where there is no backup.
   keep_player_files "$zt" "$work/killed.files"
-  restore_while_mutex() { restore_refused while_mutex "$zt"; }
-  restore_while_open() { restore_refused while_open "$zt"; }
+  restore_while_mutex() {
+    restore_refused while_mutex "$zt" \
+      "qrvdb: Quorvathv11: the game or zt2019fix is running: close it first"
+  }
+  restore_while_open() {
+    restore_refused while_open "$zt" "qrvdb: $zt\\qrvplyr.idx: is open in another program: close it first"
+  }
   drive refusals <<EOF
 hold-mutex Quorvathv11
 pause $work/restore_while_mutex
@@ -1100,12 +1204,18 @@ release-file
 EOF
   expect refusals </dev/null
   same_player_files refusals "$work/killed.files" "$zt"
-  restore_refused no_backup "$game/Databases/Fantasy"
+  restore_refused no_backup "$game/Databases/Fantasy" \
+    "qrvdb: $game/Databases/Fantasy: holds no backup (zt2019fix-backup-*)"
 
-  if qrvdb restore "$zt" >"$work/restore.out" 2>&1; then
-    pass "restore ($(tr -d '\r' <"$work/restore.out"))"
+  local said
+  qrvdb restore "$zt" >"$work/restore.out" 2>&1
+  echo $? >"$work/restore.status"
+  said=$(tr -d '\r' <"$work/restore.out")
+  if [ "$(cat "$work/restore.status")" = 0 ] &&
+    [ "$said" = "restored 2 player files from $zt\\${backup##*/}" ]; then
+    pass "restore ($said)"
   else
-    fail restore "exit $?: $(cat "$work/restore.out")"
+    fail restore "exit $(cat "$work/restore.status"): $said"
   fi
   same_player_files restore "$work/zt.files" "$zt"
   if [ -z "$(find "$zt" -maxdepth 1 -name 'zt2019fix-restore-*')" ]; then
@@ -1116,10 +1226,13 @@ EOF
   same_player_files "restore (the backup stays)" "$work/zt.files" "$backup"
 
   # The stand-in library opens the restored files soundly, and the utility corrects them.
-  if qrvdb verify "$zt/qrvplyr" >"$work/verify.out" 2>&1; then
-    pass "restored files verify"
+  qrvdb verify "$zt/qrvplyr" >"$work/verify.out" 2>&1
+  echo $? >"$work/verify.status"
+  said=$(tr -d '\r' <"$work/verify.out")
+  if [ "$(cat "$work/verify.status")" = 0 ] && [ "$said" = "$zt/qrvplyr: sound, $(($(stat -c %s "$work/zt.before") / 664)) records" ]; then
+    pass "restored files verify ($said)"
   else
-    fail verify "$(cat "$work/verify.out")"
+    fail verify "exit $(cat "$work/verify.status"): $said"
   fi
   check_records restored "$zt" "$work/zt.before"
   cp "$E2E_DLL_STDCALL" "$game/ctreestd.dll"
@@ -1142,7 +1255,36 @@ EOF
   check_records corrected "$zt" "$work/zt.after"
 }
 
+# A name that is no suite fails here, before anything is set up.
+if [ $# -ne 1 ] || ! declare -F "suite_$suite" >/dev/null; then
+  echo "FAIL e2e.sh: no suite \"$suite\"; the suites are:" \
+    $(declare -F | sed -n 's/^declare -f suite_//p')
+  exit 1
+fi
+work=$E2E_WORK/$suite
+rm -rf "$work"
+mkdir -p "$work"
+
+# Every Wine program of the suite, and the screenshots, use the build tree's X server.
+if [ ! -s "$E2E_DISPLAY_FILE" ]; then
+  echo "FAIL $suite: no X display in $E2E_DISPLAY_FILE (the build tree's X server is not running)"
+  exit 1
+fi
+DISPLAY=$(cat "$E2E_DISPLAY_FILE")
+export DISPLAY
+
+# One wineserver for the whole run, and unmanaged windows: with no window manager on the X
+# server, Wine would otherwise wait two seconds for one whenever a window is hidden. The
+# server and Wine's own service processes outlive this script, so they are started with no
+# tie to its output, which ctest waits on.
+export WINEPREFIX=$E2E_WINE_PREFIX WINEDEBUG=-all WINEARCH=win32
+wine_run --init </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1
+wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+
 "suite_$suite"
+# A suite that passed no check tested nothing.
+[ "$passes" -gt 0 ] || fail "$suite" "no check passed"
 if [ "$failures" -ne 0 ]; then
   echo "$suite: $failures failed"
   exit 1

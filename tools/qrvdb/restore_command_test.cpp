@@ -42,6 +42,13 @@ bool OneLine(const std::string& text) {
   return text.size() > 1 && text.find('\n') == text.size() - 1;
 }
 
+// Whether `error` is one line that ends in ": " and `reason`.
+bool OneLineEndingIn(const std::string& error, const std::string& reason) {
+  const std::string tail = ": " + reason + "\n";
+  return OneLine(error) && error.size() > tail.size() &&
+         error.compare(error.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // A database folder after a correction was cut short: its data file half rewritten, a
 // journal beside it, files that are no player file's; and three backups of it, the newest
 // by name being the one with attempt 10, which a plain text order would put first.
@@ -119,31 +126,39 @@ TEST_F(RestoreTest, RefusesWithOneLineAndTouchesNothing) {
     const char* what;
     std::vector<std::string> arguments;
     void (*prepare)(const std::filesystem::path& root, FaultyFolderBackup&);
+    const char* reason;  // how the error line ends
   };
   const Case cases[] = {
-      {"the named backup missing", {"zt2019fix-backup-20991231-000000"}, nullptr},
+      {"the named backup missing",
+       {"zt2019fix-backup-20991231-000000"},
+       nullptr,
+       "no such backup folder"},
       {"the backup lacks the index",
        {},
        [](const std::filesystem::path& root, FaultyFolderBackup&) {
          std::filesystem::remove(root / kNewest / "qrvplyr.idx");
-       }},
+       },
+       "lacks qrvplyr.idx; nothing was restored"},
       {"the backup lacks the data file",
        {"zt2019fix-backup-20240101-235959"},
        [](const std::filesystem::path& root, FaultyFolderBackup&) {
          std::filesystem::remove(root / kOlder / "qrvplyr.dat");
-       }},
+       },
+       "lacks qrvplyr.dat; nothing was restored"},
       {"the game or the utility runs",
        {},
        [](const std::filesystem::path&, FaultyFolderBackup& files) {
          files.mutex_held_elsewhere = true;
-       }},
+       },
+       "the game or zt2019fix is running: close it first"},
       {"no backup",
        {},
        [](const std::filesystem::path& root, FaultyFolderBackup&) {
          for (const char* backup : {kOlder, kNinth, kNewest}) {
            std::filesystem::remove_all(root / backup);
          }
-       }},
+       },
+       "holds no backup (zt2019fix-backup-*)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,7 +167,7 @@ TEST_F(RestoreTest, RefusesWithOneLineAndTouchesNothing) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const Outcome outcome = Restore(arguments);
     EXPECT_EQ(outcome.status, kExitFailed);
-    EXPECT_TRUE(OneLine(outcome.error)) << outcome.error;
+    EXPECT_TRUE(OneLineEndingIn(outcome.error, c.reason)) << outcome.error;
     EXPECT_EQ(FilesIn(database()), before);
     files.mutex_held_elsewhere = false;
   }
@@ -173,7 +188,8 @@ TEST_F(RestoreTest, RefusesWhileAPlayerFileIsOpenElsewhere) {
     const Outcome outcome = Restore({database_text()});
     PlatformFileLayer().Close(held);
     EXPECT_EQ(outcome.status, kExitFailed);
-    EXPECT_TRUE(OneLine(outcome.error)) << outcome.error;
+    EXPECT_TRUE(OneLineEndingIn(outcome.error, "is open in another program: close it first"))
+        << outcome.error;
     EXPECT_EQ(FilesIn(database()), before);
   }
 }
@@ -188,6 +204,7 @@ TEST_F(RestoreTest, AFailureAtAnyStepLeavesTheFolderAsItWas) {
   const Files pristine = before;
   for (auto timing :
        {FaultyFolderBackup::Timing::kInsteadOfCall, FaultyFolderBackup::Timing::kAfterCall}) {
+    long faults = 0;
     for (long n = 1;; ++n) {
       for (const auto& entry : std::filesystem::directory_iterator(database())) {
         if (entry.is_regular_file()) std::filesystem::remove(entry.path());
@@ -201,11 +218,15 @@ TEST_F(RestoreTest, AFailureAtAnyStepLeavesTheFolderAsItWas) {
         EXPECT_EQ(outcome.status, kExitOk);
         break;
       }
+      ++faults;
       const std::string what =
           "call " + std::to_string(n) + " (" + testing::BackupCallName(files.calls()[n - 1]) +
           (timing == FaultyFolderBackup::Timing::kAfterCall ? ", after it)" : ")");
       Files seen = FilesIn(database());
       if (outcome.status == kExitOk) {
+        // Only a removal may fail without failing the restore: of a stale copy, which the
+        // new copy replaces, or of a file set aside once the restore is complete.
+        EXPECT_EQ(files.calls()[n - 1], testing::BackupCall::kRemoveFile) << what;
         Files want = Restored();
         want.erase("zt2019fix-restore-new-qrvplyr.idx");
         for (const char* aside :
@@ -228,6 +249,7 @@ TEST_F(RestoreTest, AFailureAtAnyStepLeavesTheFolderAsItWas) {
       }
       EXPECT_EQ(FilesIn(temp.path() / kNewest), newest_backup) << what;
     }
+    EXPECT_GT(faults, 0) << "no call failed";
   }
 }
 
