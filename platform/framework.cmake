@@ -4,10 +4,9 @@ if(WIN32)
   target_link_libraries(qrv_framework PUBLIC qrv_messages qrv_private_profile)
 endif()
 
-# The framework on live windows under Wine, which needs the build tree's X server.
+# The framework on live windows under Wine, on the build tree's X server (every cross-built
+# test has it).
 if(WIN32)
   qrv_add_test(dialog_test SOURCES win32/framework/dialog_test.cpp win32/framework/dialog_test.rc
                LIBRARIES qrv_framework)
-  set_tests_properties(dialog_test PROPERTIES FIXTURES_REQUIRED "wine_prefix;xvfb"
-                       ENVIRONMENT DISPLAY=${QRV_DISPLAY})
 endif()

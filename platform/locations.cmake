@@ -21,9 +21,8 @@ if(WIN32)
   # Our INI reader against the platform's profile reading, key by key.
   qrv_add_test(private_profile_test SOURCES win32/private_profile_test.cpp
                LIBRARIES qrv_private_profile qrv_ini_reader qrv_locations)
-  # Our sorted list against a real sorted combo box, which needs a display.
+  # Our sorted list against a real sorted combo box, on the build tree's X server (every
+  # cross-built test has it).
   qrv_add_test(combo_box_list_test SOURCES win32/combo_box_list_test.cpp
                LIBRARIES qrv_combo_box_list qrv_sorted_list qrv_locations)
-  set_tests_properties(combo_box_list_test PROPERTIES FIXTURES_REQUIRED "wine_prefix;xvfb"
-                       ENVIRONMENT DISPLAY=${QRV_DISPLAY})
 endif()
