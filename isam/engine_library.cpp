@@ -124,6 +124,10 @@ DatabaseLibrary& EngineDatabaseLibrary() {
   return library;
 }
 
+std::unique_ptr<DatabaseLibrary> NewEngineDatabaseLibrary(FileLayer& files) {
+  return std::make_unique<EngineLibrary>(files);
+}
+
 IsamError LayoutFromDefinition(const FileDefinition& definition, RecordLayout* layout) {
   if (definition.index_count != 1 || definition.indexes == nullptr) return kIsamBadDefinition;
   const IndexDefinition& index = definition.indexes[0];

@@ -1,5 +1,6 @@
 // The engine behind the database-library seam: bracketing by Start and End, file numbers,
-// the modes of data_mode, and the codes 0 and 101.
+// the modes of data_mode, the codes 0 and 101, and End closing every file, also after any
+// file-layer failure.
 #include <gtest/gtest.h>
 
 #include "isam/engine_library.h"
@@ -7,6 +8,7 @@
 #include "isam/isam_file.h"
 #include "isam/testing/isam_fixtures.h"
 #include "platform/database_library.h"
+#include "platform/testing/faulty_file_layer.h"
 
 namespace qrv {
 namespace {
@@ -117,6 +119,40 @@ TEST_F(EngineLibraryTest, AMissingFileOrAnUnhonourableDefinitionIsRefused) {
   Definition longer(wide.path, kOpenReadOnly);
   longer.file.record_length = 700;
   EXPECT_EQ(library_.OpenFile(longer.file), kIsamRecordLengthMismatch);
+}
+
+// A library over a layer that fails each call in turn: a reader and a writer opened, walked and
+// rewritten, then End without CloseFile. After End every handle is closed and every view
+// unmapped, whichever call failed (and when none did).
+TEST_F(EngineLibraryTest, EndLeavesNothingOpenAfterAnyFileLayerFailure) {
+  Definition reader(MakeFile("a", {20, -5, 7}), kOpenReadOnly);
+  Definition writer(MakeFile("b", {3, 4}), kOpenExclusive);
+  const testing::SavedFiles written = testing::SaveFiles(writer.path);
+  Bytes record(664);
+  long failures = 0;
+  for (long n = 1;; ++n) {
+    testing::RestoreFiles(writer.path, written);
+    FaultyFileLayer faulty(PlatformFileLayer(), n);
+    {
+      const std::unique_ptr<DatabaseLibrary> library = NewEngineDatabaseLibrary(faulty);
+      ASSERT_EQ(library->Start(6, 24, 4, 6, 161, nullptr, nullptr, nullptr), kIsamOk);
+      library->OpenFile(reader.file);
+      library->OpenFile(writer.file);
+      for (std::int16_t e = library->FirstRecord(1, record.data()); e == kLibrarySuccess;
+           e = library->NextRecord(1, record.data())) {
+      }
+      if (library->FirstRecord(3, record.data()) == kLibrarySuccess) {
+        library->RewriteRecord(2, NewImage(3).data());
+      }
+      library->End();
+      EXPECT_EQ(faulty.Leaks(), "") << "failing call " << n;
+      reader.file.open_file_number = writer.file.open_file_number = kNoFileNumber;
+    }
+    if (!faulty.faulted()) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 20);
+  EXPECT_NE(testing::FileBytes(writer.path + ".dat"), written.data);  // the last run rewrote
 }
 
 }  // namespace

@@ -95,7 +95,18 @@ IsamError CreateIsamFile(FileLayer& files, const std::string& base, const Record
       layout.key_offset + layout.key_length > layout.record_length) {
     return kIsamBadDefinition;
   }
-  return WritePair(files, layout, DataPath(base), IndexPath(base), {}, NewStamp(), true);
+  const std::string data_path = DataPath(base), index_path = IndexPath(base);
+  const IsamError error = WritePair(files, layout, data_path, index_path, {}, NewStamp(), true);
+  if (error != kIsamOk) return error;
+  // The new pair's folder entries are made durable too (isam_journal.h, rule 7): a power loss
+  // could otherwise keep one file of the two, which an open (kIsamNotFound) and another create
+  // (kIsamExists) would both refuse.
+  if (files.SyncFolderOf(data_path.c_str()) != FileResult::kOk) {
+    files.Remove(data_path.c_str());
+    files.Remove(index_path.c_str());
+    return kIsamIoError;
+  }
+  return kIsamOk;
 }
 
 IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const RecordLayout& layout,
@@ -133,7 +144,8 @@ IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const Recor
   all.clear();
   all.shrink_to_fit();
 
-  // The new pair is complete and synced before it replaces the old one.
+  // The new pair is complete and synced before it replaces the old one, and its folder entries
+  // are synced after it has (isam_journal.h, rules 6 and 7).
   const std::string data_new = DataPath(base) + ".new";
   const std::string index_new = IndexPath(base) + ".new";
   error = WritePair(files, layout, data_new, index_new, sorted, NewStamp(), false);

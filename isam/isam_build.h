@@ -3,9 +3,11 @@
 // rewrites (isam_file.h), and does not link this.
 //
 // Bulk loading writes a complete new pair beside the old one, syncs it and renames it over
-// the old pair, index first. A crash between the two renames leaves a data file and an
-// index with different pair stamps, which every open refuses (kIsamNotAPair), never a
-// silently mixed file; BASE.dat.new is then still there to be renamed by hand.
+// the old pair, index first, then syncs the folder; a create syncs its new pair and the folder
+// too (the durability order of isam_journal.h, rules 6 and 7). A crash between the two renames
+// leaves a data file and an index with different pair stamps, which every open refuses
+// (kIsamNotAPair), never a silently mixed file; BASE.dat.new is then still there to be renamed
+// by hand.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The engine: key order, rewrites, loading, the open-time checks, open modes across handles
-// and processes, every file-layer failure, and crashes at every point of a run of rewrites.
+// and processes, every file-layer failure (each record old or new, and nothing left open), and
+// crashes at every point of a run of rewrites and at random moments of a longer one.
 #include "isam/isam_file.h"
 #include "base/crc32.h"
 #include "isam/engine_library.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -302,8 +304,11 @@ TEST_F(IsamFileTest, DamagedAndForeignFilesAreRefusedWithTheirOwnErrorAndLeftUnc
       std::filesystem::remove(base_ + ".jnl");
       if (!damaged.jnl.empty()) WriteFileBytes(base_ + ".jnl", damaged.jnl);
       std::unique_ptr<IsamFile> file;
-      EXPECT_EQ(OpenFile(read_only, &file), c.error) << c.what << (read_only ? " (read-only)" : "");
+      FaultyFileLayer counting(files_, 0);
+      EXPECT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, read_only, &file), c.error)
+          << c.what << (read_only ? " (read-only)" : "");
       EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(counting.Leaks(), "") << c.what;
       EXPECT_EQ(FileBytes(base_ + ".dat"), damaged.dat) << c.what;
       EXPECT_EQ(FileBytes(base_ + ".idx"), damaged.idx) << c.what;
       EXPECT_EQ(FileBytes(base_ + ".jnl"), damaged.jnl) << c.what;
@@ -332,14 +337,18 @@ TEST_F(IsamFileTest, ADamagedRecordIsRefusedByTheExclusiveOpenAndByAWalkThatReac
     damaged[64 + kStride + c.byte] ^= c.flip;
     WriteFileBytes(base_ + ".dat", damaged);
     std::unique_ptr<IsamFile> file;
-    EXPECT_EQ(OpenFile(false, &file), c.error) << c.what;
-    EXPECT_EQ(VerifyIsamFile(files_, base_, testing::kSampleLayout, nullptr), c.error) << c.what;
+    FaultyFileLayer counting(files_, 0);
+    EXPECT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, false, &file), c.error)
+        << c.what;
+    EXPECT_EQ(VerifyIsamFile(counting, base_, testing::kSampleLayout, nullptr), c.error) << c.what;
     // Reading writes nothing, so a reader finds the damage when it reaches the record.
-    ASSERT_EQ(OpenFile(true, &file), kIsamOk) << c.what;
+    ASSERT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, true, &file), kIsamOk)
+        << c.what;
     Bytes record(kLength);
     EXPECT_EQ(file->First(record.data()), kIsamOk) << c.what;
     EXPECT_EQ(file->Next(record.data()), c.error) << c.what;
     file.reset();
+    EXPECT_EQ(counting.Leaks(), "") << c.what;
     EXPECT_EQ(FileBytes(base_ + ".dat"), damaged) << c.what;
   }
 }
@@ -515,6 +524,8 @@ TEST_F(IsamFileTest, EveryFileLayerFailureLeavesEachRecordOldOrNew) {
       } else {
         run = RewriteAll(faulty, base_);
       }
+      // The run closed its file, or its open failed: nothing of the engine's is left open.
+      EXPECT_EQ(faulty.Leaks(), "") << "failing call " << n;
       if (!faulty.faulted()) {
         if (read_only) {
           EXPECT_EQ(FileBytes(base_ + ".dat"), data);
@@ -543,6 +554,94 @@ TEST_F(IsamFileTest, EveryFileLayerFailureLeavesEachRecordOldOrNew) {
     std::printf("%s: %ld failure positions (%ld in the close)\n",
                 read_only ? "read-only walk" : "rewrites", positions, close_failures);
   }
+}
+
+// Runs `operation` through a layer that fails each call in turn, on the files `reset` lays
+// down, until a run meets no fault. After each run, failed or not, every handle the engine
+// opened is closed and every view it mapped unmapped. The number of failure positions.
+long SweepForLeaks(const char* what, const std::function<void()>& reset,
+                   const std::function<void(FileLayer&)>& operation) {
+  long n = 1;
+  for (;; ++n) {
+    reset();
+    FaultyFileLayer faulty(PlatformFileLayer(), n);
+    operation(faulty);
+    EXPECT_EQ(faulty.Leaks(), "") << what << ", failing call " << n;
+    if (!faulty.faulted()) break;
+  }
+  return n - 1;
+}
+
+TEST_F(IsamFileTest, EveryFileLayerFailureLeavesNothingOpen) {
+  MakeFile(SampleKeys(5));
+  const testing::SavedFiles sound = testing::SaveFiles(base_);
+  ASSERT_TRUE(testing::LeaveInterruptedRewrites(files_, base_));
+  const testing::SavedFiles interrupted = testing::SaveFiles(base_);
+  testing::SavedFiles incomplete = sound;  // room for entries, the first not complete
+  incomplete.journal.assign(128 * (32 + kLength), 0);
+  const Bytes more = Concatenated({2001, 2002}, false);
+  const auto rewrite = [&](FileLayer& files) { RewriteAll(files, base_); };
+  const auto walk = [&](FileLayer& files) { WalkReadOnly(files, base_); };
+  const struct {
+    const char* what;
+    const testing::SavedFiles& files;
+    std::function<void(FileLayer&)> operation;
+  } cases[] = {
+      {"rewrites after an interrupted open", interrupted, rewrite},
+      {"read-only walk after an interrupted open", interrupted, walk},
+      {"rewrites after an incomplete entry", incomplete, rewrite},
+      {"read-only walk after an incomplete entry", incomplete, walk},
+      {"verify after an interrupted open", interrupted,
+       [&](FileLayer& files) { VerifyIsamFile(files, base_, testing::kSampleLayout, nullptr); }},
+      {"load", sound,
+       [&](FileLayer& files) {
+         LoadIsamRecords(files, base_, testing::kSampleLayout, more.data(), more.size());
+       }},
+      {"load after an interrupted open", interrupted,
+       [&](FileLayer& files) {
+         LoadIsamRecords(files, base_, testing::kSampleLayout, more.data(), more.size());
+       }},
+  };
+  for (const auto& c : cases) {
+    const auto reset = [&] { testing::RestoreFiles(base_, c.files); };
+    EXPECT_GT(SweepForLeaks(c.what, reset, c.operation), 10) << c.what;
+  }
+  const std::string other = folder_.File("other");
+  EXPECT_GT(SweepForLeaks(
+                "create",
+                [&] {
+                  std::filesystem::remove(other + ".dat");
+                  std::filesystem::remove(other + ".idx");
+                },
+                [&](FileLayer& files) { CreateIsamFile(files, other, testing::kSampleLayout); }),
+            5);
+}
+
+// Opens exclusively, walks to the record keyed `key`, rewrites it to its new image and closes.
+void RewriteOne(FileLayer& files, const std::string& base, std::int16_t key) {
+  std::unique_ptr<IsamFile> file;
+  if (IsamFile::Open(files, base, testing::kSampleLayout, false, &file) != kIsamOk) return;
+  Bytes record(kLength);
+  IsamError e = file->First(record.data());
+  while (e == kIsamOk && KeyOf(record) != key) e = file->Next(record.data());
+  if (e == kIsamOk) file->RewriteCurrent(NewImage(key).data());
+  file->Close();
+}
+
+// A file of two mapped windows (a view holds 4 MiB and one record): walks and an exclusive
+// open's checks move from one view to the next, and every view ends.
+TEST_F(IsamFileTest, EveryViewOfAWalkAcrossWindowsIsUnmapped) {
+  std::vector<std::int16_t> keys;
+  for (int i = 0; i < 6300; ++i) keys.push_back(static_cast<std::int16_t>(i - 3150));
+  MakeFile(keys);
+  ASSERT_GT(std::filesystem::file_size(base_ + ".dat"), 64u * 65536u + kStride);
+  const testing::SavedFiles sound = testing::SaveFiles(base_);
+  const auto reset = [&] { testing::RestoreFiles(base_, sound); };
+  const auto walk = [&](FileLayer& files) { WalkReadOnly(files, base_); };
+  const auto rewrite_last = [&](FileLayer& files) { RewriteOne(files, base_, 3149); };
+  EXPECT_GT(SweepForLeaks("read-only walk", reset, walk), 10);
+  EXPECT_GT(SweepForLeaks("exclusive walk and a rewrite of the last record", reset, rewrite_last),
+            15);
 }
 
 TEST_F(IsamFileTest, ReadOnlyOpenRollsBackAnInterruptedRewriteOrRefusesWhileShared) {
@@ -605,25 +704,39 @@ TEST_F(IsamFileTest, KilledRewritesLeaveEachRecordOldOrNew) {
   std::filesystem::remove(base_ + ".idx");
   MakeFile(keys);
   data = FileBytes(base_ + ".dat");
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(WaitChild(StartChild(kChild, {"rewrite", base_, "0"})), 0);
-  const auto run = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - started)
-                       .count();
+  // Each kill falls within the time a whole run takes, start-up included: the quickest of
+  // three, so that one slow start cannot stretch the range past the end of the later runs.
+  long long run = 0;
+  for (int i = 0; i < 3; ++i) {
+    WriteFileBytes(base_ + ".dat", data);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitChild(StartChild(kChild, {"rewrite", base_, "0"})), 0);
+    const long long took = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - started)
+                               .count();
+    run = i == 0 ? took : std::min(run, took);
+  }
   std::mt19937 random(20190);
-  int random_kills = 0;
-  for (int i = 0; i < 40; ++i) {
+  // 40 kills; should every child of those have finished before its kill (a loaded machine),
+  // more follow until one is killed, 200 at most.
+  int random_kills = 0, tries = 0;
+  for (; tries < 40 || (random_kills == 0 && tries < 200); ++tries) {
     WriteFileBytes(base_ + ".dat", data);
     std::filesystem::remove(base_ + ".jnl");
     const ChildProcess child = StartChild(kChild, {"rewrite", base_, "0"});
     SleepMicroseconds(static_cast<long>(random() % (run + 1)));
     KillChild(child);
-    if (WaitChild(child) != 0) ++random_kills;
-    torn += TornRecords(base_, keys, i % 2 == 0);
+    const int status = WaitChild(child);
+    EXPECT_TRUE(status == 0 || status == -1) << "the child ended with " << status;
+    random_kills += status == -1;
+    torn += TornRecords(base_, keys, tries % 2 == 0);
   }
+  EXPECT_GT(random_kills, 0) << "every child finished before its kill, " << tries << " tries";
   EXPECT_EQ(torn, 0);
-  std::printf("kill points: %d at OS calls, %d at random moments; torn records: %d\n", kill_points,
-              random_kills, torn);
+  std::printf(
+      "kill points: %d at OS calls, %d at random moments (of %d tries within %lld us); "
+      "torn records: %d\n",
+      kill_points, random_kills, tries, run, torn);
   RecordProperty("kill_points", kill_points + random_kills);
   RecordProperty("torn_records", torn);
 }

@@ -2,28 +2,49 @@
 // reading what an interrupted open left, rolling it back, and appending the old image of each
 // record an exclusive open rewrites.
 //
-// Crash safety. The first rewrite of a record in an open appends the record's stored image to
-// the journal and syncs the journal, then writes the new image in place without syncing;
-// further rewrites of that record in the same open only write in place. A rewrite to the
-// stored bytes writes nothing. Close syncs the data file once, then empties the journal,
-// syncs it and removes it. A kill or power loss at any moment therefore leaves one of:
-// no complete entry for a record (it was not touched yet), a complete entry (the record may
-// be old, new, a later image or torn: the next open rolls every complete entry back, newest
-// first, so each such record gets its image from the open's start), or an empty journal (the
-// data file is synced: every record is new). Rewrites never change the key bytes, so a torn
-// record still agrees with the index. A rewrite whose in-place write fails puts the stored
-// image back at once; if that fails too, later rewrites are refused and Close keeps the
-// journal. When Close cannot sync the data file the journal stays too, so the next open finds
-// every record of that open old. The next exclusive open rolls back (synced, then the journal
-// is emptied and synced) before it returns; a read-only open that finds a complete entry
-// takes the file exclusively for a moment to roll back, and is refused with
-// kIsamRecoveryBlocked when another process has the file open. So after any crash each
-// record is byte for byte its old or its new image, and running again succeeds. A new
-// journal's folder entry is synced too.
+// Crash safety. A kill or power loss may lose any write that was not synced, and keep any
+// subset of those, in any order. The argument below relies on this durability order and on
+// no other; each rule is one predicate of isam/isam_durability_test.cpp, checked over the
+// calls that engine operations make to their file layer, also when any one of those fails (a
+// sync that fails counts for nothing):
 //
-// The complete entries are a prefix of the journal: each is synced before the next is
-// written, so the first incomplete one (torn, or preallocated zeros) ends the journal. Room
-// for 128 entries is added at a time, so that syncing one entry changes no file size.
+//   1. Journal before record. When a rewrite writes a record in place, the journal holds a
+//      complete entry for that slot, synced since it was written.
+//   2. One entry at a time. Each journal entry is synced before a later one is written, so
+//      the complete entries are a prefix of the journal.
+//   3. Data before emptying. When the journal is emptied (cut, made anew or removed), every
+//      write of the data file has been synced: in Close, and in the rollback after its writes
+//      of the old images. When that sync fails, the journal stays.
+//   4. Emptying synced. A journal emptied after the data file was written while it was open
+//      (by Close, or by the rollback) is synced before its handle is closed, so before Close
+//      removes it.
+//   5. Journal found. The folder entry of a journal the engine creates is synced
+//      (SyncFolderOf) before the next write of the data file.
+//   6. New pairs synced (isam_build.h). Every file that a create or a load writes anew is
+//      synced after its last write, before the first rename of the load (BASE.idx.new and
+//      BASE.dat.new over the old pair) and before the operation returns success.
+//   7. New pairs found (isam_build.h). Every file that a create makes, or a load renames, into
+//      place has its folder entry synced (SyncFolderOf) before the operation returns success.
+//
+// So: the first rewrite of a record in an open journals it (1, 5), then writes the new image
+// in place without syncing; a rewrite to the stored bytes writes nothing. A kill or power loss
+// at any moment leaves one of: no complete entry for a record (it was not touched yet), a
+// complete entry (the record may be old, new, a later image or torn: the next open rolls every
+// complete entry back, newest first, so each such record gets its image from the open's
+// start; 2 makes every such entry one that the rollback reads), or an empty journal (by 3,
+// every record is new). Rewrites never change the key bytes, so a torn record still agrees
+// with the index. A rewrite whose in-place write fails puts the stored image back at once; if
+// that fails too, later rewrites are refused and Close keeps the journal. When Close cannot
+// sync the data file the journal stays too, so the next open finds every record of that open
+// old. The next exclusive open rolls back (3, 4) before it returns; a read-only open that
+// finds a complete entry takes the file exclusively for a moment to roll back, and is refused
+// with kIsamRecoveryBlocked when another process has the file open. So after any crash each
+// record is byte for byte its old or its new image, and running again succeeds. An open that
+// finds only an incomplete first entry empties the journal without a sync: no record was
+// written after it, and an entry that comes back is still incomplete.
+//
+// Room for 128 entries is added to the journal at a time, so that syncing one entry changes
+// no file size: the first incomplete entry (torn, or preallocated zeros) ends the journal.
 #pragma once
 
 #include <cstddef>

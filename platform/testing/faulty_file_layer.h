@@ -1,8 +1,12 @@
 // A file layer for tests: forwards to another and makes its Nth call fail, or ends the
-// process there, to reach every failure and crash point of the engine.
+// process there, to reach every failure and crash point of the engine. It also keeps count
+// of the handles it opened and the views it mapped, so that a test can check that the engine
+// closed and unmapped everything (Leaks).
 #pragma once
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "platform/file_layer.h"
 
@@ -23,17 +27,35 @@ class FaultyFileLayer final : public FileLayer {
   long calls() const { return calls_; }      // calls made so far, the faulty one included
   bool faulted() const { return faulted_; }  // the fault was met
 
+  // Handles opened through this layer (Open, CreateNew, CreateOrTruncate) and not closed yet,
+  // and views mapped and not unmapped yet. A failed Close or Unmap still ends its handle or
+  // view, as on both platforms.
+  std::size_t open_handles() const { return handles_.size(); }
+  std::size_t mapped_views() const { return views_.size(); }
+
+  // "" when every handle is closed and every view unmapped, and no Close or Unmap named one
+  // that was not open (closed twice, or never opened); else what is left or wrong.
+  std::string Leaks() const {
+    std::string text;
+    for (const auto& [handle, path] : handles_) text += "open: " + path + "; ";
+    for (const auto& [view, path] : views_) text += "mapped: " + path + "; ";
+    if (stray_releases_ > 0) {
+      text += std::to_string(stray_releases_) + " Close or Unmap of nothing open; ";
+    }
+    return text;
+  }
+
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
     if (Hit()) return Failed(handle);
-    return inner_.Open(path, access, handle);
+    return Opened(path, handle, inner_.Open(path, access, handle));
   }
   FileResult CreateNew(const char* path, FileHandle* handle) override {
     if (Hit()) return Failed(handle);
-    return inner_.CreateNew(path, handle);
+    return Opened(path, handle, inner_.CreateNew(path, handle));
   }
   FileResult CreateOrTruncate(const char* path, FileHandle* handle) override {
     if (Hit()) return Failed(handle);
-    return inner_.CreateOrTruncate(path, handle);
+    return Opened(path, handle, inner_.CreateOrTruncate(path, handle));
   }
   FileResult ReadAt(FileHandle handle, std::uint64_t offset, void* buffer,
                     std::size_t size) override {
@@ -60,19 +82,24 @@ class FaultyFileLayer final : public FileLayer {
   }
   FileResult Map(FileHandle handle, std::uint64_t offset, std::size_t size,
                  const std::uint8_t** view) override {
-    return Hit() ? Failed() : inner_.Map(handle, offset, size, view);
+    if (Hit()) return Failed();
+    const FileResult result = inner_.Map(handle, offset, size, view);
+    if (result == FileResult::kOk) views_[*view] = PathOf(handle);
+    return result;
   }
   FileResult Unmap(const std::uint8_t* view, std::size_t size) override {
     // The view is released even when the call "fails", as a real failed unmap leaks nothing
     // the engine could use again.
     const bool hit = Hit();
     inner_.Unmap(view, size);
+    stray_releases_ += views_.erase(view) == 0;
     return hit ? Failed() : FileResult::kOk;
   }
   FileResult Close(FileHandle handle) override {
     // A failed close still ends the handle, as on both platforms.
     const bool hit = Hit();
     inner_.Close(handle);
+    stray_releases_ += handles_.erase(handle) == 0;
     return hit ? Failed() : FileResult::kOk;
   }
   FileResult Remove(const char* path) override { return Hit() ? Failed() : inner_.Remove(path); }
@@ -98,11 +125,23 @@ class FaultyFileLayer final : public FileLayer {
     return FileResult::kFailed;
   }
 
+  FileResult Opened(const char* path, const FileHandle* handle, FileResult result) {
+    if (result == FileResult::kOk) handles_[*handle] = path;
+    return result;
+  }
+  std::string PathOf(FileHandle handle) const {
+    const auto found = handles_.find(handle);
+    return found == handles_.end() ? "(a handle not open)" : found->second;
+  }
+
   FileLayer& inner_;
   long fault_at_;
   Fault fault_;
   long calls_ = 0;
   bool faulted_ = false;
+  std::map<FileHandle, std::string> handles_;         // open handles and their paths
+  std::map<const std::uint8_t*, std::string> views_;  // mapped views and their files' paths
+  long stray_releases_ = 0;
 };
 
 }  // namespace qrv
