@@ -1,14 +1,18 @@
-// The POSIX file layer's failing calls: each gives its code and leaves no descriptor open, the
-// paths that open a descriptor and then fail (the lock, the cut) among them.
+// The POSIX file layer: its failing calls each give their code and leave no descriptor open,
+// the paths that open a descriptor and then fail (the lock, the cut) among them; and its syncs
+// reach the device (every fsync of the program goes through the log of sync_log.h).
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/file_layer.h"
 #include "platform/testing/open_handles.h"
+#include "platform/testing/sync_log.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
@@ -61,6 +65,32 @@ TEST(PosixFileLayerTest, FailingCallsLeaveNoDescriptorOpen) {
   }
   EXPECT_EQ(files.Close(holder), FileResult::kOk);
   EXPECT_EQ(testing::OpenHandleCount(), before - 1);
+}
+
+// Sync makes the bytes written through the handle durable, and SyncFolderOf the folder that
+// holds the path: each is one fsync of that very file or folder, after the writes.
+TEST(PosixFileLayerTest, SyncsReachTheFileAndTheFolderTheyName) {
+  FileLayer& files = PlatformFileLayer();
+  testing::TempFolder folder;
+  std::filesystem::create_directories(folder.path() / "sub");
+  const std::string here = std::filesystem::canonical(folder.path()).string();
+  const std::string path = folder.File("sub/data");
+  FileHandle handle = kNoFileHandle;
+  ASSERT_EQ(files.CreateNew(path.c_str(), &handle), FileResult::kOk);
+  ASSERT_EQ(files.WriteAt(handle, 0, "12345", 5), FileResult::kOk);
+
+  testing::ClearSyncLog();
+  EXPECT_EQ(files.Sync(handle), FileResult::kOk);
+  EXPECT_EQ(files.SyncFolderOf(path.c_str()), FileResult::kOk);
+  // The same path written the Windows way.
+  EXPECT_EQ(files.SyncFolderOf(folder.WindowsPath("sub/data").c_str()), FileResult::kOk);
+  const std::vector<testing::SyncedFile> log = testing::SyncLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].path, here + "/sub/data");
+  EXPECT_EQ(log[0].size, 5u);
+  EXPECT_EQ(log[1].path, here + "/sub");
+  EXPECT_EQ(log[2].path, here + "/sub");
+  EXPECT_EQ(files.Close(handle), FileResult::kOk);
 }
 
 }  // namespace
