@@ -292,6 +292,16 @@ TEST_F(IsamFileTest, DamagedAndForeignFilesAreRefusedWithTheirOwnErrorAndLeftUnc
       {"journal with another key",
        [](Files& f) { f.jnl = JournalEntry(1, DecodeU32(&f.dat[20]), OldImage(30)); },
        kIsamBadJournal},
+      {"journal of another record length",
+       [](Files& f) {
+         f.jnl = JournalEntry(1, DecodeU32(&f.dat[20]), OldImage(20));
+         SetU16(f.jnl, 10, kLength - 1);
+         SetU32(f.jnl, 24, Crc32(f.jnl.data(), 24));
+       },
+       kIsamBadJournal},
+      {"journal of the slot past the last",
+       [](Files& f) { f.jnl = JournalEntry(4, DecodeU32(&f.dat[20]), OldImage(10)); },
+       kIsamBadJournal},
   };
   MakeFile({40, 10, 30, 20});
   const Files sound{FileBytes(base_ + ".dat"), FileBytes(base_ + ".idx"), {}};
