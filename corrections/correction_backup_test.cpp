@@ -186,6 +186,36 @@ TEST_F(CorrectionBackupTest, ANameThatIsTakenIsNeverReused) {
   EXPECT_EQ(FilesIn(database.path() / (name + "-4")).size(), 3u);
 }
 
+// A thousand names are tried for the second: the thousandth is taken when it is the only one
+// left, and with that one taken too the backup fails and nothing is corrected.
+TEST_F(CorrectionBackupTest, TheThousandthNameIsTheLastOneTried) {
+  const std::vector<PlayerRecord> records = Players();
+  Database database("zt2019", records);
+  const std::string name = kBackupName;
+  std::filesystem::create_directories(database.path() / name);
+  for (int n = 2; n < 1000; ++n) {
+    std::filesystem::create_directories(database.path() / (name + "-" + std::to_string(n)));
+  }
+  Select(database);
+
+  dialog.OnMakeCorrections();
+  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
+  EXPECT_EQ(FilesIn(database.path() / (name + "-1000")).size(), 3u);
+
+  Database full("full", records);
+  std::filesystem::create_directories(full.path() / name);
+  for (int n = 2; n <= 1000; ++n) {
+    std::filesystem::create_directories(full.path() / (name + "-" + std::to_string(n)));
+  }
+  Select(full);
+  messages.shown.clear();
+
+  dialog.OnMakeCorrections();
+  EXPECT_EQ(messages.shown, Shown{told::kBackupFailed});
+  EXPECT_FALSE(std::filesystem::exists(full.path() / (name + "-1001")));
+  EXPECT_TRUE(SameRecords(full.Read(), records));
+}
+
 // Every call of the seam failing once, instead of taking effect or after it (a copy written
 // whose flush then failed): the message, no trace of the backup, no exclusive open, and the
 // database as it was.
