@@ -40,7 +40,6 @@ using testing::ScopedUse;
 
 constexpr int kSlot = 5;
 constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
-const std::string kOpenFailed = told::kOpenFailed;
 
 class CorrectionPassesTest : public ::testing::Test {
  protected:
@@ -171,7 +170,7 @@ TEST_F(CorrectionPassesTest, AnExclusiveOpenRefusedByAnotherReaderEndsTheCommand
 
   dialog.OnMakeCorrections();
 
-  EXPECT_EQ(messages.shown, Messages{kOpenFailed});
+  EXPECT_EQ(messages.shown, Messages{told::kOpenFailed});
   EXPECT_EQ(dialog.matched_count, 0);
   reader->Close();
   EXPECT_TRUE(SameRecords(database.Read(), records));
@@ -254,7 +253,7 @@ TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) 
     std::size_t corrected = 0;
     switch (failing.entry) {
       case LibraryEntry::kOpenFile:
-        want_shown = {kOpenFailed};
+        want_shown = {told::kOpenFailed};
         break;
       case LibraryEntry::kFirstRecord:
       case LibraryEntry::kNextRecord:
@@ -273,7 +272,7 @@ TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) 
       case LibraryEntry::kCloseFile:
         // The close's result is not used. A counting file the library kept open keeps the
         // exclusive open out; an applying pass has done all its work.
-        want_shown = {failing.applying ? told::kSuccess : kOpenFailed};
+        want_shown = {failing.applying ? told::kSuccess : told::kOpenFailed};
         corrected = failing.applying ? records.size() : 0;
         break;
       default:

@@ -55,7 +55,7 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
   // opened: an OpenFile that the wrapped library carried out with 0 adds its file, a CloseFile
   // carried out with 0 removes it (whatever code the caller was given), and an End carried out
   // with 0 closes them all.
-  std::multiset<std::string> open_files() const { return open_files_; }
+  const std::multiset<std::string>& open_files() const { return open_files_; }
 
   int call_count() const { return total_calls_; }
   int call_count(LibraryEntry entry) const { return entry_calls_[static_cast<int>(entry)]; }

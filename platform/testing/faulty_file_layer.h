@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "platform/file_layer.h"
+#include "platform/testing/open_file_table.h"
 
 namespace qrv {
 
@@ -27,18 +27,12 @@ class FaultyFileLayer final : public FileLayer {
   long calls() const { return calls_; }      // calls made so far, the faulty one included
   bool faulted() const { return faulted_; }  // the fault was met
 
-  // Handles opened through this layer (Open, CreateNew, CreateOrTruncate) and not closed yet,
-  // and views mapped and not unmapped yet. A failed Close or Unmap still ends its handle or
-  // view, as on both platforms.
-  std::size_t open_handles() const { return handles_.size(); }
-  std::size_t mapped_views() const { return views_.size(); }
-
-  // "" when every handle is closed and every view unmapped, and no Close or Unmap named one
-  // that was not open (closed twice, or never opened); else what is left or wrong.
+  // "" when every handle opened through this layer is closed and every view unmapped, and no
+  // Close or Unmap named one that was not open (closed twice, or never opened); else what is
+  // left or wrong. A failed Close or Unmap still ends its handle or view, as on both
+  // platforms.
   std::string Leaks() const {
-    std::string text;
-    for (const auto& [handle, path] : handles_) text += "open: " + path + "; ";
-    for (const auto& [view, path] : views_) text += "mapped: " + path + "; ";
+    std::string text = open_.StillOpen();
     if (stray_releases_ > 0) {
       text += std::to_string(stray_releases_) + " Close or Unmap of nothing open; ";
     }
@@ -84,7 +78,7 @@ class FaultyFileLayer final : public FileLayer {
                  const std::uint8_t** view) override {
     if (Hit()) return Failed();
     const FileResult result = inner_.Map(handle, offset, size, view);
-    if (result == FileResult::kOk) views_[*view] = PathOf(handle);
+    if (result == FileResult::kOk) open_.Mapped(*view, handle);
     return result;
   }
   FileResult Unmap(const std::uint8_t* view, std::size_t size) override {
@@ -92,14 +86,14 @@ class FaultyFileLayer final : public FileLayer {
     // the engine could use again.
     const bool hit = Hit();
     inner_.Unmap(view, size);
-    stray_releases_ += views_.erase(view) == 0;
+    stray_releases_ += !open_.Unmapped(view);
     return hit ? Failed() : FileResult::kOk;
   }
   FileResult Close(FileHandle handle) override {
     // A failed close still ends the handle, as on both platforms.
     const bool hit = Hit();
     inner_.Close(handle);
-    stray_releases_ += handles_.erase(handle) == 0;
+    stray_releases_ += !open_.Closed(handle);
     return hit ? Failed() : FileResult::kOk;
   }
   FileResult Remove(const char* path) override { return Hit() ? Failed() : inner_.Remove(path); }
@@ -126,12 +120,8 @@ class FaultyFileLayer final : public FileLayer {
   }
 
   FileResult Opened(const char* path, const FileHandle* handle, FileResult result) {
-    if (result == FileResult::kOk) handles_[*handle] = path;
+    if (result == FileResult::kOk) open_.Opened(*handle, path);
     return result;
-  }
-  std::string PathOf(FileHandle handle) const {
-    const auto found = handles_.find(handle);
-    return found == handles_.end() ? "(a handle not open)" : found->second;
   }
 
   FileLayer& inner_;
@@ -139,8 +129,7 @@ class FaultyFileLayer final : public FileLayer {
   Fault fault_;
   long calls_ = 0;
   bool faulted_ = false;
-  std::map<FileHandle, std::string> handles_;         // open handles and their paths
-  std::map<const std::uint8_t*, std::string> views_;  // mapped views and their files' paths
+  OpenFileTable open_;
   long stray_releases_ = 0;
 };
 

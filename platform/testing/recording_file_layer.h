@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/file_layer.h"
+#include "platform/testing/open_file_table.h"
 
 namespace qrv {
 
@@ -86,18 +86,17 @@ class RecordingFileLayer final : public FileLayer {
   FileResult Map(FileHandle handle, std::uint64_t offset, std::size_t size,
                  const std::uint8_t** view) override {
     const FileResult result = inner_.Map(handle, offset, size, view);
-    if (result == FileResult::kOk) views_[*view] = PathOf(handle);
+    if (result == FileResult::kOk) open_.Mapped(*view, handle);
     return Add(Op::kMap, PathOf(handle), result, offset, size);
   }
   FileResult Unmap(const std::uint8_t* view, std::size_t size) override {
-    const auto found = views_.find(view);
-    const std::string path = found == views_.end() ? "(not mapped)" : found->second;
-    if (found != views_.end()) views_.erase(found);  // gone even when the unmap fails
+    const std::string path = open_.PathOf(view);
+    open_.Unmapped(view);  // gone even when the unmap fails
     return Add(Op::kUnmap, path, inner_.Unmap(view, size), 0, size);
   }
   FileResult Close(FileHandle handle) override {
     const std::string path = PathOf(handle);
-    paths_.erase(handle);  // gone even when the close fails
+    open_.Closed(handle);  // gone even when the close fails
     return Add(Op::kClose, path, inner_.Close(handle));
   }
   FileResult Remove(const char* path) override {
@@ -119,18 +118,14 @@ class RecordingFileLayer final : public FileLayer {
     return result;
   }
   FileResult Opened(Op op, const char* path, const FileHandle* handle, FileResult result) {
-    if (result == FileResult::kOk) paths_[*handle] = path;
+    if (result == FileResult::kOk) open_.Opened(*handle, path);
     return Add(op, path, result);
   }
-  std::string PathOf(FileHandle handle) const {
-    const auto found = paths_.find(handle);
-    return found == paths_.end() ? "(not open)" : found->second;
-  }
+  std::string PathOf(FileHandle handle) const { return open_.PathOf(handle); }
 
   FileLayer& inner_;
   std::vector<Call> calls_;
-  std::map<FileHandle, std::string> paths_;           // the open handles' paths
-  std::map<const std::uint8_t*, std::string> views_;  // the mapped views' paths
+  OpenFileTable open_;  // the open handles' and mapped views' paths
 };
 
 // One call as a line of text, for test messages: "WriteAt /tmp/x/qrvplyr.dat @732 +668 -> ok".
