@@ -1,14 +1,16 @@
-// The backup of a database's player file before the applying pass, and its folder names.
+// The backups of a database's player files: names, note and manifest, publishing, checking and
+// finding them again.
 #include "corrections/correction_backup.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <map>
 
 #include "corrections/correction_report.h"
 #include "corrections/correction_table.h"
+#include "platform/durable_files.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -20,7 +22,18 @@ constexpr int kMostNameAttempts = 1000;
 constexpr std::size_t kStampDateDigits = 8;  // YYYYMMDD
 constexpr std::size_t kStampTimeDigits = 6;  // HHMMSS
 constexpr std::size_t kStampLength = kStampDateDigits + 1 + kStampTimeDigits;
-constexpr char kSeparator = '\\';
+constexpr std::size_t kDigestHexDigits = 64;
+// Notes and manifests are a few lines; anything longer is not one of ours.
+constexpr std::size_t kLargestSmallFile = 1 << 16;
+
+constexpr char kNoteTitle[] = "zt2019fix backup of a player database";
+constexpr char kDatabaseKey[] = "Database folder";
+constexpr char kTakenKey[] = "Taken";
+constexpr char kSequenceKey[] = "Sequence";
+constexpr char kTakenBeforeKey[] = "Taken before";
+constexpr char kPlayersChangedKey[] = "Players changed";
+constexpr char kFileKey[] = "File";
+constexpr char kBytesSuffix[] = " bytes";
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -29,10 +42,21 @@ bool SameLetters(std::string_view a, std::string_view b) {
          });
 }
 
+bool HasPrefix(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() && SameLetters(name.substr(0, prefix.size()), prefix);
+}
+
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
   });
+}
+
+// A number of at most 18 digits; false for anything else.
+bool ParseCount(std::string_view text, long long* value) {
+  if (!AllDigits(text) || text.size() > 18) return false;
+  *value = std::stoll(std::string(text));
+  return true;
 }
 
 // A backup folder name taken apart: its time stamp and its attempt (1 without a suffix).
@@ -43,10 +67,7 @@ struct BackupName {
 
 bool ParseBackupName(std::string_view name, BackupName* parsed) {
   const std::string_view prefix = kBackupFolderPrefix;
-  if (name.size() < prefix.size() + kStampLength ||
-      !SameLetters(name.substr(0, prefix.size()), prefix)) {
-    return false;
-  }
+  if (name.size() < prefix.size() + kStampLength || !HasPrefix(name, prefix)) return false;
   const std::string_view stamp = name.substr(prefix.size(), kStampLength);
   if (!AllDigits(stamp.substr(0, kStampDateDigits)) || stamp[kStampDateDigits] != '-' ||
       !AllDigits(stamp.substr(kStampDateDigits + 1))) {
@@ -78,43 +99,120 @@ std::string WithCrLf(const std::string& lines) {
   return text;
 }
 
-// What one backup has made so far, removed again unless the backup completes.
+// The lines of `text`, without their LF or CR LF ends; false when the last line has no end.
+bool SplitLines(const std::string& text, std::vector<std::string>* lines) {
+  lines->clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ParseLocalTime(const std::string& text, LocalTime* time) {
+  // YYYY-MM-DD HH:MM:SS
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+      text[13] != ':' || text[16] != ':') {
+    return false;
+  }
+  const std::pair<std::size_t, int*> fields[] = {{0, &time->year},   {5, &time->month},
+                                                 {8, &time->day},    {11, &time->hour},
+                                                 {14, &time->minute}, {17, &time->second}};
+  for (const auto& [at, field] : fields) {
+    const std::size_t width = at == 0 ? 4 : 2;
+    if (!AllDigits(std::string_view(text).substr(at, width))) return false;
+    *field = std::stoi(text.substr(at, width));
+  }
+  return true;
+}
+
+// One manifest line taken apart.
+struct ManifestLine {
+  std::string hex;
+  std::string name;
+};
+
+// The manifest's lines; false when a line is not "HEX  NAME" or a name comes twice.
+bool ParseManifest(const std::string& text, std::vector<ManifestLine>* lines) {
+  std::vector<std::string> raw;
+  if (!SplitLines(text, &raw)) return false;
+  lines->clear();
+  for (const std::string& line : raw) {
+    if (line.size() <= kDigestHexDigits + 2 || line.compare(kDigestHexDigits, 2, "  ") != 0) {
+      return false;
+    }
+    const std::string hex = line.substr(0, kDigestHexDigits);
+    if (!std::all_of(hex.begin(), hex.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+        })) {
+      return false;
+    }
+    const std::string name = line.substr(kDigestHexDigits + 2);
+    for (const ManifestLine& seen : *lines) {
+      if (SameLetters(seen.name, name)) return false;
+    }
+    lines->push_back({hex, name});
+  }
+  return true;
+}
+
+// Removes the folder `folder` and the plain files in it.
+void RemoveFolderAndFiles(FileLayer& files, const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  if (files.ListFolder(folder.c_str(), &entries) == FileResult::kOk) {
+    for (const FolderEntry& entry : entries) {
+      if (!entry.is_folder) files.Remove(InFolder(folder, entry.name).c_str());
+    }
+  }
+  files.RemoveFolder(folder.c_str());
+}
+
+// What one backup has made so far, removed again unless the backup is published.
 class PartialBackup {
  public:
-  explicit PartialBackup(FolderBackup& files) : files_(files) {}
+  explicit PartialBackup(FileLayer& files) : files_(files) {}
+  // Everything in the folder goes, also what a call that failed may have made there.
   ~PartialBackup() {
-    if (kept_) return;
-    for (auto file = made_files_.rbegin(); file != made_files_.rend(); ++file) {
-      files_.RemoveFile(*file);
-    }
-    if (!folder_.empty()) files_.RemoveFolder(folder_);
+    if (!published_ && !folder_.empty()) RemoveFolderAndFiles(files_, folder_);
   }
   PartialBackup(const PartialBackup&) = delete;
   PartialBackup& operator=(const PartialBackup&) = delete;
 
-  // The outcome of a call that makes `path`; remembers it for removal when the call may have
-  // made it (kOk, or kFailed part way).
-  bool Made(BackupResult result, const std::string& path) {
-    if (result == BackupResult::kOk || result == BackupResult::kFailed) {
-      made_files_.push_back(path);
-    }
-    return result == BackupResult::kOk;
-  }
   void MadeFolder(const std::string& folder) { folder_ = folder; }
-  void Keep() { kept_ = true; }
+  void Published() { published_ = true; }
 
  private:
-  FolderBackup& files_;
-  std::vector<std::string> made_files_;
+  FileLayer& files_;
   std::string folder_;
-  bool kept_ = false;
+  bool published_ = false;
 };
+
+// The header of changes.txt: what the file is, and how to undo.
+std::string ChangesHeader(const std::string& database, const LocalTime& taken,
+                          const std::string& backup_name) {
+  return "zt2019fix: the player records that the correction of this database was about to\n"
+         "change, as they were before it.\n"
+         "Database folder: " + database + "\n" +
+         "Backup taken: " + FormatLocalTime(taken) + "\n" +
+         "\n"
+         "To undo the correction, close the game, then do one of these:\n"
+         "- double-click qrvdb.exe in the game folder and choose this backup;\n"
+         "- in a command prompt in the game folder, run\n"
+         "    qrvdb restore \"" + database + "\" " + backup_name + "\n"
+         "- or copy the qrvplyr.* files of this folder back into the database folder.\n"
+         "\n";
+}
 
 }  // namespace
 
 bool IsPlayerFileName(std::string_view name) {
   const std::string prefix = std::string(kPlayerFileName) + '.';
-  return name.size() > prefix.size() && SameLetters(name.substr(0, prefix.size()), prefix);
+  return name.size() > prefix.size() && HasPrefix(name, prefix);
 }
 
 std::string BackupFolderName(const LocalTime& time, int attempt) {
@@ -142,11 +240,348 @@ bool BackupFolderTakenBefore(std::string_view a, std::string_view b) {
   return first.attempt < second.attempt;
 }
 
+std::string FormatLocalTime(const LocalTime& time) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month,
+                time.day, time.hour, time.minute, time.second);
+  return text;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder + '\\' + name;
+}
+
+std::string FormatNote(const BackupNote& note) {
+  std::string text = std::string(kNoteTitle) + "\n";
+  text += std::string(kDatabaseKey) + ": " + note.database + "\n";
+  text += std::string(kTakenKey) + ": " + FormatLocalTime(note.taken) + "\n";
+  text += std::string(kSequenceKey) + ": " + std::to_string(note.sequence) + "\n";
+  text += std::string(kTakenBeforeKey) + ": " + note.taken_before + "\n";
+  if (note.players_changed >= 0) {
+    text += std::string(kPlayersChangedKey) + ": " + std::to_string(note.players_changed) + "\n";
+  }
+  for (const BackupNote::File& file : note.files) {
+    text += std::string(kFileKey) + ": " + file.name + ", " + std::to_string(file.size) +
+            kBytesSuffix + "\n";
+  }
+  return WithCrLf(text);
+}
+
+bool ParseNote(const std::string& text, BackupNote* note) {
+  std::vector<std::string> lines;
+  if (!SplitLines(text, &lines) || lines.empty() || lines[0] != kNoteTitle) return false;
+  *note = BackupNote{};
+  bool have_database = false, have_taken = false, have_sequence = false, have_before = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) return false;
+    const std::string key = line.substr(0, colon);
+    const std::string value = line.substr(colon + 2);
+    long long number = 0;
+    if (key == kDatabaseKey) {
+      note->database = value;
+      have_database = true;
+    } else if (key == kTakenKey) {
+      if (!ParseLocalTime(value, &note->taken)) return false;
+      have_taken = true;
+    } else if (key == kSequenceKey) {
+      if (!ParseCount(value, &number)) return false;
+      note->sequence = static_cast<long>(number);
+      have_sequence = true;
+    } else if (key == kTakenBeforeKey) {
+      note->taken_before = value;
+      have_before = !value.empty();
+    } else if (key == kPlayersChangedKey) {
+      if (!ParseCount(value, &number)) return false;
+      note->players_changed = static_cast<long>(number);
+    } else if (key == kFileKey) {
+      // "NAME, N bytes"
+      const std::size_t comma = value.rfind(", ");
+      const std::string_view size_text = comma == std::string::npos
+                                             ? std::string_view()
+                                             : std::string_view(value).substr(comma + 2);
+      if (size_text.size() <= std::strlen(kBytesSuffix) ||
+          size_text.substr(size_text.size() - std::strlen(kBytesSuffix)) != kBytesSuffix ||
+          !ParseCount(size_text.substr(0, size_text.size() - std::strlen(kBytesSuffix)),
+                      &number)) {
+        return false;
+      }
+      note->files.push_back({value.substr(0, comma), static_cast<std::uint64_t>(number)});
+    } else {
+      return false;
+    }
+  }
+  return have_database && have_taken && have_sequence && have_before && !note->files.empty();
+}
+
+BackupCheck ReadBackupNote(FileLayer& files, const std::string& backup) {
+  BackupCheck check;
+  std::string text;
+  const FileResult read =
+      ReadSmallFile(files, InFolder(backup, kNoteFileName), kLargestSmallFile, &text);
+  check.note_read = read;
+  if (read != FileResult::kOk) {
+    if (read == FileResult::kNotFound) {
+      check.problem = "no note (backup.txt): not a whole backup";
+    } else {
+      check.problem_file = kNoteFileName;
+      check.problem = "cannot be read";
+    }
+    return check;
+  }
+  if (!ParseNote(text, &check.note)) {
+    check.problem_file = kNoteFileName;
+    check.problem = "damaged";
+    return check;
+  }
+  check.readable = true;
+  return check;
+}
+
+BackupCheck CheckBackup(FileLayer& files, const std::string& backup) {
+  BackupCheck check = ReadBackupNote(files, backup);
+  if (!check.readable) return check;
+
+  std::string text;
+  const FileResult read =
+      ReadSmallFile(files, InFolder(backup, kManifestFileName), kLargestSmallFile, &text);
+  std::vector<ManifestLine> manifest;
+  if (read == FileResult::kNotFound) {
+    check.problem = "no manifest (SHA256SUMS)";
+    return check;
+  }
+  if (read != FileResult::kOk || !ParseManifest(text, &manifest)) {
+    check.problem_file = kManifestFileName;
+    check.problem = "damaged";
+    return check;
+  }
+
+  // The manifest and the note name the same files.
+  std::map<std::string, std::uint64_t> sizes;
+  for (const BackupNote::File& file : check.note.files) sizes[file.name] = file.size;
+  bool agree = sizes.size() == manifest.size() && sizes.size() == check.note.files.size();
+  for (const ManifestLine& line : manifest) agree = agree && sizes.count(line.name) != 0;
+  if (!agree) {
+    check.problem_file = kManifestFileName;
+    check.problem = "does not list the files that backup.txt lists";
+    return check;
+  }
+  for (const char* const extension : {".dat", ".idx"}) {
+    const std::string wanted = std::string(kPlayerFileName) + extension;
+    if (std::none_of(manifest.begin(), manifest.end(),
+                     [&](const ManifestLine& line) { return SameLetters(line.name, wanted); })) {
+      check.problem_file = kManifestFileName;
+      check.problem = "lists no " + wanted;
+      return check;
+    }
+  }
+
+  // Every listed file as listed.
+  for (const ManifestLine& line : manifest) {
+    FileDigest digest;
+    const FileResult hashed = DigestFile(files, InFolder(backup, line.name), &digest);
+    const std::uint64_t size = sizes[line.name];
+    if (hashed == FileResult::kNotFound) {
+      check.problem = "missing";
+    } else if (hashed != FileResult::kOk) {
+      check.problem = "cannot be read";
+    } else if (digest.size < size) {
+      check.problem = "shorter than when it was backed up";
+    } else if (digest.size > size) {
+      check.problem = "longer than when it was backed up";
+    } else if (Sha256Hex(digest.sha256) != line.hex) {
+      check.problem = "different contents (its SHA-256 is not the one in SHA256SUMS)";
+    }
+    if (!check.problem.empty()) {
+      check.problem_file = line.name;
+      return check;
+    }
+  }
+
+  // No player file that the manifest does not list.
+  std::vector<std::string> present;
+  if (!ListPlayerFiles(files, backup, &present)) {
+    check.problem = "cannot be read";
+    return check;
+  }
+  for (const std::string& name : present) {
+    if (std::none_of(manifest.begin(), manifest.end(),
+                     [&](const ManifestLine& line) { return line.name == name; })) {
+      check.problem_file = name;
+      check.problem = "not listed in SHA256SUMS";
+      return check;
+    }
+  }
+  for (const ManifestLine& line : manifest) check.sha256[line.name] = line.hex;
+  check.sound = true;
+  return check;
+}
+
+FileResult ListBackups(FileLayer& files, const std::string& database, bool check_contents,
+                       std::vector<FoundBackup>* backups) {
+  backups->clear();
+  std::vector<FolderEntry> entries;
+  const FileResult listed = files.ListFolder(database.c_str(), &entries);
+  if (listed != FileResult::kOk) return listed;
+  for (const FolderEntry& entry : entries) {
+    if (!entry.is_folder || !IsBackupFolderName(entry.name)) continue;
+    const std::string folder = InFolder(database, entry.name);
+    backups->push_back({entry.name, check_contents ? CheckBackup(files, folder)
+                                                   : ReadBackupNote(files, folder)});
+  }
+  std::sort(backups->begin(), backups->end(), [](const FoundBackup& a, const FoundBackup& b) {
+    if (a.check.readable != b.check.readable) return a.check.readable;
+    if (a.check.readable && a.check.note.sequence != b.check.note.sequence) {
+      return a.check.note.sequence > b.check.note.sequence;
+    }
+    return BackupFolderTakenBefore(b.name, a.name);
+  });
+  return FileResult::kOk;
+}
+
+bool ListPlayerFiles(FileLayer& files, const std::string& database,
+                     std::vector<std::string>* names) {
+  names->clear();
+  std::vector<FolderEntry> entries;
+  if (files.ListFolder(database.c_str(), &entries) != FileResult::kOk) return false;
+  for (const FolderEntry& entry : entries) {
+    if (!entry.is_folder && IsPlayerFileName(entry.name)) names->push_back(entry.name);
+  }
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+void ClearPartialBackups(FileLayer& files, const std::string& database,
+                         const std::vector<FolderEntry>& entries) {
+  for (const FolderEntry& entry : entries) {
+    if (entry.is_folder && HasPrefix(entry.name, kPartialFolderPrefix)) {
+      RemoveFolderAndFiles(files, InFolder(database, entry.name));
+    }
+  }
+}
+
+BackupOutcome TakeBackup(FileLayer& files, Process& process, const std::string& database,
+                         const std::string& taken_before, long players_changed,
+                         const std::string& changes_report) {
+  BackupOutcome outcome;
+  outcome.path = database;
+  std::vector<FolderEntry> entries;
+  outcome.result = files.ListFolder(database.c_str(), &entries);
+  if (outcome.result != FileResult::kOk) return outcome;
+  for (const FolderEntry& entry : entries) {
+    if (SameLetters(entry.name, kRestoreCommitName)) {
+      // A restore cut short is finished first: until then the player files are not one set.
+      outcome.result = FileResult::kLocked;
+      outcome.path = InFolder(database, entry.name);
+      return outcome;
+    }
+  }
+  ClearPartialBackups(files, database, entries);
+
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : entries) {
+    if (!entry.is_folder && IsPlayerFileName(entry.name)) names.push_back(entry.name);
+  }
+  // A backup without the player file would be no way back, whatever it claimed.
+  if (names.empty()) {
+    outcome.result = FileResult::kNotFound;
+    return outcome;
+  }
+  std::sort(names.begin(), names.end());
+
+  // One above the highest sequence of the folder's backups, whatever their names say. A note
+  // that cannot be read for a failure of the disk fails the backup, which could otherwise come
+  // out older than one before it; a note missing or damaged gives no sequence.
+  BackupNote& note = outcome.note;
+  note.sequence = 1;
+  for (const FolderEntry& entry : entries) {
+    if (!entry.is_folder || !IsBackupFolderName(entry.name)) continue;
+    const std::string path = InFolder(InFolder(database, entry.name), kNoteFileName);
+    std::string text;
+    BackupNote earlier;
+    outcome.result = ReadSmallFile(files, path, kLargestSmallFile, &text);
+    if (outcome.result == FileResult::kOk && ParseNote(text, &earlier)) {
+      note.sequence = std::max(note.sequence, earlier.sequence + 1);
+    } else if (outcome.result != FileResult::kOk && outcome.result != FileResult::kNotFound) {
+      outcome.path = path;
+      return outcome;
+    }
+  }
+  note.database = database;
+  note.taken = process.Now();
+  note.taken_before = taken_before;
+  note.players_changed = players_changed;
+
+  // A name that no folder has, as a backup or as a partial one: an existing folder is never
+  // reused, and the rename that publishes the backup never meets one.
+  std::string name;
+  for (int attempt = 1; attempt <= kMostNameAttempts && name.empty(); ++attempt) {
+    const std::string candidate = BackupFolderName(note.taken, attempt);
+    const std::string partial =
+        kPartialFolderPrefix + candidate.substr(std::strlen(kBackupFolderPrefix));
+    const bool taken = std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
+      return SameLetters(entry.name, candidate) || SameLetters(entry.name, partial);
+    });
+    if (!taken) name = candidate;
+  }
+  if (name.empty()) {
+    outcome.result = FileResult::kExists;
+    return outcome;
+  }
+  const std::string published = InFolder(database, name);
+  const std::string partial = InFolder(
+      database, kPartialFolderPrefix + name.substr(std::strlen(kBackupFolderPrefix)));
+
+  PartialBackup backup(files);
+  outcome.path = partial;
+  outcome.result = MakeFolderDurably(files, partial);
+  if (outcome.result == FileResult::kOk || outcome.result == FileResult::kFailed) {
+    backup.MadeFolder(partial);
+  }
+  if (outcome.result != FileResult::kOk) return outcome;
+
+  std::string manifest;
+  for (const std::string& file : names) {
+    FileDigest digest;
+    outcome.path = InFolder(database, file);
+    outcome.result =
+        CopyFileDurably(files, InFolder(database, file), InFolder(partial, file), &digest);
+    if (outcome.result != FileResult::kOk) return outcome;
+    note.files.push_back({file, digest.size});
+    manifest += Sha256Hex(digest.sha256) + "  " + file + "\n";
+  }
+  const std::pair<const char*, std::string> texts[] = {
+      {kChangesFileName, changes_report.empty()
+                             ? std::string()
+                             : WithCrLf(ChangesHeader(database, note.taken, name) + changes_report)},
+      {kNoteFileName, FormatNote(note)},
+      {kManifestFileName, manifest},  // last: its presence says every copy is whole
+  };
+  for (const auto& [file, text] : texts) {
+    if (file == kChangesFileName && changes_report.empty()) continue;
+    outcome.path = InFolder(partial, file);
+    outcome.result = WriteNewFileDurably(files, outcome.path, text);
+    if (outcome.result != FileResult::kOk) return outcome;
+  }
+
+  outcome.path = published;
+  outcome.result = ReplaceFileDurably(files, partial, published);
+  if (outcome.result != FileResult::kOk) {
+    // A rename that took place but could not be made durable is taken back as well, as the
+    // backup failed; where it did not take place there is nothing under the name.
+    RemoveFolderAndFiles(files, published);
+    return outcome;
+  }
+  backup.Published();
+  return outcome;
+}
+
 void PendingChanges::Start(const std::string& folder) {
   folder_ = folder;
   lines_.clear();
   matched_ = 0;
-  any_change_ = false;
+  changed_ = 0;
 }
 
 bool PendingChanges::Note(const PlayerRecord& record) {
@@ -154,7 +589,7 @@ bool PendingChanges::Note(const PlayerRecord& record) {
   if (rule == nullptr) return false;
   PlayerRecord corrected = record;
   FindCorrection(corrected);
-  if (std::memcmp(&corrected, &record, sizeof record) != 0) any_change_ = true;
+  if (std::memcmp(&corrected, &record, sizeof record) != 0) ++changed_;
   lines_ += ReadableMatch(record, *rule);
   ++matched_;
   return true;
@@ -165,39 +600,11 @@ std::string PendingChanges::Report() const {
 }
 
 bool BackUpPlayerFiles(const PendingChanges& changes, std::string* backup_folder) {
-  FolderBackup& files = Installed<FolderBackup>::Current();
-  const std::string& database = changes.folder();
-
-  std::vector<std::string> names;
-  if (files.ListFiles(database, &names) != BackupResult::kOk) return false;
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [](const std::string& name) { return !IsPlayerFileName(name); }),
-              names.end());
-  // A backup without the player file would be no way back, whatever it claimed.
-  if (names.empty()) return false;
-  std::sort(names.begin(), names.end());
-
-  PartialBackup backup(files);
-  const LocalTime now = files.Now();
-  std::string folder;
-  BackupResult made = BackupResult::kExists;
-  // A folder of that name is never reused, whatever it holds: the next name is tried.
-  for (int attempt = 1; made == BackupResult::kExists && attempt <= kMostNameAttempts; ++attempt) {
-    folder = database + kSeparator + BackupFolderName(now, attempt);
-    made = files.MakeFolder(folder);
-  }
-  if (made == BackupResult::kOk || made == BackupResult::kFailed) backup.MadeFolder(folder);
-  if (made != BackupResult::kOk) return false;
-
-  for (const std::string& name : names) {
-    const std::string copy = folder + kSeparator + name;
-    if (!backup.Made(files.CopyFile(database + kSeparator + name, copy), copy)) return false;
-  }
-  const std::string report = folder + kSeparator + kChangesFileName;
-  if (!backup.Made(files.WriteNewFile(report, WithCrLf(changes.Report())), report)) return false;
-
-  backup.Keep();
-  if (backup_folder != nullptr) *backup_folder = folder;
+  const BackupOutcome outcome =
+      TakeBackup(Installed<FileLayer>::Current(), Installed<Process>::Current(), changes.folder(),
+                 kTakenBeforeCorrection, changes.changed(), changes.Report());
+  if (outcome.result != FileResult::kOk) return false;
+  if (backup_folder != nullptr) *backup_folder = outcome.path;
   return true;
 }
 

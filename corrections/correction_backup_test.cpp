@@ -1,6 +1,6 @@
 // The backup step of the correction command over real keyed files: when a backup is taken,
-// what it holds, how it is named, and that a backup failing at any step ends the command
-// before anything is written.
+// what it holds (copies, manifest, note, changes.txt), how it is named and ordered, and that a
+// backup failing at any step ends the command before anything is written.
 #include "corrections/correction_backup.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,12 @@
 #include "corrections/testing/told_texts.h"
 #include "isam/engine_library.h"
 #include "platform/database_library.h"
+#include "base/sha256.h"
 #include "platform/file_layer.h"
 #include "platform/testing/fault_injecting_database_library.h"
-#include "platform/testing/faulty_folder_backup.h"
+#include "platform/testing/faulty_file_layer.h"
+#include "platform/testing/fixed_process.h"
+#include "platform/testing/recording_file_layer.h"
 #include "platform/testing/recording_messages.h"
 #include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
@@ -29,11 +32,9 @@ namespace {
 
 namespace told = testing::told;
 
-using testing::BackupCallName;
 using testing::Corrected;
 using testing::CorrectedWhere;
 using testing::Database;
-using testing::FaultyFolderBackup;
 using testing::Files;
 using testing::FilesIn;
 using testing::LibraryEntry;
@@ -47,12 +48,14 @@ constexpr LocalTime kTime = {2024, 3, 5, 9, 15, 2};
 constexpr char kBackupName[] = "zt2019fix-backup-20240305-091502";
 using Shown = std::vector<std::string>;
 
-// The backup folders in `folder`.
+// The backup folders in `folder`, and the partial ones.
 std::vector<std::string> BackupsIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(kBackupFolderPrefix, 0) == 0) names.push_back(name);
+    if (name.rfind(kBackupFolderPrefix, 0) == 0 || name.rfind(kPartialFolderPrefix, 0) == 0) {
+      names.push_back(name);
+    }
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -71,7 +74,7 @@ std::vector<PlayerRecord> Players() {
 class CorrectionBackupTest : public ::testing::Test {
  protected:
   CorrectionBackupTest() {
-    files.fixed_time = kTime;
+    process.time = kTime;
     EXPECT_EQ(OpenDatabaseLibrary(), 1);
   }
   ~CorrectionBackupTest() override {
@@ -87,8 +90,11 @@ class CorrectionBackupTest : public ::testing::Test {
   ScopedUse<DatabaseLibrary> use_library{library};
   testing::RecordingMessages messages;
   ScopedUse<Messages> use_messages{messages};
-  FaultyFolderBackup files{Installed<FolderBackup>::Default()};
-  ScopedUse<FolderBackup> use_files{files};
+  FaultPlan plan;
+  FaultyFileLayer files{PlatformFileLayer(), plan};
+  ScopedUse<FileLayer> use_files{files};
+  testing::FixedProcess process;
+  ScopedUse<Process> use_process{process};
   testing::CorrectionDialog dialog{kSlot};
 };
 
@@ -111,21 +117,49 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
   ASSERT_EQ(BackupsIn(database.path()), std::vector<std::string>{kBackupName});
   Files backup = FilesIn(database.path() / kBackupName);
   const std::string changes = backup[kChangesFileName];
-  backup.erase(kChangesFileName);
+  const std::string manifest = backup[kManifestFileName];
+  const std::string note = backup[kNoteFileName];
+  for (const char* made : {kChangesFileName, kManifestFileName, kNoteFileName}) backup.erase(made);
   EXPECT_EQ(backup, player_files);
 
-  // qrvdb scan's report of the three matches, the corrected one too, in CR LF lines.
-  EXPECT_EQ(changes.find('\n'), changes.find("\r\n") + 1);
+  // The manifest: hash, two spaces, name, in name order, LF lines, as sha256sum writes it.
+  std::string expected_manifest;
+  for (const auto& [name, bytes] : player_files) {
+    Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    expected_manifest += Sha256Hex(hash.Finish()) + "  " + name + "\n";
+  }
+  EXPECT_EQ(manifest, expected_manifest);
+  // The note: the folder, the time, the first of its backups, before what, and each file.
+  std::string expected_note = "zt2019fix backup of a player database\r\n"
+                              "Database folder: " + database.folder() + "\r\n"
+                              "Taken: 2024-03-05 09:15:02\r\n"
+                              "Sequence: 1\r\n"
+                              "Taken before: correcting the database\r\n"
+                              "Players changed: 2\r\n";
+  for (const auto& [name, bytes] : player_files) {
+    expected_note += "File: " + name + ", " + std::to_string(bytes.size()) + " bytes\r\n";
+  }
+  EXPECT_EQ(note, expected_note);
+
+  // changes.txt: a header on how to undo, then qrvdb scan's report of the three matches, the
+  // corrected one too, in CR LF lines.
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = changes.find('\n', at)) != std::string::npos; ++at, ++lines) {
     EXPECT_EQ(changes[at - 1], '\r') << at;
   }
+  EXPECT_EQ(changes.rfind("zt2019fix: the player records", 0), 0u);
+  EXPECT_NE(changes.find("\r\nDatabase folder: " + database.folder() + "\r\n"), std::string::npos);
+  EXPECT_NE(changes.find("\r\nBackup taken: 2024-03-05 09:15:02\r\n"), std::string::npos);
+  EXPECT_NE(changes.find("qrvdb restore \"" + database.folder() + "\" " + kBackupName + "\r\n"),
+            std::string::npos);
+  const std::size_t report = changes.find("\r\n\r\nlocal_id -4  universal_id ");
+  ASSERT_NE(report, std::string::npos);
   EXPECT_EQ(changes.rfind("3 matching records\r\n"), changes.size() - 20);
-  EXPECT_EQ(changes.rfind("local_id -4  universal_id ", 0), 0u);
-  EXPECT_NE(changes.find("display_name \"Player 2\"\r\n"), std::string::npos);
-  EXPECT_NE(changes.find("display_name \"Player 7\"\r\n"), std::string::npos);
+  EXPECT_NE(changes.find("display_name \"Player 2\"\r\n", report), std::string::npos);
+  EXPECT_NE(changes.find("display_name \"Player 7\"\r\n", report), std::string::npos);
   EXPECT_EQ(changes.find("Player 1\""), std::string::npos);
-  EXPECT_GE(lines, 7u);
+  EXPECT_GE(lines, 15u);
 
   EXPECT_TRUE(
       SameRecords(database.Read(), CorrectedWhere(records, [](std::size_t) { return true; })));
@@ -183,7 +217,7 @@ TEST_F(CorrectionBackupTest, ANameThatIsTakenIsNeverReused) {
             (std::vector<std::string>{name, name + "-2", name + "-3", name + "-4"}));
   EXPECT_EQ(FilesIn(database.path() / name), (Files{{"qrvplyr.dat", "an older backup"}}));
   EXPECT_TRUE(std::filesystem::is_empty(database.path() / (name + "-2")));
-  EXPECT_EQ(FilesIn(database.path() / (name + "-4")).size(), 3u);
+  EXPECT_EQ(FilesIn(database.path() / (name + "-4")).size(), 5u);
 }
 
 // A thousand names are tried for the second: the thousandth is taken when it is the only one
@@ -200,7 +234,7 @@ TEST_F(CorrectionBackupTest, TheThousandthNameIsTheLastOneTried) {
 
   dialog.OnMakeCorrections();
   EXPECT_EQ(messages.shown, Shown{told::kSuccess});
-  EXPECT_EQ(FilesIn(database.path() / (name + "-1000")).size(), 3u);
+  EXPECT_EQ(FilesIn(database.path() / (name + "-1000")).size(), 5u);
 
   Database full("full", records);
   std::filesystem::create_directories(full.path() / name);
@@ -216,40 +250,116 @@ TEST_F(CorrectionBackupTest, TheThousandthNameIsTheLastOneTried) {
   EXPECT_TRUE(SameRecords(full.Read(), records));
 }
 
-// Every call of the seam failing once, instead of taking effect or after it (a copy written
-// whose flush then failed): the message, no trace of the backup, no exclusive open, and the
-// database as it was.
+// Every call that the backup makes failing once, instead of taking effect or after it (a
+// copy written whose sync then failed), and every call failing from one on (a lost disk): the
+// message, no trace of the backup, no exclusive open, and the database as it was. The calls
+// are those of a clean run, but for the version files that each pass reads.
 TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite) {
   const std::vector<PlayerRecord> records = Players();
-  for (auto timing :
-       {FaultyFolderBackup::Timing::kInsteadOfCall, FaultyFolderBackup::Timing::kAfterCall}) {
-    for (long n = 1;; ++n) {
+  std::vector<long> backup_calls;
+  {
+    Database database("clean", records);
+    Select(database);
+    RecordingFileLayer recording(PlatformFileLayer());
+    ScopedUse<FileLayer> use_recording{recording};
+    dialog.OnMakeCorrections();
+    ASSERT_EQ(messages.shown, Shown{told::kSuccess});
+    for (std::size_t i = 0; i < recording.calls().size(); ++i) {
+      const std::string& path = recording.calls()[i].path;
+      if (path.size() < 4 || path.compare(path.size() - 4, 4, "\\VER") != 0) {
+        backup_calls.push_back(static_cast<long>(i) + 1);
+      }
+    }
+    // Listed, partial folder made, two files copied, changes, note and manifest written,
+    // renamed: each several calls.
+    ASSERT_GE(backup_calls.size(), 30u);
+  }
+  struct Fault {
+    const char* what;
+    FaultyFileLayer::Fault fault;
+    FaultPlan::Mode mode;
+  } faults[] = {
+      {"instead of the call", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kOnce},
+      {"after the call", FaultyFileLayer::Fault::kFailAfter, FaultPlan::Mode::kOnce},
+      {"and every call after it", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kPersistent},
+  };
+  for (const Fault& fault : faults) {
+    for (const long n : backup_calls) {
       Database database("sweep", records);
       const Files before = FilesIn(database.path());
       Select(database);
       messages.shown.clear();
       library.Reset();
-      files.Reset();
-      files.FailCall(n, BackupResult::kFailed, timing);
+      FaultPlan sweep_plan(n, fault.mode);
+      FaultyFileLayer faulty(PlatformFileLayer(), sweep_plan, fault.fault);
+      ScopedUse<FileLayer> use_faulty{faulty};
 
       dialog.OnMakeCorrections();
-      if (!files.fault_fired()) {
-        EXPECT_EQ(messages.shown, Shown{told::kSuccess});
-        EXPECT_GE(n, 5);  // listed, folder made, two files copied, changes written
-        break;
-      }
-      const std::string what =
-          "call " + std::to_string(n) + " (" + BackupCallName(files.calls()[n - 1]) +
-          (timing == FaultyFolderBackup::Timing::kAfterCall ? ", after it)" : ")");
+      const std::string what = "call " + std::to_string(n) + " failing " + fault.what;
+      ASSERT_TRUE(faulty.faulted()) << what;
       EXPECT_EQ(messages.shown, Shown{told::kBackupFailed}) << what;
       EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 1) << what;  // counting only
       EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0) << what;
       EXPECT_TRUE(library.open_files().empty()) << what;
-      EXPECT_TRUE(BackupsIn(database.path()).empty()) << what;
-      EXPECT_EQ(FilesIn(database.path()), before) << what;
+      EXPECT_EQ(faulty.Leaks(), "") << what;
       EXPECT_TRUE(SameRecords(database.Read(), records)) << what;
+      // Once the disk is lost the clean-up fails too: a partial folder may stay, which the
+      // next backup clears away, or, lost after its rename, the whole backup. Nothing else.
+      std::vector<std::string> left = BackupsIn(database.path());
+      if (fault.mode == FaultPlan::Mode::kPersistent && left.size() == 1) {
+        if (left[0].rfind(kBackupFolderPrefix, 0) == 0) {
+          EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left[0]).string()).sound)
+              << what;
+        }
+        std::filesystem::remove_all(database.path() / left[0]);
+        left.clear();
+      }
+      EXPECT_TRUE(left.empty()) << what << ": " << (left.empty() ? "" : left[0]);
+      EXPECT_EQ(FilesIn(database.path()), before) << what;
     }
   }
+}
+
+// A partial folder left by a backup cut short is never taken for a backup, and the next
+// backup clears it away.
+TEST_F(CorrectionBackupTest, APartialBackupLeftBehindIsClearedByTheNext) {
+  Database database("zt2019", Players());
+  const std::filesystem::path partial = database.path() / "zt2019fix-partial-20240305-091400";
+  std::filesystem::create_directories(partial);
+  std::ofstream(partial / "qrvplyr.dat", std::ios::binary) << "half";
+  Select(database);
+
+  dialog.OnMakeCorrections();
+
+  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
+  EXPECT_EQ(BackupsIn(database.path()), std::vector<std::string>{kBackupName});
+}
+
+// The order of backups is their sequence, whatever the clock said: a backup taken after the
+// clock was set back still comes out newest.
+TEST_F(CorrectionBackupTest, ABackupTakenAfterTheClockWasSetBackIsTheNewest) {
+  const CorrectionRule& rule = CorrectionTable()[5];
+  Database database("db", {PlayerMatching(1, rule)});
+  Select(database);
+  dialog.OnMakeCorrections();
+  // The database changes again (a player imported), and the clock goes back a year.
+  const PlayerRecord imported = PlayerMatching(2, rule);
+  ASSERT_EQ(LoadIsamRecords(PlatformFileLayer(), database.base(), PlayerFileLayout(),
+                            reinterpret_cast<const std::uint8_t*>(&imported), sizeof imported),
+            kIsamOk);
+  process.time.year -= 1;
+  messages.shown.clear();
+  dialog.OnMakeCorrections();
+  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
+
+  std::vector<FoundBackup> backups;
+  ASSERT_EQ(ListBackups(PlatformFileLayer(), database.folder(), true, &backups), FileResult::kOk);
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0].name, "zt2019fix-backup-20230305-091502");
+  EXPECT_EQ(backups[0].check.note.sequence, 2);
+  EXPECT_EQ(backups[1].name, kBackupName);
+  EXPECT_EQ(backups[1].check.note.sequence, 1);
+  EXPECT_TRUE(backups[0].check.sound && backups[1].check.sound);
 }
 
 TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {

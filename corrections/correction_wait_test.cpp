@@ -11,8 +11,9 @@
 #include "corrections/testing/correction_database.h"
 #include "corrections/testing/fixed_selection_list.h"
 #include "corrections/testing/told_texts.h"
-#include "platform/folder_backup.h"
-#include "platform/testing/memory_unshared_files.h"
+#include "platform/file_layer.h"
+#include "platform/process.h"
+#include "platform/testing/memory_file_layer.h"
 #include "platform/testing/recording_database_library.h"
 #include "platform/testing/recording_wait_state.h"
 #include "platform/testing/scoped_use.h"
@@ -87,46 +88,81 @@ class NotingLibrary final : public testing::RecordingDatabaseLibrary {
   const testing::RecordingWaitState& wait_;
 };
 
-// A folder backup that does everything asked of it, noting each run of its calls in the
-// course and whether any came while the program was not waiting. Its folders hold the player
-// files of our engine.
-class NotingBackup final : public FolderBackup {
+// The files: the version files in memory, and a database folder whose player files the backup
+// copies, in which everything asked succeeds. Each run of the backup's calls is noted in the
+// course, with whether any came while the program was not waiting.
+class NotingFiles final : public FileLayerWrapper {
  public:
-  NotingBackup(Course& course, const testing::RecordingWaitState& wait)
-      : course_(course), wait_(wait) {}
+  NotingFiles(FileLayer& version_files, Course& course, const testing::RecordingWaitState& wait)
+      : FileLayerWrapper(version_files), course_(course), wait_(wait) {}
 
   int calls_outside_wait = 0;
 
-  BackupResult ListFiles(const std::string&, std::vector<std::string>* names) override {
-    *names = {"qrvplyr.dat", "qrvplyr.idx"};
+  FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
+    if (IsVersionFile(path)) return inner().Open(path, access, handle);
+    return Made(handle);
+  }
+  FileResult CreateNew(const char*, FileHandle* handle) override { return Made(handle); }
+  FileResult ReadAt(FileHandle handle, std::uint64_t offset, void* buffer,
+                    std::size_t size) override {
+    return IsOurs(handle) ? Note() : inner().ReadAt(handle, offset, buffer, size);
+  }
+  FileResult WriteAt(FileHandle, std::uint64_t, const void*, std::size_t) override { return Note(); }
+  FileResult Sync(FileHandle) override { return Note(); }
+  FileResult SyncFolderOf(const char*) override { return Note(); }
+  FileResult Size(FileHandle handle, std::uint64_t* size) override {
+    if (!IsOurs(handle)) return inner().Size(handle, size);
+    *size = 0;
     return Note();
   }
-  BackupResult ListFolders(const std::string&, std::vector<std::string>* names) override {
-    names->clear();
+  FileResult Close(FileHandle handle) override {
+    return IsOurs(handle) ? Note() : inner().Close(handle);
+  }
+  FileResult Remove(const char*) override { return Note(); }
+  FileResult Rename(const char*, const char*) override { return Note(); }
+  FileResult ListFolder(const char* folder, std::vector<FolderEntry>* entries) override {
+    entries->clear();
+    if (std::string(folder) == kFolder) {
+      *entries = {{"qrvplyr.dat", false}, {"qrvplyr.idx", false}};
+    }
     return Note();
   }
-  BackupResult MakeFolder(const std::string&) override { return Note(); }
-  BackupResult CopyFile(const std::string&, const std::string&) override { return Note(); }
-  BackupResult WriteNewFile(const std::string&, const std::string&) override { return Note(); }
-  BackupResult ReplaceFile(const std::string&, const std::string&) override { return Note(); }
-  BackupResult ProbeUnused(const std::string&) override { return Note(); }
-  BackupResult RemoveFile(const std::string&) override { return Note(); }
-  BackupResult RemoveFolder(const std::string&) override { return Note(); }
-  LocalTime Now() override {
-    Note();
-    return {2019, 4, 1, 12, 0, 0};
-  }
-  BackupResult HoldNamedMutex(const std::string&) override { return Note(); }
+  FileResult MakeFolder(const char*) override { return Note(); }
+  FileResult RemoveFolder(const char*) override { return Note(); }
 
  private:
-  BackupResult Note() {
+  static constexpr FileHandle kOurs = 1 << 20;  // above every handle of the version files
+
+  static bool IsVersionFile(const std::string& path) {
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, "\\VER") == 0;
+  }
+  static bool IsOurs(FileHandle handle) { return handle >= kOurs; }
+  FileResult Made(FileHandle* handle) {
+    *handle = kOurs;
+    return Note();
+  }
+  FileResult Note() {
     if (!wait_.waiting()) ++calls_outside_wait;
     if (course_.empty() || course_.back() != kBackupCalls) course_.emplace_back(kBackupCalls);
-    return BackupResult::kOk;
+    return FileResult::kOk;
   }
 
   Course& course_;
   const testing::RecordingWaitState& wait_;
+};
+
+// The clock and the mutex of the backup, which count as its calls too.
+class NotingProcess final : public Process {
+ public:
+  explicit NotingProcess(NotingFiles& files) : files_(files) {}
+  LocalTime Now() override {
+    files_.SyncFolderOf("");
+    return {2019, 4, 1, 12, 0, 0};
+  }
+  MutexResult HoldNamedMutex(const std::string&) override { return MutexResult::kHeld; }
+
+ private:
+  NotingFiles& files_;
 };
 
 // Each message as "message: TEXT", and each output line as "output: TEXT".
@@ -157,10 +193,11 @@ class CorrectionWaitTest : public ::testing::Test {
   ScopedUse<Messages> use_messages{messages};
   NotingLibrary library{course, wait};
   ScopedUse<DatabaseLibrary> use_library{library};
-  NotingBackup backup{course, wait};
-  ScopedUse<FolderBackup> use_backup{backup};
-  testing::MemoryUnsharedFiles files;
-  ScopedUse<UnsharedFileSystem> use_files{files};
+  testing::MemoryFileLayer files;
+  NotingFiles backup{files, course, wait};
+  ScopedUse<FileLayer> use_files{backup};
+  NotingProcess process{backup};
+  ScopedUse<Process> use_process{process};
   TestDialog dialog;
 };
 

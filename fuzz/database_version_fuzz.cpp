@@ -13,12 +13,12 @@
 #include <string>
 
 #include "locations/database_version.h"
-#include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/memory_file_layer.h"
 #include "platform/testing/scoped_use.h"
 
 namespace {
 
-using qrv::testing::MemoryUnsharedFiles;
+using qrv::testing::MemoryFileLayer;
 
 constexpr std::int64_t kBannerOffset = 248390;
 constexpr std::int64_t kBannerFileLength = kBannerOffset + 8;
@@ -26,10 +26,10 @@ const std::string kFolder = "C:\\Fuzz";
 
 qrv::DatabaseVersion Expected(bool ver, bool ver_locked, const std::string& ver_bytes, bool legacy,
                               std::int64_t legacy_length, const std::string& legacy_tail,
-                              MemoryUnsharedFiles::Fail fail) {
-  using Fail = MemoryUnsharedFiles::Fail;
+                              MemoryFileLayer::Fail fail) {
+  using Fail = MemoryFileLayer::Fail;
   if (ver && !ver_locked) {
-    if (ver_bytes.empty() || fail == Fail::kRead || fail == Fail::kShortRead) return 0;
+    if (ver_bytes.empty() || fail == Fail::kRead) return 0;
     return static_cast<std::int8_t>(ver_bytes[0]);
   }
   if (!legacy || legacy_length < kBannerFileLength || fail != Fail::kNothing) return 0;
@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (flags & 8) != 0 ? kBannerOffset + static_cast<std::int64_t>(legacy_tail.size())
                        : static_cast<std::int64_t>(legacy_tail.size());
   const unsigned fail_code = (flags >> 4) & 7;
-  const auto fail = fail_code <= 5 ? static_cast<MemoryUnsharedFiles::Fail>(fail_code)
-                                   : MemoryUnsharedFiles::Fail::kNothing;
+  const auto fail = fail_code <= 2 ? static_cast<MemoryFileLayer::Fail>(fail_code)
+                                   : MemoryFileLayer::Fail::kNothing;
 
-  MemoryUnsharedFiles files;
-  qrv::testing::ScopedUse<qrv::UnsharedFileSystem> use(files);
+  MemoryFileLayer files;
+  qrv::testing::ScopedUse<qrv::FileLayer> use(files);
   if (ver) files.Add(kFolder + "\\VER", ver_bytes);
   if (ver_locked) files.Lock(kFolder + "\\VER");
   if (legacy) files.Add(kFolder + "\\PLYR200", legacy_tail, legacy_length);

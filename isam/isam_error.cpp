@@ -25,6 +25,8 @@ IsamError IsamErrorFromFile(FileResult result) {
       return kIsamExists;
     case FileResult::kLocked:
       return kIsamOpenConflict;
+    case FileResult::kDenied:
+    case FileResult::kNoSpace:
     case FileResult::kFailed:
       break;
   }

@@ -3,16 +3,15 @@
 
 #include <cstring>
 
-#include "platform/unshared_file.h"
+#include "platform/file_layer.h"
 
 namespace qrv {
 namespace {
 
 // The legacy player file's banner: 8 bytes at this offset, read only when all of them lie
 // inside the file.
-constexpr std::int64_t kBannerOffset = 248390;
-constexpr std::int64_t kBannerSize = 8;
-constexpr std::int64_t kBannerFileLength = kBannerOffset + kBannerSize;  // 248398
+constexpr std::uint64_t kBannerOffset = 248390;
+constexpr std::size_t kBannerSize = 8;  // so the file must hold 248398 bytes
 
 constexpr char kBannerVersion3[] = "ver 3.0";   // compared over its 7 bytes
 constexpr char kBannerVersion4[] = "ver 3.04";  // compared over its 8 bytes
@@ -22,29 +21,57 @@ constexpr DatabaseVersion kBannerOtherVersion = 2;
 constexpr DatabaseVersion kBannerVersion3Value = 3;
 constexpr DatabaseVersion kBannerVersion4Value = 4;
 
+// A version file opened for reading while no other process has it open, closed at the end of
+// its scope.
+class VersionFile {
+ public:
+  explicit VersionFile(const std::string& path) : files_(Installed<FileLayer>::Current()) {
+    files_.Open(path.c_str(), FileAccess::kReadUnshared, &handle_);
+  }
+  ~VersionFile() {
+    if (opened()) files_.Close(handle_);
+  }
+  VersionFile(const VersionFile&) = delete;
+  VersionFile& operator=(const VersionFile&) = delete;
+
+  bool opened() const { return handle_ != kNoFileHandle; }
+  // True when the file's length is known and at least `length`.
+  bool Holds(std::uint64_t length) {
+    std::uint64_t size = 0;
+    return files_.Size(handle_, &size) == FileResult::kOk && size >= length;
+  }
+  // Reads exactly `size` bytes at `offset`; false when the file does not hold them all.
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+    return files_.ReadAt(handle_, offset, buffer, size) == FileResult::kOk;
+  }
+
+ private:
+  FileLayer& files_;
+  FileHandle handle_ = kNoFileHandle;
+};
+
 }  // namespace
 
 DatabaseVersion GetDatabaseVersion(const std::string& folder) {
   // A VER file that opens is final, whatever PLYR200 holds. One without a byte to give
   // (length zero, or a failed read) carries no version information.
-  if (std::unique_ptr<UnsharedFile> ver = OpenUnsharedFile(folder + "\\VER")) {
-    unsigned char byte = 0;
-    const bool have_byte = ver->Read(&byte, 1) == 1;
-    ver.reset();
-    if (!have_byte) return kNoVersion;
-    return static_cast<DatabaseVersion>(static_cast<std::int8_t>(byte));
+  {
+    VersionFile ver(folder + "\\VER");
+    if (ver.opened()) {
+      unsigned char byte = 0;
+      if (!ver.ReadAt(0, &byte, 1)) return kNoVersion;
+      return static_cast<DatabaseVersion>(static_cast<std::int8_t>(byte));
+    }
   }
 
-  std::unique_ptr<UnsharedFile> legacy = OpenUnsharedFile(folder + "\\PLYR200");
-  if (!legacy) return kNoVersion;
   char banner[kBannerSize];
-  bool have_banner = false;
-  if (legacy->Length() >= kBannerFileLength && legacy->Seek(kBannerOffset) == kBannerOffset) {
-    have_banner = legacy->Read(banner, kBannerSize) == kBannerSize;
+  {
+    VersionFile legacy(folder + "\\PLYR200");
+    if (!legacy.opened() || !legacy.Holds(kBannerOffset + kBannerSize) ||
+        !legacy.ReadAt(kBannerOffset, banner, kBannerSize)) {
+      return kNoVersion;
+    }
   }
-  legacy.reset();
-
-  if (!have_banner) return kNoVersion;
   if (std::memcmp(banner, kBannerVersion3, sizeof kBannerVersion3 - 1) != 0) {
     return kBannerOtherVersion;
   }

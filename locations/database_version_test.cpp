@@ -6,21 +6,21 @@
 
 #include <string>
 
-#include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/memory_file_layer.h"
 #include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
 namespace {
 
-using testing::MemoryUnsharedFiles;
+using testing::MemoryFileLayer;
 using testing::ScopedUse;
 
 constexpr std::int64_t kBannerOffset = 248390;
 const std::string kFolder = "D:\\Leagues\\Db19";
 
 // A PLYR200 of `length` bytes with `banner` at the banner offset (zeros before it).
-void AddLegacyFile(MemoryUnsharedFiles& files, const std::string& banner, std::int64_t length) {
+void AddLegacyFile(MemoryFileLayer& files, const std::string& banner, std::int64_t length) {
   if (length <= kBannerOffset) {
     files.Add(kFolder + "\\PLYR200", "", length);
     return;
@@ -52,8 +52,8 @@ TEST(GetDatabaseVersion, TakesTheFirstVerByteAsSigned8BitEvenWithABanner) {
   };
   for (const VerCase& c : cases) {
     for (const bool with_banner : {false, true}) {
-      MemoryUnsharedFiles files;
-      ScopedUse<UnsharedFileSystem> use(files);
+      MemoryFileLayer files;
+      ScopedUse<FileLayer> use(files);
       files.Add(kFolder + "\\VER", c.ver);
       if (with_banner) AddLegacyFile(files, "ver 3.04", kBannerOffset + 8);
       EXPECT_EQ(GetDatabaseVersion(kFolder), c.expected) << c.name << " banner " << with_banner;
@@ -88,8 +88,8 @@ TEST(GetDatabaseVersion, TellsTheLegacyVersionFromTheBannerOfALongEnoughFile) {
       {"ver 3.1", "ver 3.1 ", 248398, 2},
   };
   for (const BannerCase& c : cases) {
-    MemoryUnsharedFiles files;
-    ScopedUse<UnsharedFileSystem> use(files);
+    MemoryFileLayer files;
+    ScopedUse<FileLayer> use(files);
     AddLegacyFile(files, c.banner, c.length);
     EXPECT_EQ(GetDatabaseVersion(kFolder), c.expected) << c.name;
     EXPECT_EQ(files.opened_paths(),
@@ -100,15 +100,15 @@ TEST(GetDatabaseVersion, TellsTheLegacyVersionFromTheBannerOfALongEnoughFile) {
 }
 
 TEST(GetDatabaseVersion, GivesNoVersionWithoutFilesAndBuildsPathsFromAnEmptyFolder) {
-  MemoryUnsharedFiles files;
-  ScopedUse<UnsharedFileSystem> use(files);
+  MemoryFileLayer files;
+  ScopedUse<FileLayer> use(files);
   EXPECT_EQ(GetDatabaseVersion(""), 0);
   EXPECT_EQ(files.opened_paths(), (std::vector<std::string>{"\\VER", "\\PLYR200"}));
 }
 
 TEST(GetDatabaseVersion, ALockedVerSendsTheTestOnToTheLegacyFile) {
-  MemoryUnsharedFiles files;
-  ScopedUse<UnsharedFileSystem> use(files);
+  MemoryFileLayer files;
+  ScopedUse<FileLayer> use(files);
   files.Add(kFolder + "\\VER", "\x0B");
   files.Lock(kFolder + "\\VER");
   AddLegacyFile(files, "ver 3.04", 248398);
@@ -118,12 +118,11 @@ TEST(GetDatabaseVersion, ALockedVerSendsTheTestOnToTheLegacyFile) {
   EXPECT_EQ(files.open_count(), 0);
 }
 
-TEST(GetDatabaseVersion, AFailingReadLengthOrSeekGivesNoVersionAndClosesTheFile) {
-  using Fail = MemoryUnsharedFiles::Fail;
-  for (const Fail fail :
-       {Fail::kRead, Fail::kLength, Fail::kSeek, Fail::kSeekElsewhere, Fail::kShortRead}) {
-    MemoryUnsharedFiles files;
-    ScopedUse<UnsharedFileSystem> use(files);
+TEST(GetDatabaseVersion, AFailingReadOrLengthGivesNoVersionAndClosesTheFile) {
+  using Fail = MemoryFileLayer::Fail;
+  for (const Fail fail : {Fail::kRead, Fail::kSize}) {
+    MemoryFileLayer files;
+    ScopedUse<FileLayer> use(files);
     AddLegacyFile(files, "ver 3.04", 248398);
     files.FailCalls(fail);
     EXPECT_EQ(GetDatabaseVersion(kFolder), 0) << static_cast<int>(fail);
@@ -131,7 +130,7 @@ TEST(GetDatabaseVersion, AFailingReadLengthOrSeekGivesNoVersionAndClosesTheFile)
     EXPECT_EQ(files.open_count(), 0) << static_cast<int>(fail);
 
     files.Add(kFolder + "\\VER", "\x0B");
-    const DatabaseVersion expected = fail == Fail::kRead || fail == Fail::kShortRead ? 0 : 11;
+    const DatabaseVersion expected = fail == Fail::kRead ? 0 : 11;
     EXPECT_EQ(GetDatabaseVersion(kFolder), expected) << static_cast<int>(fail);
     EXPECT_EQ(files.open_count(), 0) << static_cast<int>(fail);
   }

@@ -13,14 +13,14 @@
 
 #include "platform/ini_reader.h"
 #include "platform/sorted_list.h"
-#include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/memory_file_layer.h"
 #include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
 namespace {
 
-using testing::MemoryUnsharedFiles;
+using testing::MemoryFileLayer;
 using testing::ScopedUse;
 
 // Settings as a map of key to value in section Locations; remembers what was asked.
@@ -48,11 +48,11 @@ class Databases {
   void Add(const std::string& folder, char version) {
     files_.Add(folder + "\\VER", std::string(1, version));
   }
-  MemoryUnsharedFiles& files() { return files_; }
+  MemoryFileLayer& files() { return files_; }
 
  private:
-  MemoryUnsharedFiles files_;
-  ScopedUse<UnsharedFileSystem> use_;
+  MemoryFileLayer files_;
+  ScopedUse<FileLayer> use_;
 };
 
 std::map<int, std::string> FilledSlots(const GameSettings& settings) {

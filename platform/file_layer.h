@@ -1,13 +1,19 @@
-// The engine's only way to the operating system: a thin file layer with one implementation
-// per platform (platform/posix/isam_files_posix.cpp, platform/win32/isam_files_win32.cpp)
-// and a fault-injecting wrapper for tests (platform/testing/faulty_file_layer.h).
+// The one way to the file system: files, folders and their durability. One implementation per
+// platform (platform/posix/file_layer_posix.cpp, platform/win32/file_layer_win32.cpp); the
+// composite operations over it (a durable copy, a new file, a replace, an in-use probe) are
+// portable code in platform/durable_files.h; test doubles in platform/testing/.
 //
-// Paths are given as the database library takes them (a base path with an extension added);
-// the POSIX layer maps '\' to '/', drive letters get no meaning there.
+// Paths are Windows-style, as the system writes them (the database library's base paths with
+// an extension added, folders joined with '\'); the POSIX layer maps '\' to '/', drive letters
+// get no meaning there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/installed.h"
 
 namespace qrv {
 
@@ -18,26 +24,40 @@ inline constexpr FileHandle kNoFileHandle = -1;
 // The outcome of one layer call.
 enum class FileResult {
   kOk,        // done, completely
-  kNotFound,  // the file does not exist
-  kExists,    // CreateNew: the file exists already
+  kNotFound,  // the file or folder does not exist
+  kExists,    // CreateNew, MakeFolder: something of that name exists already; left alone
   kLocked,    // another process or handle holds the file in a conflicting mode; never waits
+  kDenied,    // the file or folder may not be changed (read-only, or access refused)
+  kNoSpace,   // the disk is full
   kFailed,    // any other failure (short read or write included); nothing more is known
 };
 
 // How an existing file is opened, and with whom it is shared. A conflicting open is refused
-// at once with kLocked: POSIX takes non-blocking advisory locks (flock, so two handles of one
-// process conflict too); Win32 uses share modes, so other programs are kept out as well.
+// at once with kLocked. Win32 uses share modes, so other programs are kept out as well; POSIX
+// has none, so non-blocking advisory locks stand in (flock: shared for kReadShared, exclusive
+// otherwise; two handles of one process conflict too).
 enum class FileAccess {
   kReadShared,          // read only; shares with other kReadShared opens only
+  kReadUnshared,        // read only; shares with nobody (no other reader or writer)
   kReadWriteExclusive,  // read and write; shares with nobody
 };
 
+// One entry of a folder listing.
+struct FolderEntry {
+  std::string name;  // without the folder
+  bool is_folder;    // a folder; otherwise a plain file
+};
+
+// Every call that changes something may, on a failure, have taken effect in part or in whole
+// (a write torn, a rename made whose entry was not made durable): the caller removes or redoes
+// what it may have made. Nothing is durable before the Sync or SyncFolderOf that covers it.
 class FileLayer {
  public:
   virtual ~FileLayer() = default;
 
-  // Opens the existing file `path`. kOk: *handle is open and locked as `access` says.
-  // kNotFound, kLocked or kFailed: *handle is kNoFileHandle and nothing was changed.
+  // Opens the existing plain file `path`. kOk: *handle is open and locked as `access` says.
+  // Otherwise *handle is kNoFileHandle and nothing was changed; a folder, a device or a pipe
+  // under the name is kFailed.
   virtual FileResult Open(const char* path, FileAccess access, FileHandle* handle) = 0;
 
   // Creates the file `path`, empty, open for reading and writing, shared with nobody.
@@ -51,14 +71,16 @@ class FileLayer {
   virtual FileResult ReadAt(FileHandle handle, std::uint64_t offset, void* buffer,
                             std::size_t size) = 0;
 
-  // Writes exactly `size` bytes at `offset`; a partial write is kFailed.
+  // Writes exactly `size` bytes at `offset`; a partial write is kFailed (kNoSpace when the
+  // disk is full).
   virtual FileResult WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer,
                              std::size_t size) = 0;
 
   // Makes every byte written so far durable on the storage device.
   virtual FileResult Sync(FileHandle handle) = 0;
 
-  // Makes the folder entry of `path` (its creation or renaming) durable on the storage device.
+  // Makes the folder entry of `path` (its creation, renaming or removal) durable on the
+  // storage device: the entries of the folder that holds `path`.
   virtual FileResult SyncFolderOf(const char* path) = 0;
 
   // Stores the file's length in *size.
@@ -75,17 +97,37 @@ class FileLayer {
   // Ends a view that Map gave, with the same size.
   virtual FileResult Unmap(const std::uint8_t* view, std::size_t size) = 0;
 
-  // Closes the handle and drops its lock. The handle is gone afterwards even on kFailed.
+  // Closes the handle and drops its lock. The handle is gone afterwards even on a failure.
   virtual FileResult Close(FileHandle handle) = 0;
 
-  // Removes the file `path`: kOk, kNotFound, or kFailed.
+  // Removes the file `path`: kOk, kNotFound, kLocked (open elsewhere, Windows), kDenied
+  // (read-only) or kFailed.
   virtual FileResult Remove(const char* path) = 0;
 
-  // Renames `from` to `to`, replacing `to` if it exists.
+  // Renames the file or folder `from` to `to`; a file replaces a file `to` that exists.
+  // kNotFound when `from` does not exist; kLocked where the platform refuses to rename a file
+  // that is open (Windows).
   virtual FileResult Rename(const char* from, const char* to) = 0;
 
-  // Tells whether `path` exists (kOk) or not (kNotFound), and stores its length in *size.
+  // Tells whether the plain file `path` exists (kOk) or not (kNotFound), and stores its length
+  // in *size.
   virtual FileResult Probe(const char* path, std::uint64_t* size) = 0;
+
+  // Stores in *entries the plain files and folders directly in `folder` (not "." and ".."),
+  // in no set order; other kinds of entry are left out. kNotFound when `folder` does not exist.
+  virtual FileResult ListFolder(const char* folder, std::vector<FolderEntry>* entries) = 0;
+
+  // Makes the new folder `path`. kExists when anything of that name exists: an existing
+  // folder is never reused.
+  virtual FileResult MakeFolder(const char* path) = 0;
+
+  // Removes the empty folder `path`: kOk, kNotFound, or a failure (not empty included).
+  virtual FileResult RemoveFolder(const char* path) = 0;
+
+  // Stores in *full the absolute form of the existing file or folder `path`, as this platform
+  // writes it, so that two paths can be told to name the same place. kNotFound when nothing
+  // of that name exists.
+  virtual FileResult FullPath(const char* path, std::string* full) = 0;
 };
 
 // Views start at multiples of this: a POSIX page and the Win32 allocation granularity both
@@ -94,5 +136,92 @@ inline constexpr std::uint64_t kMapAlignment = 1 << 16;
 
 // The platform's file layer, one per process.
 FileLayer& PlatformFileLayer();
+
+// What the system reaches as Installed<FileLayer>::Current(): the platform's, unless a test
+// has put another in. The engine is handed its layer explicitly instead.
+template <>
+inline FileLayer& Installed<FileLayer>::Default() {
+  return PlatformFileLayer();
+}
+
+// A file layer that forwards every call to another: a decorator derives from it and overrides
+// only the calls it changes.
+class FileLayerWrapper : public FileLayer {
+ public:
+  explicit FileLayerWrapper(FileLayer& inner) : inner_(inner) {}
+
+  FileLayer& inner() const { return inner_; }
+
+  FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
+    return inner_.Open(path, access, handle);
+  }
+  FileResult CreateNew(const char* path, FileHandle* handle) override {
+    return inner_.CreateNew(path, handle);
+  }
+  FileResult CreateOrTruncate(const char* path, FileHandle* handle) override {
+    return inner_.CreateOrTruncate(path, handle);
+  }
+  FileResult ReadAt(FileHandle handle, std::uint64_t offset, void* buffer,
+                    std::size_t size) override {
+    return inner_.ReadAt(handle, offset, buffer, size);
+  }
+  FileResult WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer,
+                     std::size_t size) override {
+    return inner_.WriteAt(handle, offset, buffer, size);
+  }
+  FileResult Sync(FileHandle handle) override { return inner_.Sync(handle); }
+  FileResult SyncFolderOf(const char* path) override { return inner_.SyncFolderOf(path); }
+  FileResult Size(FileHandle handle, std::uint64_t* size) override {
+    return inner_.Size(handle, size);
+  }
+  FileResult Truncate(FileHandle handle, std::uint64_t size) override {
+    return inner_.Truncate(handle, size);
+  }
+  FileResult Map(FileHandle handle, std::uint64_t offset, std::size_t size,
+                 const std::uint8_t** view) override {
+    return inner_.Map(handle, offset, size, view);
+  }
+  FileResult Unmap(const std::uint8_t* view, std::size_t size) override {
+    return inner_.Unmap(view, size);
+  }
+  FileResult Close(FileHandle handle) override { return inner_.Close(handle); }
+  FileResult Remove(const char* path) override { return inner_.Remove(path); }
+  FileResult Rename(const char* from, const char* to) override { return inner_.Rename(from, to); }
+  FileResult Probe(const char* path, std::uint64_t* size) override {
+    return inner_.Probe(path, size);
+  }
+  FileResult ListFolder(const char* folder, std::vector<FolderEntry>* entries) override {
+    return inner_.ListFolder(folder, entries);
+  }
+  FileResult MakeFolder(const char* path) override { return inner_.MakeFolder(path); }
+  FileResult RemoveFolder(const char* path) override { return inner_.RemoveFolder(path); }
+  FileResult FullPath(const char* path, std::string* full) override {
+    return inner_.FullPath(path, full);
+  }
+
+ private:
+  FileLayer& inner_;
+};
+
+// The result's name, for messages and test output: "ok", "not found", ...
+inline const char* FileResultName(FileResult result) {
+  switch (result) {
+    case FileResult::kOk:
+      return "ok";
+    case FileResult::kNotFound:
+      return "not found";
+    case FileResult::kExists:
+      return "exists";
+    case FileResult::kLocked:
+      return "locked";
+    case FileResult::kDenied:
+      return "denied";
+    case FileResult::kNoSpace:
+      return "no space";
+    case FileResult::kFailed:
+      break;
+  }
+  return "failed";
+}
 
 }  // namespace qrv

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/unshared_file.h"
+#include "platform/file_layer.h"
 
 namespace qrv {
 namespace {
@@ -116,13 +116,16 @@ std::string IniFileReader::GetProfileString(const char* section, const char* key
   if (!loaded_) {
     loaded_ = true;
     std::string bytes;
-    if (std::unique_ptr<UnsharedFile> file = OpenUnsharedFile(file_name_)) {
-      const std::int64_t length = file->Length();
-      if (length > 0 && length <= kLargestFile) {
+    FileLayer& files = Installed<FileLayer>::Current();
+    FileHandle file = kNoFileHandle;
+    if (files.Open(file_name_.c_str(), FileAccess::kReadUnshared, &file) == FileResult::kOk) {
+      std::uint64_t length = 0;
+      if (files.Size(file, &length) == FileResult::kOk && length > 0 &&
+          length <= static_cast<std::uint64_t>(kLargestFile)) {
         bytes.resize(static_cast<std::size_t>(length));
-        const std::int64_t got = file->Read(bytes.data(), length);
-        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        if (files.ReadAt(file, 0, bytes.data(), bytes.size()) != FileResult::kOk) bytes.clear();
       }
+      files.Close(file);
     }
     text_ = IniText(bytes);
   }

@@ -1,15 +1,10 @@
-# The seams that the database locations stand on: files without sharing, profile reading
+# The seams that the database locations stand on: profile reading
 # and the database list, with their portable and Win32 implementations and their tests.
-add_library(qrv_unshared_file STATIC ${QRV_PLATFORM}/unshared_file_${QRV_PLATFORM}.cpp)
-target_link_libraries(qrv_unshared_file PUBLIC qrv_platform_path)
-
 add_library(qrv_ini_reader STATIC ini_reader.cpp)
-target_link_libraries(qrv_ini_reader PUBLIC qrv_unshared_file)
+target_link_libraries(qrv_ini_reader PUBLIC qrv_file_layer)
 
 add_library(qrv_sorted_list STATIC sorted_list.cpp)
 
-qrv_add_test(unshared_file_test SOURCES unshared_file_test.cpp
-             LIBRARIES qrv_unshared_file qrv_open_handles)
 qrv_add_test(ini_reader_test SOURCES ini_reader_test.cpp LIBRARIES qrv_ini_reader)
 qrv_add_test(sorted_list_test SOURCES sorted_list_test.cpp LIBRARIES qrv_sorted_list)
 

@@ -1,6 +1,6 @@
 // A file layer for tests: forwards every call to another layer and records it, in order, so
-// that a test can check the order of the engine's writes and syncs over the trace
-// (isam/isam_durability_test.cpp).
+// that a test can check the order of the writes and syncs over the trace: the engine's
+// (isam/isam_durability_test.cpp), the backup's and the restore's (their durability tests).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace qrv {
 
-class RecordingFileLayer final : public FileLayer {
+class RecordingFileLayer final : public FileLayerWrapper {
  public:
   enum class Op {
     kOpen,
@@ -31,6 +31,10 @@ class RecordingFileLayer final : public FileLayer {
     kRemove,
     kRename,
     kProbe,
+    kListFolder,
+    kMakeFolder,
+    kRemoveFolder,
+    kFullPath,
   };
 
   struct Call {
@@ -43,7 +47,7 @@ class RecordingFileLayer final : public FileLayer {
     FileResult result = FileResult::kOk;
   };
 
-  explicit RecordingFileLayer(FileLayer& inner) : inner_(inner) {}
+  explicit RecordingFileLayer(FileLayer& inner) : FileLayerWrapper(inner) {}
 
   const std::vector<Call>& calls() const { return calls_; }
   // The calls recorded so far, which are forgotten.
@@ -110,6 +114,18 @@ class RecordingFileLayer final : public FileLayer {
   FileResult Probe(const char* path, std::uint64_t* size) override {
     return Add(Op::kProbe, path, inner_.Probe(path, size));
   }
+  FileResult ListFolder(const char* folder, std::vector<FolderEntry>* entries) override {
+    return Add(Op::kListFolder, folder, inner_.ListFolder(folder, entries));
+  }
+  FileResult MakeFolder(const char* path) override {
+    return Add(Op::kMakeFolder, path, inner_.MakeFolder(path));
+  }
+  FileResult RemoveFolder(const char* path) override {
+    return Add(Op::kRemoveFolder, path, inner_.RemoveFolder(path));
+  }
+  FileResult FullPath(const char* path, std::string* full) override {
+    return Add(Op::kFullPath, path, inner_.FullPath(path, full));
+  }
 
  private:
   FileResult Add(Op op, std::string path, FileResult result, std::uint64_t offset = 0,
@@ -123,7 +139,7 @@ class RecordingFileLayer final : public FileLayer {
   }
   std::string PathOf(FileHandle handle) const { return open_.PathOf(handle); }
 
-  FileLayer& inner_;
+  FileLayer& inner_ = inner();
   std::vector<Call> calls_;
   OpenFileTable open_;  // the open handles' and mapped views' paths
 };
@@ -135,15 +151,16 @@ inline std::string Describe(const RecordingFileLayer::Call& call) {
                                      "ReadAt",       "WriteAt",   "Sync",
                                      "SyncFolderOf", "Size",      "Truncate",
                                      "Map",          "Unmap",     "Close",
-                                     "Remove",       "Rename",    "Probe"};
-  static const char* const kResults[] = {"ok", "not found", "exists", "locked", "failed"};
+                                     "Remove",       "Rename",    "Probe",
+                                     "ListFolder",   "MakeFolder", "RemoveFolder",
+                                     "FullPath"};
   std::string text = std::string(kOps[static_cast<int>(call.op)]) + " " + call.path;
   if (call.op == Op::kRename) text += " -> " + call.to;
   if (call.op == Op::kReadAt || call.op == Op::kWriteAt || call.op == Op::kMap) {
     text += " @" + std::to_string(call.offset) + " +" + std::to_string(call.size);
   }
   if (call.op == Op::kTruncate) text += " to " + std::to_string(call.offset);
-  return text + ": " + kResults[static_cast<int>(call.result)];
+  return text + ": " + FileResultName(call.result);
 }
 
 }  // namespace qrv

@@ -13,7 +13,7 @@
 
 #include "locations/game_settings.h"
 #include "platform/sorted_list.h"
-#include "platform/testing/memory_unshared_files.h"
+#include "platform/testing/memory_file_layer.h"
 #include "platform/testing/scoped_use.h"
 
 namespace qrv {
@@ -210,8 +210,8 @@ TEST(ComboBoxListDifferential, FillingTheDatabaseListShowsTheSame) {
   std::mt19937 random(19);
   int entries = 0;
   for (int round = 0; round < 30; ++round) {
-    testing::MemoryUnsharedFiles files;
-    testing::ScopedUse<UnsharedFileSystem> use(files);
+    testing::MemoryFileLayer files;
+    testing::ScopedUse<FileLayer> use(files);
     GameSettings settings;
     for (int slot = 0; slot < kLocationSlotCount; ++slot) {
       if (random() % 4 != 0) continue;

@@ -17,6 +17,7 @@ int RunVerify(int argc, char** argv);   // verify BASE
 int RunScan(int argc, char** argv);     // scan ...
 int RunDemo(int argc, char** argv);     // demo ...
 int RunRestore(int argc, char** argv);  // restore DBFOLDER [BACKUPFOLDER]
+int RunBackups(int argc, char** argv);  // backups DBFOLDER
 
 // Puts standard input and output into binary mode where the platform tells text from binary.
 void UseBinaryStandardStreams();

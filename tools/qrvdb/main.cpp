@@ -13,7 +13,7 @@ constexpr char kUsage[] =
     "  dump [--library=game|engine] BASE\n"
     "  export [--library=game|engine] BASE FILE\n"
     "  create BASE | load BASE FILE | verify BASE | demo DIR\n"
-    "  restore DBFOLDER [BACKUPFOLDER]\n"
+    "  restore DBFOLDER [BACKUPFOLDER] | backups DBFOLDER\n"
     "scan, dump and export read through the game's ctreestd.dll (--library=game, the default\n"
     "of the Windows qrvdb.exe; looked for in qrvdb's folder and the working folder) or our\n"
     "engine's files directly (--library=engine, the only library elsewhere). create, load,\n"
@@ -28,6 +28,7 @@ constexpr Command kCommands[] = {
     {"create", qrv::RunCreate}, {"load", qrv::RunLoad},       {"export", qrv::RunExport},
     {"dump", qrv::RunDump},     {"verify", qrv::RunVerify},   {"scan", qrv::RunScan},
     {"demo", qrv::RunDemo},     {"restore", qrv::RunRestore},
+    {"backups", qrv::RunBackups},
 };
 
 }  // namespace

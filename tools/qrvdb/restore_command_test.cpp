@@ -1,256 +1,616 @@
-// qrvdb restore: which backup it puts back, what it refuses, and that a failure at any step
-// leaves the database folder exactly as it was.
+// qrvdb restore and qrvdb backups over real player files: which backup is put back, that what
+// it replaces becomes a backup of its own (so a restore can be undone), every damaged, foreign
+// or unusable backup refused with nothing changed, the durability order (R1 to R3 of
+// restore.h), and a failure or a kill at any call leaving the player files either as they were
+// or, past the commit, as the backup's once the next restore has finished it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "corrections/correction_backup.h"
+#include "corrections/correction_table.h"
+#include "corrections/testing/correction_database.h"
+#include "platform/durable_files.h"
 #include "platform/file_layer.h"
-#include "platform/folder_backup.h"
-#include "platform/testing/faulty_folder_backup.h"
+#include "platform/testing/faulty_file_layer.h"
+#include "platform/testing/fixed_process.h"
+#include "platform/testing/recording_file_layer.h"
 #include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/restore.h"
 
 namespace qrv {
 namespace {
 
-using testing::FaultyFolderBackup;
+using testing::Database;
 using testing::Files;
 using testing::FilesIn;
+using testing::PlayerMatching;
+using testing::ScopedUse;
+using Call = RecordingFileLayer::Call;
+using Op = RecordingFileLayer::Op;
 
 struct Outcome {
   int status;
-  std::string error;  // what went to standard error
+  std::string output;  // what went to standard output
+  std::string error;   // what went to standard error
 };
 
-Outcome Restore(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "restore");
+Outcome RunCommand(int (*command)(int, char**), std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "command");
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  const int status = RunRestore(static_cast<int>(argv.size()), argv.data());
-  ::testing::internal::GetCapturedStdout();
-  return {status, ::testing::internal::GetCapturedStderr()};
+  const int status = command(static_cast<int>(argv.size()), argv.data());
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  return {status, output, ::testing::internal::GetCapturedStderr()};
 }
 
-bool OneLine(const std::string& text) {
-  return text.size() > 1 && text.find('\n') == text.size() - 1;
+Outcome Restore(std::vector<std::string> arguments) {
+  return RunCommand(RunRestore, std::move(arguments));
 }
 
-// Whether `error` is one line that ends in ": " and `reason`.
-bool OneLineEndingIn(const std::string& error, const std::string& reason) {
-  const std::string tail = ": " + reason + "\n";
-  return OneLine(error) && error.size() > tail.size() &&
-         error.compare(error.size() - tail.size(), tail.size(), tail) == 0;
+// The player files of `folder` (qrvplyr.*), by name, with their bytes.
+Files PlayerFilesIn(const std::filesystem::path& folder) {
+  Files files = FilesIn(folder);
+  for (auto it = files.begin(); it != files.end();) {
+    it = IsPlayerFileName(it->first) ? std::next(it) : files.erase(it);
+  }
+  return files;
 }
 
-// A database folder after a correction was cut short: its data file half rewritten, a
-// journal beside it, files that are no player file's; and three backups of it, the newest
-// by name being the one with attempt 10, which a plain text order would put first.
+// The names of the folders in `folder`.
+std::vector<std::string> FoldersIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Everything in the database folder and its folders, for "nothing changed, nothing left".
+std::map<std::string, Files> Everything(const std::filesystem::path& folder) {
+  std::map<std::string, Files> all{{".", FilesIn(folder)}};
+  for (const std::string& name : FoldersIn(folder)) all[name] = FilesIn(folder / name);
+  return all;
+}
+
+const CorrectionRule& Rule(int i) {
+  return CorrectionTable()[i];
+}
+
+// A database whose player file went through three states: A, backed up before a correction
+// as kFirst; B (a player imported), backed up as kSecond; and C (another imported), what the
+// folder holds now.
 class RestoreTest : public ::testing::Test {
  protected:
+  static constexpr const char* kFirst = "zt2019fix-backup-20240101-235959";
+  static constexpr const char* kSecond = "zt2019fix-backup-20240102-080000";
+
   RestoreTest() {
-    temp.Write("db/qrvplyr.dat", "data, half rewritten");
-    temp.Write("db/qrvplyr.idx", "index");
-    temp.Write("db/qrvplyr.jnl", "journal of the rewrite cut short");
-    temp.Write("db/VER", "\x0B");
-    temp.Write("db/notes.txt", "the player's own");
-    temp.Write(std::string(kOlder) + "/qrvplyr.dat", "older data");
-    temp.Write(std::string(kOlder) + "/qrvplyr.idx", "older index");
-    temp.Write(std::string(kNinth) + "/qrvplyr.dat", "ninth data");
-    temp.Write(std::string(kNinth) + "/qrvplyr.idx", "ninth index");
-    temp.Write(std::string(kNewest) + "/QRVPLYR.DAT", "newest data");
-    temp.Write(std::string(kNewest) + "/qrvplyr.idx", "newest index");
-    temp.Write(std::string(kNewest) + "/changes.txt", "local_id 1 ...\r\n");
-    std::filesystem::create_directories(temp.path() / "db/zt2019fix-backup-latest");
-    before = FilesIn(database());
-    newest_backup = FilesIn(temp.path() / kNewest);
+    Backup({2024, 1, 1, 23, 59, 59});
+    state_a = PlayerFilesIn(database.path());
+    Import(2);
+    Backup({2024, 1, 2, 8, 0, 0});
+    state_b = PlayerFilesIn(database.path());
+    Import(3);
+    state_c = PlayerFilesIn(database.path());
+    process.time = {2024, 1, 3, 10, 0, 0};
   }
 
-  std::filesystem::path database() const { return temp.path() / "db"; }
-  std::string database_text() const { return temp.WindowsPath("db"); }
-
-  // The database folder as a restore of the newest backup leaves it.
-  Files Restored() const {
-    Files files = before;
-    files.erase("qrvplyr.dat");
-    files.erase("qrvplyr.jnl");
-    files["QRVPLYR.DAT"] = "newest data";
-    files["qrvplyr.idx"] = "newest index";
-    return files;
+  void Import(std::int16_t local_id) {
+    const PlayerRecord record = PlayerMatching(local_id, Rule(local_id));
+    ASSERT_EQ(LoadIsamRecords(PlatformFileLayer(), database.base(), PlayerFileLayout(),
+                              reinterpret_cast<const std::uint8_t*>(&record), sizeof record),
+              kIsamOk);
   }
+  void Backup(const LocalTime& time) {
+    process.time = time;
+    ASSERT_EQ(TakeBackup(PlatformFileLayer(), process, database.folder(), kTakenBeforeCorrection,
+                         1, "report\n")
+                  .result,
+              FileResult::kOk);
+  }
+  std::string Folder() const { return database.folder(); }
+  std::filesystem::path BackupPath(const char* name) const { return database.path() / name; }
 
-  static constexpr const char* kOlder = "db/zt2019fix-backup-20240101-235959";
-  static constexpr const char* kNinth = "db/zt2019fix-backup-20240102-080000-9";
-  static constexpr const char* kNewest = "db/zt2019fix-backup-20240102-080000-10";
-
-  testing::TempFolder temp;
-  Files before;
-  Files newest_backup;
-  FaultyFolderBackup files{Installed<FolderBackup>::Default()};
-  testing::ScopedUse<FolderBackup> use_files{files};
+  Database database{"zt2019", {PlayerMatching(1, Rule(1))}};
+  testing::FixedProcess process;
+  ScopedUse<Process> use_process{process};
+  Files state_a, state_b, state_c;
 };
 
-TEST_F(RestoreTest, PutsBackTheNewestBackupAndNothingElse) {
-  const Outcome outcome = Restore({database_text()});
-  EXPECT_EQ(outcome.status, kExitOk) << outcome.error;
-  EXPECT_EQ(FilesIn(database()), Restored());
-  EXPECT_EQ(FilesIn(temp.path() / kNewest), newest_backup);  // the backup stays
+TEST_F(RestoreTest, PutsBackTheNewestBackupAndKeepsWhatItReplacedAsABackupOfItsOwn) {
+  const Outcome outcome = Restore({Folder()});
+  ASSERT_EQ(outcome.status, kExitOk) << outcome.error;
+  EXPECT_EQ(PlayerFilesIn(database.path()), state_b);
+  EXPECT_EQ(outcome.output, "restored 2 player files from " + (database.path() / kSecond).string() +
+                                " (taken 2024-01-02 08:00:00); the files it replaced are kept in " +
+                                (database.path() / "zt2019fix-backup-20240103-100000").string() +
+                                "\n");
+  EXPECT_EQ(PlayerFilesIn(BackupPath(kSecond)), state_b);  // the backup stays
+  // What it replaced, as a backup that checks out, taken before the restore and newest.
+  std::vector<FoundBackup> backups;
+  ASSERT_EQ(ListBackups(PlatformFileLayer(), Folder(), true, &backups), FileResult::kOk);
+  ASSERT_EQ(backups.size(), 3u);
+  EXPECT_EQ(backups[0].name, "zt2019fix-backup-20240103-100000");
+  EXPECT_TRUE(backups[0].check.sound) << backups[0].check.problem;
+  EXPECT_EQ(backups[0].check.note.taken_before, std::string("restoring ") + kSecond);
+  EXPECT_EQ(backups[0].check.note.sequence, 3);
+  EXPECT_EQ(PlayerFilesIn(database.path() / backups[0].name), state_c);
+  EXPECT_EQ(FoldersIn(database.path()).size(), 3u);  // nothing else left behind
+  EXPECT_EQ(FilesIn(database.path()).size(), 3u);    // VER and the two player files
+
+  // Restoring that backup undoes the restore.
+  process.time.hour += 1;
+  ASSERT_EQ(Restore({Folder(), "zt2019fix-backup-20240103-100000"}).status, kExitOk);
+  EXPECT_EQ(PlayerFilesIn(database.path()), state_c);
 }
 
-TEST_F(RestoreTest, PutsBackTheBackupNamedByNameOrPath) {
-  const std::string older = temp.WindowsPath(kOlder);
-  for (const std::string& named : {std::string(kOlder).substr(3), older, older + "\\"}) {
-    std::filesystem::remove_all(database());
-    for (const auto& [name, bytes] : before) temp.Write("db/" + name, bytes);
-    temp.Write(std::string(kOlder) + "/qrvplyr.dat", "older data");
-    temp.Write(std::string(kOlder) + "/qrvplyr.idx", "older index");
-
-    const Outcome outcome = Restore({database_text(), named});
+TEST_F(RestoreTest, PutsBackTheBackupNamedByNameOrByAnyPathInsideTheFolder) {
+  const std::string path = database.path().string() + "/" + kFirst;
+  std::string forward_slashes = path;
+  for (char& c : forward_slashes) c = c == '\\' ? '/' : c;
+  std::string windows = path;
+  for (char& c : windows) c = c == '/' ? '\\' : c;
+  for (const std::string& named :
+       {std::string(kFirst), windows, windows + "\\", forward_slashes, forward_slashes + "/"}) {
+    process.time.minute += 1;
+    const Outcome outcome = Restore({Folder(), named});
     EXPECT_EQ(outcome.status, kExitOk) << named << ": " << outcome.error;
-    Files want = before;
-    want.erase("qrvplyr.jnl");
-    want["qrvplyr.dat"] = "older data";
-    want["qrvplyr.idx"] = "older index";
-    EXPECT_EQ(FilesIn(database()), want) << named;
+    EXPECT_EQ(PlayerFilesIn(database.path()), state_a) << named;
   }
 }
 
-TEST_F(RestoreTest, RefusesWithOneLineAndTouchesNothing) {
-  struct Case {
+// A backup damaged in each way a disk, a half-made copy or a player's hand can damage it: each
+// refused with one line naming the file and what is wrong, a list of the backups that do
+// check out, and not one byte of the folder changed.
+TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
+  using Damage = std::function<void(const std::filesystem::path& backup)>;
+  auto rewrite = [](const std::filesystem::path& file, auto change) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    change(bytes);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const struct {
     const char* what;
-    std::vector<std::string> arguments;
-    void (*prepare)(const std::filesystem::path& root, FaultyFolderBackup&);
-    const char* reason;  // how the error line ends
+    Damage damage;
+    std::string reason;  // the error line's end, after the backup's path
+  } cases[] = {
+      {"data file cut to half",
+       [&](const auto& b) { rewrite(b / "qrvplyr.dat", [](std::string& s) { s.resize(s.size() / 2); }); },
+       "\\qrvplyr.dat: shorter than when it was backed up; nothing was restored"},
+      {"index emptied",
+       [&](const auto& b) { rewrite(b / "qrvplyr.idx", [](std::string& s) { s.clear(); }); },
+       "\\qrvplyr.idx: shorter than when it was backed up; nothing was restored"},
+      {"one byte altered",
+       [&](const auto& b) { rewrite(b / "qrvplyr.dat", [](std::string& s) { s[s.size() - 100] ^= 1; }); },
+       "\\qrvplyr.dat: different contents (its SHA-256 is not the one in SHA256SUMS); "
+       "nothing was restored"},
+      {"a byte added",
+       [&](const auto& b) { rewrite(b / "qrvplyr.idx", [](std::string& s) { s += 'x'; }); },
+       "\\qrvplyr.idx: longer than when it was backed up; nothing was restored"},
+      {"a file missing", [](const auto& b) { std::filesystem::remove(b / "qrvplyr.idx"); },
+       "\\qrvplyr.idx: missing; nothing was restored"},
+      {"an extra player file",
+       [](const auto& b) { std::ofstream(b / "qrvplyr.jnl", std::ios::binary) << "journal"; },
+       "\\qrvplyr.jnl: not listed in SHA256SUMS; nothing was restored"},
+      {"no manifest", [](const auto& b) { std::filesystem::remove(b / "SHA256SUMS"); },
+       ": no manifest (SHA256SUMS); nothing was restored"},
+      {"a hash in the manifest altered",
+       [&](const auto& b) { rewrite(b / "SHA256SUMS", [](std::string& s) { s[0] = s[0] == '0' ? '1' : '0'; }); },
+       "\\qrvplyr.dat: different contents (its SHA-256 is not the one in SHA256SUMS); "
+       "nothing was restored"},
+      {"a line of the manifest dropped",
+       [&](const auto& b) { rewrite(b / "SHA256SUMS", [](std::string& s) { s.erase(0, s.find('\n') + 1); }); },
+       "\\SHA256SUMS: does not list the files that backup.txt lists; nothing was restored"},
+      {"the manifest cut mid-line",
+       [&](const auto& b) { rewrite(b / "SHA256SUMS", [](std::string& s) { s.resize(s.size() - 3); }); },
+       "\\SHA256SUMS: damaged; nothing was restored"},
+      {"no note", [](const auto& b) { std::filesystem::remove(b / "backup.txt"); },
+       ": no note (backup.txt): not a whole backup; nothing was restored"},
   };
-  const Case cases[] = {
-      {"the named backup missing",
-       {"zt2019fix-backup-20991231-000000"},
-       nullptr,
-       "no such backup folder"},
-      {"the backup lacks the index",
-       {},
-       [](const std::filesystem::path& root, FaultyFolderBackup&) {
-         std::filesystem::remove(root / kNewest / "qrvplyr.idx");
-       },
-       "lacks qrvplyr.idx; nothing was restored"},
-      {"the backup lacks the data file",
-       {"zt2019fix-backup-20240101-235959"},
-       [](const std::filesystem::path& root, FaultyFolderBackup&) {
-         std::filesystem::remove(root / kOlder / "qrvplyr.dat");
-       },
-       "lacks qrvplyr.dat; nothing was restored"},
-      {"the game or the utility runs",
-       {},
-       [](const std::filesystem::path&, FaultyFolderBackup& files) {
-         files.mutex_held_elsewhere = true;
-       },
-       "the game or zt2019fix is running: close it first"},
-      {"no backup",
-       {},
-       [](const std::filesystem::path& root, FaultyFolderBackup&) {
-         for (const char* backup : {kOlder, kNinth, kNewest}) {
-           std::filesystem::remove_all(root / backup);
-         }
-       },
-       "holds no backup (zt2019fix-backup-*)"},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.prepare != nullptr) c.prepare(temp.path(), files);
-    std::vector<std::string> arguments{database_text()};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const std::filesystem::path backup = BackupPath(kSecond);
+    const std::map<std::string, Files> pristine_backup{{kSecond, FilesIn(backup)}};
+    c.damage(backup);
+    const auto before = Everything(database.path());
+
+    const Outcome outcome = Restore({Folder(), kSecond});
+    EXPECT_EQ(outcome.status, kExitFailed);
+    // Taken as the newest, too, where its note still tells it is.
+    if (std::filesystem::exists(backup / kNoteFileName)) {
+      const Outcome newest = Restore({Folder()});
+      EXPECT_EQ(newest.error, outcome.error);
+    }
+    std::string reason = c.reason;  // after the backup's path, with this platform's separator
+    if (reason[0] == '\\') reason[0] = static_cast<char>(std::filesystem::path::preferred_separator);
+    const std::string line = "qrvdb: " + backup.string() + reason + "\n";
+    EXPECT_EQ(outcome.error.substr(0, outcome.error.find('\n') + 1), line);
+    EXPECT_NE(outcome.error.find("\n  " + std::string(kFirst) +
+                                 "  taken 2024-01-01 23:59:59 before correcting the database, "
+                                 "1 player changed\n"),
+              std::string::npos)
+        << outcome.error;
+    EXPECT_EQ(Everything(database.path()), before);
+
+    // Put the backup back as it was for the next case.
+    std::filesystem::remove_all(backup);
+    std::filesystem::create_directories(backup);
+    for (const auto& [name, bytes] : pristine_backup.at(kSecond)) {
+      std::ofstream(backup / name, std::ios::binary) << bytes;
+    }
+  }
+}
+
+// Refusals for what the player asked or for the state of the folder: each with its cause,
+// before anything changed, and nothing left behind.
+TEST_F(RestoreTest, RefusesWithItsCauseAndLeavesNothingBehind) {
+  Database other("League2020", {PlayerMatching(5, Rule(5))});
+  ASSERT_EQ(TakeBackup(PlatformFileLayer(), process, other.folder(), kTakenBeforeCorrection, 1, "")
+                .result,
+            FileResult::kOk);
+  const std::string foreign = other.folder() + "/zt2019fix-backup-20240103-100000";
+  std::filesystem::create_directories(database.path() / "old stuff");
+  const struct {
+    const char* what;
+    std::vector<std::string> named;
+    std::string reason;  // how the error line ends
+  } cases[] = {
+      {"another database's backup", {foreign},
+       "is not a backup of " + Folder() +
+           ": only a backup folder inside the database folder is restored there; nothing was "
+           "restored"},
+      {"the folder onto itself", {"."},
+       "is the database folder itself, not one of its backups; nothing was restored"},
+      {"the folder by its path", {Folder()},
+       "is the database folder itself, not one of its backups; nothing was restored"},
+      {"a folder that is no backup", {"old stuff"},
+       "is not a backup folder (zt2019fix-backup-*); nothing was restored"},
+      {"a backup that is not there", {"zt2019fix-backup-20991231-000000"}, "no such backup folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = Everything(database.path());
+    std::vector<std::string> arguments{Folder()};
+    arguments.insert(arguments.end(), c.named.begin(), c.named.end());
     const Outcome outcome = Restore(arguments);
     EXPECT_EQ(outcome.status, kExitFailed);
-    EXPECT_TRUE(OneLineEndingIn(outcome.error, c.reason)) << outcome.error;
-    EXPECT_EQ(FilesIn(database()), before);
-    files.mutex_held_elsewhere = false;
+    const std::string tail = ": " + c.reason + "\n";
+    ASSERT_GE(outcome.error.size(), tail.size());
+    EXPECT_EQ(outcome.error.substr(outcome.error.size() - tail.size()), tail) << outcome.error;
+    EXPECT_EQ(outcome.error.find('\n'), outcome.error.size() - 1) << outcome.error;
+    EXPECT_EQ(Everything(database.path()), before);
   }
 
-  EXPECT_EQ(Restore({temp.WindowsPath("missing")}).status, kExitFailed);
+  process.mutex_held_elsewhere = true;
+  Outcome outcome = Restore({Folder()});
+  EXPECT_EQ(outcome.error, "qrvdb: Quorvathv11: the game or zt2019fix is running: close it first\n");
+  process.mutex_held_elsewhere = false;
+
+  EXPECT_EQ(Restore({(database.path() / "missing").string()}).status, kExitFailed);
   EXPECT_EQ(Restore({}).status, kExitUsage);
-  EXPECT_EQ(Restore({database_text(), "a", "b"}).status, kExitUsage);
+  EXPECT_EQ(Restore({Folder(), "a", "b"}).status, kExitUsage);
 }
 
 TEST_F(RestoreTest, RefusesWhileAPlayerFileIsOpenElsewhere) {
+  std::ofstream(database.path() / "qrvplyr.jnl", std::ios::binary) << "a journal";
+  const auto before = Everything(database.path());
   // The journal too: whoever holds it may be about to replay it.
   for (const char* name : {"qrvplyr.dat", "qrvplyr.jnl"}) {
     SCOPED_TRACE(name);
     FileHandle held = kNoFileHandle;
-    ASSERT_EQ(PlatformFileLayer().Open((database() / name).string().c_str(),
+    ASSERT_EQ(PlatformFileLayer().Open((database.path() / name).string().c_str(),
                                        FileAccess::kReadShared, &held),
               FileResult::kOk);
-    const Outcome outcome = Restore({database_text()});
+    const Outcome outcome = Restore({Folder()});
     PlatformFileLayer().Close(held);
-    EXPECT_EQ(outcome.status, kExitFailed);
-    EXPECT_TRUE(OneLineEndingIn(outcome.error, "is open in another program: close it first"))
-        << outcome.error;
-    EXPECT_EQ(FilesIn(database()), before);
+    EXPECT_EQ(outcome.error, "qrvdb: " + (database.path() / name).string() +
+                                 ": is open in another program: close it first\n");
+    EXPECT_EQ(Everything(database.path()), before);
   }
 }
 
-// Every call of the seam failing once, instead of taking effect or after it: the folder is
-// either exactly as it was, with one line saying why, or restored (when only the removal of
-// what the restore set aside failed, which leaves that file behind under the restore's name).
-TEST_F(RestoreTest, AFailureAtAnyStepLeavesTheFolderAsItWas) {
-  // A copy that a restore cut short left behind, which the next one must clear first.
-  temp.Write("db/zt2019fix-restore-new-qrvplyr.idx", "stale");
-  before = FilesIn(database());
-  const Files pristine = before;
-  for (auto timing :
-       {FaultyFolderBackup::Timing::kInsteadOfCall, FaultyFolderBackup::Timing::kAfterCall}) {
-    long faults = 0;
-    for (long n = 1;; ++n) {
-      for (const auto& entry : std::filesystem::directory_iterator(database())) {
-        if (entry.is_regular_file()) std::filesystem::remove(entry.path());
-      }
-      for (const auto& [name, bytes] : pristine) temp.Write("db/" + name, bytes);
+// A layer that answers as a disk would for a read-only player file, or a full disk.
+class RefusingLayer final : public FileLayerWrapper {
+ public:
+  using FileLayerWrapper::FileLayerWrapper;
+  bool read_only_player_file = false;
+  bool disk_full = false;
 
-      files.Reset();
-      files.FailCall(n, BackupResult::kFailed, timing);
-      const Outcome outcome = Restore({database_text()});
-      if (!files.fault_fired()) {
-        EXPECT_EQ(outcome.status, kExitOk);
-        break;
-      }
-      ++faults;
-      const std::string what =
-          "call " + std::to_string(n) + " (" + testing::BackupCallName(files.calls()[n - 1]) +
-          (timing == FaultyFolderBackup::Timing::kAfterCall ? ", after it)" : ")");
-      Files seen = FilesIn(database());
-      if (outcome.status == kExitOk) {
-        // Only a removal may fail without failing the restore: of a stale copy, which the
-        // new copy replaces, or of a file set aside once the restore is complete.
-        EXPECT_EQ(files.calls()[n - 1], testing::BackupCall::kRemoveFile) << what;
-        Files want = Restored();
-        want.erase("zt2019fix-restore-new-qrvplyr.idx");
-        for (const char* aside :
-             {"zt2019fix-restore-old-qrvplyr.dat", "zt2019fix-restore-old-qrvplyr.idx",
-              "zt2019fix-restore-old-qrvplyr.jnl"}) {
-          if (files.calls()[n - 1] == testing::BackupCall::kRemoveFile && seen.count(aside)) {
-            seen.erase(aside);
-          }
-        }
-        EXPECT_EQ(seen, want) << what;
-      } else {
-        EXPECT_EQ(outcome.status, kExitFailed) << what;
-        EXPECT_TRUE(OneLine(outcome.error)) << what << ": " << outcome.error;
-        Files want = pristine;
-        // A failed removal of the stale copy may still have removed it; nothing else may go.
-        if (!seen.count("zt2019fix-restore-new-qrvplyr.idx")) {
-          want.erase("zt2019fix-restore-new-qrvplyr.idx");
-        }
-        EXPECT_EQ(seen, want) << what;
-      }
-      EXPECT_EQ(FilesIn(temp.path() / kNewest), newest_backup) << what;
+  FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
+    const std::string name = path;
+    if (read_only_player_file && access == FileAccess::kReadWriteExclusive &&
+        name.size() > 12 && name.compare(name.size() - 12, 12, "\\qrvplyr.dat") == 0) {
+      *handle = kNoFileHandle;
+      return FileResult::kDenied;
     }
-    EXPECT_GT(faults, 0) << "no call failed";
+    return inner().Open(path, access, handle);
   }
+  FileResult WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer,
+                     std::size_t size) override {
+    return disk_full ? FileResult::kNoSpace : inner().WriteAt(handle, offset, buffer, size);
+  }
+};
+
+TEST_F(RestoreTest, RefusesReadOnlyPlayerFilesAndAFullDiskSayingSo) {
+  RefusingLayer refusing(PlatformFileLayer());
+  ScopedUse<FileLayer> use{refusing};
+  const auto before = Everything(database.path());
+
+  refusing.read_only_player_file = true;
+  Outcome outcome = Restore({Folder()});
+  EXPECT_EQ(outcome.error, "qrvdb: " + (database.path() / "qrvplyr.dat").string() +
+                               ": is read-only: clear its read-only attribute first; nothing was "
+                               "restored\n");
+  EXPECT_EQ(Everything(database.path()), before);
+
+  refusing.read_only_player_file = false;
+  refusing.disk_full = true;
+  outcome = Restore({Folder()});
+  EXPECT_EQ(outcome.error, "qrvdb: " + Folder() + ": not enough room on the disk to restore " +
+                               kSecond + "; nothing was restored\n");
+  EXPECT_EQ(Everything(database.path()), before);
+}
+
+// Whether `calls[i]` replaces or removes a player file of the database folder.
+bool ChangesAPlayerFile(const Call& call, const std::string& folder) {
+  auto in_folder = [&](const std::string& path) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path.find_first_of("\\/", folder.size() + 1) == std::string::npos &&
+           IsPlayerFileName(path.substr(folder.size() + 1));
+  };
+  return (call.op == Op::kRename && in_folder(call.to)) ||
+         ((call.op == Op::kRemove || call.op == Op::kRename) && in_folder(call.path));
+}
+
+TEST_F(RestoreTest, KeepsTheDurabilityOrder) {
+  RecordingFileLayer recording(PlatformFileLayer());
+  ScopedUse<FileLayer> use{recording};
+  ASSERT_EQ(Restore({Folder()}).status, kExitOk);
+  const std::vector<Call>& calls = recording.calls();
+  const std::string folder = Folder();
+  const std::string kept = folder + "\\zt2019fix-backup-20240103-100000";
+  const std::string commit = folder + "\\" + kRestoreCommitName;
+  auto first = [&](auto wanted) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (wanted(calls[i])) return i;
+    }
+    return calls.size();
+  };
+  auto last = [&](auto wanted) {
+    for (std::size_t i = calls.size(); i-- > 0;) {
+      if (wanted(calls[i])) return i;
+    }
+    return calls.size();
+  };
+  const std::size_t first_change =
+      first([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
+  const std::size_t last_change = last([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
+  ASSERT_LT(first_change, calls.size());
+
+  // R1: the kept backup published and made durable, and every copy synced, before.
+  const std::size_t published = first([&](const Call& c) { return c.op == Op::kRename && c.to == kept; });
+  ASSERT_LT(published, first_change);
+  EXPECT_EQ(calls[published + 1].op, Op::kSyncFolderOf);
+  EXPECT_EQ(calls[published + 1].path, kept);
+  for (const char* name : {"qrvplyr.dat", "qrvplyr.idx"}) {
+    const std::string copy = folder + "\\zt2019fix-restore-new-" + name;
+    const std::size_t synced = first([&](const Call& c) { return c.op == Op::kSync && c.path == copy; });
+    EXPECT_LT(synced, first_change) << name;
+    EXPECT_LT(first([&](const Call& c) { return c.op == Op::kSyncFolderOf && c.path == copy; }),
+              first_change)
+        << name;
+  }
+  // R2: the commit note renamed into place and made durable before the first replacement.
+  const std::size_t committed =
+      first([&](const Call& c) { return c.op == Op::kRename && c.to == commit; });
+  ASSERT_LT(committed + 1, first_change);
+  EXPECT_EQ(calls[committed + 1].op, Op::kSyncFolderOf);
+  EXPECT_EQ(calls[committed + 1].path, commit);
+  // R3: each change made durable before the next, the note removed after the last, and its
+  // removal made durable last of all.
+  for (std::size_t i = first_change; i <= last_change; ++i) {
+    if (!ChangesAPlayerFile(calls[i], folder)) continue;
+    EXPECT_EQ(calls[i + 1].op, Op::kSyncFolderOf) << Describe(calls[i]);
+  }
+  const std::size_t removed = last([&](const Call& c) { return c.op == Op::kRemove && c.path == commit; });
+  ASSERT_LT(last_change, removed);
+  EXPECT_EQ(removed + 2, calls.size());
+  EXPECT_EQ(calls.back().op, Op::kSyncFolderOf);
+  EXPECT_EQ(calls.back().path, commit);
+}
+
+// A commit note and its copies, as a restore killed mid-swap leaves them, are finished by the
+// next restore before anything else.
+TEST_F(RestoreTest, FinishesARestoreCutShortAfterItsCommit) {
+  FaultPlan plan;
+  RecordingFileLayer recording(PlatformFileLayer());
+  {
+    ScopedUse<FileLayer> use{recording};
+    ASSERT_EQ(Restore({Folder()}).status, kExitOk);
+  }
+  // The first replacement's call number in a clean run: from there on, nothing more happens.
+  std::size_t swap = 0;
+  while (!ChangesAPlayerFile(recording.calls()[swap], Folder())) ++swap;
+  // Back to state C and its two backups, and the restore again, lost at its second replacement.
+  ASSERT_EQ(Restore({Folder(), "zt2019fix-backup-20240103-100000"}).status, kExitOk);
+  for (const std::string& name : FoldersIn(database.path())) {
+    if (name != kFirst && name != kSecond) std::filesystem::remove_all(database.path() / name);
+  }
+  ASSERT_EQ(PlayerFilesIn(database.path()), state_c);
+  FaultPlan lost(static_cast<long>(swap) + 3, FaultPlan::Mode::kPersistent);
+  FaultyFileLayer faulty(PlatformFileLayer(), lost);
+  {
+    ScopedUse<FileLayer> use{faulty};
+    const Outcome cut = Restore({Folder()});
+    EXPECT_EQ(cut.status, kExitFailed);
+    EXPECT_NE(cut.error.find("the restore was cut short"), std::string::npos) << cut.error;
+  }
+  EXPECT_NE(PlayerFilesIn(database.path()), state_b);
+
+  process.time.hour += 1;
+  const Outcome finished = Restore({Folder()});
+  EXPECT_EQ(finished.status, kExitOk) << finished.error;
+  EXPECT_EQ(finished.output.rfind(std::string("finished the restore of ") + kSecond, 0), 0u)
+      << finished.output;
+  EXPECT_EQ(PlayerFilesIn(database.path()), state_b);
+  EXPECT_EQ(FilesIn(database.path()).size(), 3u);
+}
+
+// Every call of a restore failing once, instead of taking effect or after it, and every call
+// failing from one on (a lost disk, when the clean-up fails too): the player files are as they
+// were, or, once the commit note stands, the backup's after the next restore has finished;
+// and the next restore and the next correction both work.
+TEST_F(RestoreTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork) {
+  long calls = 0;
+  {
+    RecordingFileLayer recording(PlatformFileLayer());
+    ScopedUse<FileLayer> use{recording};
+    testing::TempFolder scratch;
+    // A copy of the folder to count a clean restore's calls on.
+    std::filesystem::copy(database.path(), scratch.path() / "db",
+                          std::filesystem::copy_options::recursive);
+    ASSERT_EQ(Restore({(scratch.path() / "db").string()}).status, kExitOk);
+    calls = static_cast<long>(recording.calls().size());
+  }
+  ASSERT_GT(calls, 40);
+  const auto pristine = Everything(database.path());
+  const struct {
+    const char* what;
+    FaultyFileLayer::Fault fault;
+    FaultPlan::Mode mode;
+  } faults[] = {
+      {"instead of the call", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kOnce},
+      {"after the call", FaultyFileLayer::Fault::kFailAfter, FaultPlan::Mode::kOnce},
+      {"and every call after it", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kPersistent},
+  };
+  for (const auto& fault : faults) {
+    for (long n = 1; n <= calls; ++n) {
+      const std::string what = "call " + std::to_string(n) + " failing " + fault.what;
+      // The folder as it was: state C and its two backups.
+      std::filesystem::remove_all(database.path());
+      std::filesystem::create_directories(database.path());
+      for (const auto& [folder, files] : pristine) {
+        std::filesystem::create_directories(database.path() / folder);
+        for (const auto& [name, bytes] : files) {
+          std::ofstream(database.path() / folder / name, std::ios::binary) << bytes;
+        }
+      }
+      FaultPlan plan(n, fault.mode);
+      FaultyFileLayer faulty(PlatformFileLayer(), plan, fault.fault);
+      Outcome outcome;
+      {
+        ScopedUse<FileLayer> use{faulty};
+        outcome = Restore({Folder()});
+      }
+      ASSERT_TRUE(faulty.faulted()) << what;
+      EXPECT_EQ(faulty.Leaks(), "") << what;
+      const bool committed = std::filesystem::exists(database.path() / kRestoreCommitName);
+      if (outcome.status == kExitOk) {
+        EXPECT_FALSE(committed) << what;
+        EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what;
+      } else if (!committed) {
+        EXPECT_EQ(PlayerFilesIn(database.path()), state_c) << what << ": " << outcome.error;
+      } else {
+        process.time.second += 1;
+        EXPECT_EQ(Restore({Folder()}).status, kExitOk) << what;
+        EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what;
+      }
+      // The backups it restores from are never touched.
+      EXPECT_EQ(FilesIn(BackupPath(kSecond)), pristine.at(kSecond)) << what;
+      // The next restore and the next correction work.
+      process.time.second += 1;
+      const Outcome next = Restore({Folder(), kFirst});
+      EXPECT_EQ(next.status, kExitOk) << what << ": " << next.error;
+      EXPECT_EQ(PlayerFilesIn(database.path()), state_a) << what;
+      EXPECT_EQ(FilesIn(database.path()).size(), 3u) << what;  // VER and the player files
+      PendingChanges changes;
+      changes.Start(Folder());
+      changes.Note(PlayerMatching(1, Rule(1)));
+      process.time.second += 1;
+      EXPECT_TRUE(BackUpPlayerFiles(changes, nullptr)) << what;
+    }
+  }
+}
+
+#ifndef _WIN32
+// The process killed at every call of a restore: the player files as they were, or once the
+// commit note stands, the backup's after the next restore; and the next runs work. (A death
+// test forks: the child dies at call n, the parent looks at the disk.)
+TEST_F(RestoreTest, AKillAtAnyCallLeavesThePlayerFilesWhole) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const auto pristine = Everything(database.path());
+  for (long n = 1;; ++n) {
+    const std::string what = "killed at call " + std::to_string(n);
+    std::filesystem::remove_all(database.path());
+    for (const auto& [folder, files] : pristine) {
+      std::filesystem::create_directories(database.path() / folder);
+      for (const auto& [name, bytes] : files) {
+        std::ofstream(database.path() / folder / name, std::ios::binary) << bytes;
+      }
+    }
+    bool reached_the_end = false;
+    {
+      FaultyFileLayer counting(PlatformFileLayer(), 0);
+      testing::TempFolder scratch;
+      std::filesystem::copy(database.path(), scratch.path() / "db",
+                            std::filesystem::copy_options::recursive);
+      ScopedUse<FileLayer> use{counting};
+      Restore({(scratch.path() / "db").string()});
+      reached_the_end = n > counting.calls();
+    }
+    if (reached_the_end) break;
+    EXPECT_EXIT(
+        {
+          FaultyFileLayer killing(PlatformFileLayer(), n, FaultyFileLayer::Fault::kExit);
+          ScopedUse<FileLayer> use{killing};
+          RestoreDatabase(Folder(), "");
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(FaultyFileLayer::kFaultExitStatus), "")
+        << what;
+    if (std::filesystem::exists(database.path() / kRestoreCommitName)) {
+      process.time.second += 1;
+      EXPECT_EQ(Restore({Folder()}).status, kExitOk) << what;
+      EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what;
+    } else {
+      // Killed before the commit, or after its note was removed.
+      const Files now = PlayerFilesIn(database.path());
+      EXPECT_TRUE(now == state_c || now == state_b) << what;
+    }
+    process.time.second += 1;
+    EXPECT_EQ(Restore({Folder(), kFirst}).status, kExitOk) << what;
+    EXPECT_EQ(PlayerFilesIn(database.path()), state_a) << what;
+    EXPECT_EQ(FilesIn(database.path()).size(), 3u) << what;
+  }
+}
+#endif
+
+TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
+  std::ofstream(BackupPath(kFirst) / "qrvplyr.dat", std::ios::binary | std::ios::app) << "x";
+  const Outcome outcome = RunCommand(RunBackups, {Folder()});
+  EXPECT_EQ(outcome.status, kExitOk);
+  EXPECT_EQ(outcome.output,
+            std::string(kSecond) +
+                "  taken 2024-01-02 08:00:00 before correcting the database, 1 player changed; "
+                "checks out\n" +
+                kFirst +
+                "  taken 2024-01-01 23:59:59 before correcting the database, 1 player changed; "
+                "does not check out: qrvplyr.dat: longer than when it was backed up\n");
+  EXPECT_EQ(RunCommand(RunBackups, {}).status, kExitUsage);
+  EXPECT_EQ(RunCommand(RunBackups, {(database.path() / "missing").string()}).status, kExitFailed);
 }
 
 }  // namespace

@@ -46,13 +46,13 @@ TEST(PosixFileLayerTest, FailingCallsLeaveNoDescriptorOpen) {
       {"create of an existing file", [&] { return files.CreateNew(held.c_str(), &handle); },
        FileResult::kExists},
       {"create in a missing folder", [&] { return files.CreateNew(missing.c_str(), &handle); },
-       FileResult::kFailed},
+       FileResult::kNotFound},
       {"create or truncate of a held file",
        [&] { return files.CreateOrTruncate(held.c_str(), &handle); }, FileResult::kLocked},
       {"create or truncate of a fifo",
        [&] { return files.CreateOrTruncate(fifo.c_str(), &handle); }, FileResult::kFailed},
       {"folder sync of a missing folder", [&] { return files.SyncFolderOf(missing.c_str()); },
-       FileResult::kFailed},
+       FileResult::kNotFound},
       {"folder sync", [&] { return files.SyncFolderOf(held.c_str()); }, FileResult::kOk},
   };
   const long before = testing::OpenHandleCount();
