@@ -192,14 +192,13 @@ class PartialBackup {
   bool published_ = false;
 };
 
-// The header of changes.txt: what the file is, and how to undo.
+// The header of changes.txt: what the file is, and how to undo; it ends in its one blank line.
 std::string ChangesHeader(const std::string& database, const LocalTime& taken,
                           const std::string& backup_name) {
   return "zt2019fix: the player records that the correction of this database was about to\n"
          "change, as they were before it.\n"
          "Database folder: " + database + "\n" +
          "Backup taken: " + FormatLocalTime(taken) + "\n" +
-         "\n"
          "To undo the correction, close the game, then do one of these:\n"
          "- double-click qrvdb.exe in the game folder and choose this backup;\n"
          "- in a command prompt in the game folder, run\n"

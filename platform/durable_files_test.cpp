@@ -115,9 +115,11 @@ TEST(DurableFiles, CopiesBesideReadersButNotFromAWriter) {
     EXPECT_EQ(CopyFileDurably(Files(), source, folder.WindowsPath("read.copy"), nullptr),
               FileResult::kOk);
   }
-  HeldFile writer(source, FileAccess::kReadWriteExclusive);
-  EXPECT_EQ(CopyFileDurably(Files(), source, folder.WindowsPath("write.copy"), nullptr),
-            FileResult::kLocked);
+  {
+    HeldFile writer(source, FileAccess::kReadWriteExclusive);
+    EXPECT_EQ(CopyFileDurably(Files(), source, folder.WindowsPath("write.copy"), nullptr),
+              FileResult::kLocked);
+  }
   EXPECT_EQ(testing::FilesIn(folder.path()),
             (testing::Files{{"qrvplyr.dat", "records"}, {"read.copy", "records"}}));
 }

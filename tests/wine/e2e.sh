@@ -1095,8 +1095,23 @@ EOF
     pass "backups (one backup of zt2019 after two runs)"
     local backup=$zt/$backups
     same_player_files backups "$work/zt.files" "$backup"
-    same_bytes backups "changes.txt is the scan before, in CR LF lines" "$work/zt.scan" \
-      "$backup/changes.txt"
+    # changes.txt: a header on how to undo, a blank line, then the scan before.
+    sed '1,/^\r$/d' "$backup/changes.txt" >"$work/changes.report"
+    same_bytes backups "changes.txt ends in the scan before, in CR LF lines" "$work/zt.scan" \
+      "$work/changes.report"
+    if grep -q "^Database folder: .*Databases\\\\zt2019"$'\r'"\$" "$backup/changes.txt" &&
+      grep -q "qrvdb restore \".*Databases\\\\zt2019\" $backups"$'\r'"\$" "$backup/changes.txt"; then
+      pass "backups (changes.txt names its folder and how to undo)"
+    else
+      fail backups "changes.txt header: $(sed '/^\r$/q' "$backup/changes.txt")"
+    fi
+    # The manifest checks out with sha256sum, as a player checks it with certutil.
+    if (cd "$backup" && sha256sum --quiet -c SHA256SUMS) >"$work/sums.out" 2>&1 &&
+      [ "$(wc -l <"$backup/SHA256SUMS")" = 2 ]; then
+      pass "backups (SHA256SUMS checks out)"
+    else
+      fail backups "SHA256SUMS: $(cat "$work/sums.out")"
+    fi
     # Named for the local time it was taken at.
     local stamp when
     stamp=$(echo "$backups" | sed -E 's/^zt2019fix-backup-([0-9]{4})([0-9]{2})([0-9]{2})-([0-9]{2})([0-9]{2})([0-9]{2})$/\1-\2-\3 \4:\5:\6/')
@@ -1212,7 +1227,7 @@ EOF
   echo $? >"$work/restore.status"
   said=$(tr -d '\r' <"$work/restore.out")
   if [ "$(cat "$work/restore.status")" = 0 ] &&
-    [ "$said" = "restored 2 player files from $zt\\${backup##*/}" ]; then
+    [[ "$said" = "restored 2 player files from $zt\\${backup##*/} (taken "*"); the files it replaced are kept in $zt\\zt2019fix-backup-"* ]]; then
     pass "restore ($said)"
   else
     fail restore "exit $(cat "$work/restore.status"): $said"
