@@ -17,6 +17,7 @@
 #include "isam/testing/child_process.h"
 #include "isam/testing/isam_fixtures.h"
 #include "platform/testing/faulty_file_layer.h"
+#include "platform/testing/recording_file_layer.h"
 
 namespace qrv {
 namespace {
@@ -162,6 +163,63 @@ TEST_F(IsamFileTest, RefusedRewritesChangeNothing) {
     ASSERT_EQ(OpenFile(true, &file), kIsamOk);
     ASSERT_EQ(file->First(record.data()), kIsamOk);
     EXPECT_EQ(file->RewriteCurrent(NewImage(1).data()), kIsamReadOnlyFile);
+  }
+  EXPECT_EQ(FileBytes(base_ + ".dat"), data);
+}
+
+// The in-place write of a rewrite fails, and so does putting the old image back: the record
+// may be torn, and only the journal holds its old image. Every later rewrite of that open is
+// refused, Close keeps the journal, and the next open rolls back to the exact old bytes.
+TEST_F(IsamFileTest, AFailedPutBackKeepsTheJournalAndTheNextOpenRollsBack) {
+  // The call number of the in-place write, from a clean run on a file made the same way.
+  long in_place = 0;
+  {
+    MakeFile({1, 2, 3});
+    RecordingFileLayer recording(files_);
+    std::unique_ptr<IsamFile> file;
+    ASSERT_EQ(IsamFile::Open(recording, base_, testing::kSampleLayout, false, &file), kIsamOk);
+    Bytes record(kLength);
+    ASSERT_EQ(file->First(record.data()), kIsamOk);
+    ASSERT_EQ(file->RewriteCurrent(NewImage(1).data()), kIsamOk);
+    for (std::size_t i = 0; i < recording.calls().size() && in_place == 0; ++i) {
+      const RecordingFileLayer::Call& call = recording.calls()[i];
+      if (call.op == RecordingFileLayer::Op::kWriteAt && call.path == base_ + ".dat") {
+        in_place = static_cast<long>(i) + 1;
+      }
+    }
+    ASSERT_GT(in_place, 0);
+    file->Close();
+    for (const char* extension : {".dat", ".idx", ".jnl"}) std::filesystem::remove(base_ + extension);
+  }
+  MakeFile({1, 2, 3});
+  const Bytes data = FileBytes(base_ + ".dat");
+
+  // The in-place write takes effect whole but reports a failure; the put-back, the very next
+  // call, writes half the old image and fails: the record is left half old, half new.
+  FaultyFileLayer put_back_fails(files_, in_place + 1, FaultyFileLayer::Fault::kFail);
+  FaultyFileLayer faulty(put_back_fails, in_place, FaultyFileLayer::Fault::kFailAfter);
+  {
+    std::unique_ptr<IsamFile> file;
+    ASSERT_EQ(IsamFile::Open(faulty, base_, testing::kSampleLayout, false, &file), kIsamOk);
+    Bytes record(kLength);
+    ASSERT_EQ(file->First(record.data()), kIsamOk);
+    EXPECT_EQ(file->RewriteCurrent(NewImage(1).data()), kIsamIoError);
+    EXPECT_TRUE(put_back_fails.faulted());  // the put-back was tried
+    EXPECT_NE(FileBytes(base_ + ".dat"), data);
+    ASSERT_EQ(file->Next(record.data()), kIsamOk);
+    EXPECT_EQ(file->RewriteCurrent(NewImage(2).data()), kIsamIoError);
+    EXPECT_EQ(file->RewriteCurrent(record.data()), kIsamIoError);
+    file->Close();
+    EXPECT_EQ(faulty.Leaks(), "");
+  }
+  EXPECT_NE(FileBytes(base_ + ".dat"), data);
+  ASSERT_TRUE(std::filesystem::exists(base_ + ".jnl"));
+  EXPECT_GT(std::filesystem::file_size(base_ + ".jnl"), 0u);
+
+  const std::vector<Bytes> records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i], OldImage(static_cast<std::int16_t>(i + 1))) << i;
   }
   EXPECT_EQ(FileBytes(base_ + ".dat"), data);
 }

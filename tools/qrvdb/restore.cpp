@@ -358,12 +358,19 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   if (result == FileResult::kOk) result = ReplaceFileDurably(files, draft, commit_path);
   if (result != FileResult::kOk) {
     std::uint64_t size = 0;
-    if (files.Probe(commit_path.c_str(), &size) != FileResult::kOk) {
+    const FileResult probed = files.Probe(commit_path.c_str(), &size);
+    if (probed == FileResult::kNotFound) {
       // Not committed: the folder is as it was; the copies go, the kept backup stays a backup.
       files.Remove(draft.c_str());
       remove_copies();
       return Fail(database, "the restore cannot be started (" + CauseOf(result) +
                                 "); nothing was restored");
+    }
+    if (probed != FileResult::kOk) {
+      // Whether the commit stands is not known: the copies stay for the next restore, which
+      // finishes from the note if there is one and clears them away if not.
+      return Fail(database, "the restore was cut short (" + CauseOf(result) +
+                                "): run qrvdb restore \"" + Shown(database) + "\" again");
     }
   }
 

@@ -469,24 +469,67 @@ TEST_F(RestoreTest, FinishesARestoreCutShortAfterItsCommit) {
   EXPECT_EQ(FilesIn(database.path()).size(), 3u);
 }
 
-// Every call of a restore failing once, instead of taking effect or after it, and every call
-// failing from one on (a lost disk, when the clean-up fails too): the player files are as they
-// were, or, once the commit note stands, the backup's after the next restore has finished;
-// and the next restore and the next correction both work.
-TEST_F(RestoreTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork) {
-  long calls = 0;
-  {
-    RecordingFileLayer recording(PlatformFileLayer());
-    ScopedUse<FileLayer> use{recording};
-    testing::TempFolder scratch;
-    // A copy of the folder to count a clean restore's calls on.
-    std::filesystem::copy(database.path(), scratch.path() / "db",
-                          std::filesystem::copy_options::recursive);
-    ASSERT_EQ(Restore({(scratch.path() / "db").string()}).status, kExitOk);
-    calls = static_cast<long>(recording.calls().size());
+// The number of calls that a clean restore of the folder makes (counted on a copy of it).
+long CallsOfARestore(const std::filesystem::path& database) {
+  RecordingFileLayer recording(PlatformFileLayer());
+  ScopedUse<FileLayer> use{recording};
+  testing::TempFolder scratch;
+  std::filesystem::copy(database, scratch.path() / "db", std::filesystem::copy_options::recursive);
+  EXPECT_EQ(Restore({(scratch.path() / "db").string()}).status, kExitOk);
+  return static_cast<long>(recording.calls().size());
+}
+
+class RestoreFaultTest : public RestoreTest {
+ protected:
+  RestoreFaultTest() : pristine(Everything(database.path())), calls(CallsOfARestore(database.path())) {}
+
+  // Puts the folder back as it was: state C and its two backups.
+  void Reset() {
+    std::filesystem::remove_all(database.path());
+    for (const auto& [folder, files] : pristine) {
+      std::filesystem::create_directories(database.path() / folder);
+      for (const auto& [name, bytes] : files) {
+        std::ofstream(database.path() / folder / name, std::ios::binary) << bytes;
+      }
+    }
   }
+
+  // After a restore that met a fault: the player files as they were, or the backup's (once
+  // the commit note stands, after the next restore has finished it); the backup untouched;
+  // and the next restore and the next correction work.
+  void ExpectWholeAndTheNextRunsWork(const Outcome& outcome, const std::string& what) {
+    const bool committed = std::filesystem::exists(database.path() / kRestoreCommitName);
+    if (outcome.status == kExitOk) {
+      EXPECT_FALSE(committed) << what;
+      EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what << ": " << outcome.output;
+    } else if (!committed) {
+      EXPECT_EQ(PlayerFilesIn(database.path()), state_c) << what << ": " << outcome.error;
+    } else {
+      process.time.second += 1;
+      EXPECT_EQ(Restore({Folder()}).status, kExitOk) << what;
+      EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what;
+    }
+    EXPECT_EQ(FilesIn(BackupPath(kSecond)), pristine.at(kSecond)) << what;
+    process.time.second += 1;
+    const Outcome next = Restore({Folder(), kFirst});
+    EXPECT_EQ(next.status, kExitOk) << what << ": " << next.error;
+    EXPECT_EQ(PlayerFilesIn(database.path()), state_a) << what;
+    EXPECT_EQ(FilesIn(database.path()).size(), 3u) << what;  // VER and the player files
+    PendingChanges changes;
+    changes.Start(Folder());
+    changes.Note(PlayerMatching(1, Rule(1)));
+    process.time.second += 1;
+    EXPECT_TRUE(BackUpPlayerFiles(changes, nullptr)) << what;
+  }
+
+  const std::map<std::string, Files> pristine;
+  const long calls;
+};
+
+// Every call of a restore failing once, instead of taking effect or after it, and every call
+// failing from one on (a lost disk, when the clean-up fails too).
+TEST_F(RestoreFaultTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork) {
   ASSERT_GT(calls, 40);
-  const auto pristine = Everything(database.path());
   const struct {
     const char* what;
     FaultyFileLayer::Fault fault;
@@ -499,15 +542,7 @@ TEST_F(RestoreTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork
   for (const auto& fault : faults) {
     for (long n = 1; n <= calls; ++n) {
       const std::string what = "call " + std::to_string(n) + " failing " + fault.what;
-      // The folder as it was: state C and its two backups.
-      std::filesystem::remove_all(database.path());
-      std::filesystem::create_directories(database.path());
-      for (const auto& [folder, files] : pristine) {
-        std::filesystem::create_directories(database.path() / folder);
-        for (const auto& [name, bytes] : files) {
-          std::ofstream(database.path() / folder / name, std::ios::binary) << bytes;
-        }
-      }
+      Reset();
       FaultPlan plan(n, fault.mode);
       FaultyFileLayer faulty(PlatformFileLayer(), plan, fault.fault);
       Outcome outcome;
@@ -517,30 +552,30 @@ TEST_F(RestoreTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork
       }
       ASSERT_TRUE(faulty.faulted()) << what;
       EXPECT_EQ(faulty.Leaks(), "") << what;
-      const bool committed = std::filesystem::exists(database.path() / kRestoreCommitName);
-      if (outcome.status == kExitOk) {
-        EXPECT_FALSE(committed) << what;
-        EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what;
-      } else if (!committed) {
-        EXPECT_EQ(PlayerFilesIn(database.path()), state_c) << what << ": " << outcome.error;
-      } else {
-        process.time.second += 1;
-        EXPECT_EQ(Restore({Folder()}).status, kExitOk) << what;
-        EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what;
+      ExpectWholeAndTheNextRunsWork(outcome, what);
+    }
+  }
+}
+
+// Two calls of one run failing, the second among the few that follow the first (the clean-up
+// or the finishing after it), refused as a file in use is on Windows: the same holds.
+TEST_F(RestoreFaultTest, TwoFailuresInOneRunLeaveThePlayerFilesWhole) {
+  constexpr long kFollowing = 3;
+  for (long n = 1; n <= calls; ++n) {
+    for (long m = n + 1; m <= n + kFollowing; ++m) {
+      const std::string what = "calls " + std::to_string(n) + " and " + std::to_string(m) + " refused";
+      Reset();
+      FaultPlan plan(n);
+      plan.AlsoFail(m);
+      FaultyFileLayer faulty(PlatformFileLayer(), plan);
+      faulty.failure = FileResult::kLocked;
+      Outcome outcome;
+      {
+        ScopedUse<FileLayer> use{faulty};
+        outcome = Restore({Folder()});
       }
-      // The backups it restores from are never touched.
-      EXPECT_EQ(FilesIn(BackupPath(kSecond)), pristine.at(kSecond)) << what;
-      // The next restore and the next correction work.
-      process.time.second += 1;
-      const Outcome next = Restore({Folder(), kFirst});
-      EXPECT_EQ(next.status, kExitOk) << what << ": " << next.error;
-      EXPECT_EQ(PlayerFilesIn(database.path()), state_a) << what;
-      EXPECT_EQ(FilesIn(database.path()).size(), 3u) << what;  // VER and the player files
-      PendingChanges changes;
-      changes.Start(Folder());
-      changes.Note(PlayerMatching(1, Rule(1)));
-      process.time.second += 1;
-      EXPECT_TRUE(BackUpPlayerFiles(changes, nullptr)) << what;
+      EXPECT_EQ(faulty.Leaks(), "") << what;
+      ExpectWholeAndTheNextRunsWork(outcome, what);
     }
   }
 }
@@ -549,29 +584,11 @@ TEST_F(RestoreTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork
 // The process killed at every call of a restore: the player files as they were, or once the
 // commit note stands, the backup's after the next restore; and the next runs work. (A death
 // test forks: the child dies at call n, the parent looks at the disk.)
-TEST_F(RestoreTest, AKillAtAnyCallLeavesThePlayerFilesWhole) {
+TEST_F(RestoreFaultTest, AKillAtAnyCallLeavesThePlayerFilesWhole) {
   GTEST_FLAG_SET(death_test_style, "fast");
-  const auto pristine = Everything(database.path());
-  for (long n = 1;; ++n) {
+  for (long n = 1; n <= calls; ++n) {
     const std::string what = "killed at call " + std::to_string(n);
-    std::filesystem::remove_all(database.path());
-    for (const auto& [folder, files] : pristine) {
-      std::filesystem::create_directories(database.path() / folder);
-      for (const auto& [name, bytes] : files) {
-        std::ofstream(database.path() / folder / name, std::ios::binary) << bytes;
-      }
-    }
-    bool reached_the_end = false;
-    {
-      FaultyFileLayer counting(PlatformFileLayer(), 0);
-      testing::TempFolder scratch;
-      std::filesystem::copy(database.path(), scratch.path() / "db",
-                            std::filesystem::copy_options::recursive);
-      ScopedUse<FileLayer> use{counting};
-      Restore({(scratch.path() / "db").string()});
-      reached_the_end = n > counting.calls();
-    }
-    if (reached_the_end) break;
+    Reset();
     EXPECT_EXIT(
         {
           FaultyFileLayer killing(PlatformFileLayer(), n, FaultyFileLayer::Fault::kExit);
