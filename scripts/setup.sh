@@ -9,9 +9,12 @@ export DEBIAN_FRONTEND=noninteractive
 # fonts-wine holds Wine's own fonts: Marlett, which draws the caption buttons and the scroll
 # bars, and the dialogs' MS Sans Serif. cmake/wine-run.sh links them into each Wine prefix,
 # where Debian's Wine finds them.
+# MinGW comes in both thread models: the tests need the posix one (GoogleTest's std::mutex),
+# the players' programs are built with the win32 one, whose runtime has no thread library.
 packages=(
   cmake ninja-build python3 g++ clang libclang-rt-14-dev googletest libbenchmark-dev
-  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-i686-win32
+  gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine xvfb x11-utils imagemagick zip unzip
 )
 
