@@ -1,5 +1,5 @@
-# The players' ZIP: zt2019fix.exe, qrvdb.exe, their SHA256SUMS and a short plain-text readme,
-# made in the win32 build with
+# The players' ZIP: zt2019fix.exe, qrvdb.exe, their SHA256SUMS and the players' texts (readme,
+# licence, changes), made in the win32 build with
 #   cmake --build build/win32 --target package
 # It is reproducible: the programs carry no link time, and the archive is written by
 # cmake/players_zip.py with fixed entry times, order and permissions.
@@ -8,20 +8,30 @@ if(NOT WIN32)
 endif()
 
 set(players_programs zt2019fix qrvdb)
-# The players' programs carry no symbols and no debug sections (the static runtime brings
-# some), so the ZIP holds exactly the programs that the tests ran; and no link time in their
-# header, where ld would write it, so two builds of the same sources give the same bytes.
-foreach(program IN LISTS players_programs)
-  target_link_options(${program} PRIVATE -s -Wl,--no-insert-timestamp)
-endforeach()
+if(NOT QRV_PLAYERS_PROGRAMS_IMPORTED)
+  # Where the programs are built (the players' build): they carry no symbols and no debug
+  # sections (the static runtime brings some), so the ZIP holds exactly the programs that the
+  # tests ran; and no link time in their header, where ld would write it, so two builds of
+  # the same sources give the same bytes.
+  foreach(program IN LISTS players_programs)
+    target_link_options(${program} PRIVATE -s -Wl,--no-insert-timestamp)
+  endforeach()
+  return()
+endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # A build tree configured when CPack made the ZIP still has CPack's configuration, and CMake
 # keeps the name "package" for CPack while that file exists.
 file(REMOVE ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)
 set(QRV_PLAYERS_ZIP ${CMAKE_BINARY_DIR}/zt2019fix-${PROJECT_VERSION}.zip)
+# The players' readme names the version it describes.
+set(players_readme ${CMAKE_BINARY_DIR}/readme.txt)
+configure_file(${CMAKE_SOURCE_DIR}/ui/readme.txt.in ${players_readme} @ONLY)
 set(players_zip_command ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/players_zip.py
-    --readme ${CMAKE_SOURCE_DIR}/ui/readme.txt --source ${CMAKE_SOURCE_DIR})
+    --text readme.txt=${players_readme}
+    --text LICENSE.txt=${CMAKE_SOURCE_DIR}/LICENSE
+    --text CHANGELOG.txt=${CMAKE_SOURCE_DIR}/CHANGELOG.md
+    --source ${CMAKE_SOURCE_DIR})
 add_custom_target(package
   COMMAND ${players_zip_command} --output ${QRV_PLAYERS_ZIP}
           $<TARGET_FILE:zt2019fix> $<TARGET_FILE:qrvdb>
@@ -30,11 +40,15 @@ add_custom_target(package
 add_dependencies(package ${players_programs})
 
 # The ZIP made twice, from copies of the programs in two folders with different file times,
-# must be the same bytes; and its entries, their times and sums, and the programs' headers are
-# checked.
+# must be the same bytes; and its entries, their times and sums, the texts, and the programs'
+# headers are checked.
 add_test(NAME players_zip_test
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/players_zip_test.py
                  ${CMAKE_CURRENT_BINARY_DIR}/players_zip_test ${CMAKE_SOURCE_DIR}
-                 ${CMAKE_BINARY_DIR} -- ${players_zip_command}
+                 ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} -- ${players_zip_command}
                  -- $<TARGET_FILE:zt2019fix> $<TARGET_FILE:qrvdb>)
-set_tests_properties(players_zip_test PROPERTIES LABELS wine)
+# Neither program may import the calls that take over another thread or set the clock.
+add_test(NAME players_imports_test
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/players_imports_test.py
+                 ${CMAKE_OBJDUMP} $<TARGET_FILE:zt2019fix> $<TARGET_FILE:qrvdb>)
+set_tests_properties(players_zip_test players_imports_test PROPERTIES LABELS wine)

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the players' ZIP: the programs, SHA256SUMS of them, and readme.txt with CR LF ends.
+"""Writes the players' ZIP: the programs, their texts with CR LF ends, and the programs' SHA256SUMS.
 
-    players_zip.py --output ZIP --readme README --source SOURCE_DIR PROGRAM...
+    players_zip.py --output ZIP [--text NAME=FILE]... --source SOURCE_DIR PROGRAM...
 
-The archive depends on nothing but the bytes of its inputs and the source's date, so two
-builds of the same commit give the same ZIP byte for byte: the entries stand in a fixed order
-(the programs as given, readme.txt, SHA256SUMS), every entry carries the same time and the
-same permissions, and no build folder, file time or user appears in it. The time is
-SOURCE_DATE_EPOCH when it is set, else the time of the source's last commit, else the
-earliest time a ZIP entry can carry.
+Each --text adds FILE as the entry NAME, every line ended by CR LF so that Notepad shows it
+as it is meant. The archive depends on nothing but the bytes of its inputs and the source's
+date, so two builds of the same commit give the same ZIP byte for byte: the entries stand in
+a fixed order (the programs as given, the texts as given, SHA256SUMS), every entry carries
+the same time and the same permissions, and no build folder, file time or user appears in it.
+The time is SOURCE_DATE_EPOCH when it is set, else the time of the source's last commit, else
+the earliest time a ZIP entry can carry.
 """
 import argparse
 import hashlib
@@ -56,7 +57,7 @@ def crlf(text):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--output", required=True)
-    parser.add_argument("--readme", required=True)
+    parser.add_argument("--text", action="append", default=[], metavar="NAME=FILE")
     parser.add_argument("--source", required=True)
     parser.add_argument("programs", nargs="+")
     args = parser.parse_args()
@@ -65,8 +66,13 @@ def main():
     programs = [(pathlib.Path(p).name, pathlib.Path(p).read_bytes()) for p in args.programs]
     # The format sha256sum writes and checks: the digest, two spaces, the name.
     sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in programs)
-    entries = programs + [("readme.txt", crlf(pathlib.Path(args.readme).read_bytes())),
-                          ("SHA256SUMS", sums.encode("ascii"))]
+    texts = []
+    for text in args.text:
+        name, _, file = text.partition("=")
+        if not name or not file:
+            parser.error(f"--text {text}: not NAME=FILE")
+        texts.append((name, crlf(pathlib.Path(file).read_bytes())))
+    entries = programs + texts + [("SHA256SUMS", sums.encode("ascii"))]
 
     # Written beside the target and renamed over it, so a failed run leaves no half a ZIP.
     output = pathlib.Path(args.output)

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Checks the players' ZIP: reproducible, with the right entries, and programs fit to ship.
 
-    players_zip_test.py WORK SOURCE_DIR BINARY_DIR -- ZIP_COMMAND... -- PROGRAM...
+    players_zip_test.py WORK SOURCE_DIR BINARY_DIR VERSION -- ZIP_COMMAND... -- PROGRAM...
 
 Makes the ZIP twice with ZIP_COMMAND (cmake/players_zip.py and its fixed arguments), each
 time from copies of the programs in a folder of its own whose files have other times, and
 expects the same bytes. Then checks the entries (names and order, one fixed time and mode,
-no extra fields), SHA256SUMS against the programs, readme.txt's CR LF ends, and each
-program's header: no link time, no symbol table, no debug sections or debug directory, no
-manifest resource, and no build or source folder named in its bytes. One line per failure.
+no extra fields), SHA256SUMS against the programs, the texts (every line ended by CR LF; the
+licence and the changes are the source's LICENSE and CHANGELOG.md; the readme names VERSION
+and keeps no placeholder), and each program's header: no link time, no symbol table, no
+debug sections or debug directory, no manifest resource, and no build or source folder named
+in its bytes. One line per failure.
 """
 import hashlib
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -25,6 +28,9 @@ ENTRY_MODE = 0o100644
 RT_MANIFEST = 24
 DEBUG_DIRECTORY = 6
 RESOURCE_DIRECTORY = 2
+# The players' texts after the programs, in the ZIP's order; each one's source in the tree
+# (None: made by the build).
+TEXTS = [("readme.txt", None), ("LICENSE.txt", "LICENSE"), ("CHANGELOG.txt", "CHANGELOG.md")]
 
 failures = []
 
@@ -107,7 +113,8 @@ def check_program(name, data, folders):
 def main():
     arguments = sys.argv[1:]
     first, second = [i for i, a in enumerate(arguments) if a == "--"][:2]
-    work, source, binary = (pathlib.Path(a) for a in arguments[:first])
+    work, source, binary = (pathlib.Path(a) for a in arguments[:first - 1])
+    version = arguments[first - 1]
     command = arguments[first + 1:second]
     programs = [pathlib.Path(p) for p in arguments[second + 1:]]
 
@@ -119,7 +126,7 @@ def main():
     names = [p.name for p in programs]
     with zipfile.ZipFile(one) as archive:
         infos = archive.infolist()
-        check([i.filename for i in infos] == names + ["readme.txt", "SHA256SUMS"],
+        check([i.filename for i in infos] == names + [t for t, _ in TEXTS] + ["SHA256SUMS"],
               f"entries {[i.filename for i in infos]}")
         for info in infos:
             check(info.date_time == EPOCH_DATE_TIME, f"{info.filename}: time {info.date_time}")
@@ -134,9 +141,16 @@ def main():
         check(contents.get(program.name) == program.read_bytes(),
               f"{program.name}: not the built program")
         check_program(program.name, contents.get(program.name, b""), [source, binary])
+    for name, origin in TEXTS:
+        text = contents.get(name, b"")
+        check(text and text.count(b"\n") == text.count(b"\r\n") == text.count(b"\r"),
+              f"{name}: not every line ends with CR LF")
+        if origin is not None:
+            lines = (source / origin).read_bytes().replace(b"\r\n", b"\n")
+            check(text.replace(b"\r\n", b"\n") == lines, f"{name}: not the source's {origin}")
     readme = contents.get("readme.txt", b"")
-    check(readme and readme.count(b"\n") == readme.count(b"\r\n") == readme.count(b"\r"),
-          "readme.txt: not every line ends with CR LF")
+    check(f"Version {version}".encode() in readme, f"readme.txt: does not say Version {version}")
+    check(not re.search(rb"@[A-Z_]+@", readme), "readme.txt: keeps a placeholder")
 
     for failure in failures:
         print(f"FAIL {failure}")

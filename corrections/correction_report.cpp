@@ -1,7 +1,9 @@
 // The readable and tab-separated reports of the records the correction table matches.
 #include "corrections/correction_report.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/escaped_text.h"
@@ -14,7 +16,9 @@ struct FieldChange {
   const char* field;
   std::string old_value;
   std::string new_value;
-  bool text;  // first_name: shown quoted in the readable report
+  bool text;     // first_name: shown quoted in the readable report
+  bool changes;  // the rule writes other bytes than the field holds (also where only the
+                 // bytes after a name's end differ, which its text does not show)
 };
 
 // The fields `rule` sets, in record order, also where the record already holds the rule's.
@@ -24,12 +28,14 @@ std::vector<FieldChange> Changes(const CorrectionRule& rule, const PlayerRecord&
   std::vector<FieldChange> changes;
   if (rule.new_first_name[0] != '\0') {
     changes.push_back({"first_name", EscapedText(first_name_text(before)),
-                       EscapedText(first_name_text(after)), true});
+                       EscapedText(first_name_text(after)), true,
+                       std::memcmp(before.first_name, after.first_name, kFirstNameWidth) != 0});
   }
   if (rule.rating_field != RatingField::none) {
-    changes.push_back({RatingFieldName(rule.rating_field),
-                       std::to_string(*RatingByte(before, rule.rating_field)),
-                       std::to_string(*RatingByte(after, rule.rating_field)), false});
+    const std::uint8_t old_rating = *RatingByte(before, rule.rating_field);
+    const std::uint8_t new_rating = *RatingByte(after, rule.rating_field);
+    changes.push_back({RatingFieldName(rule.rating_field), std::to_string(old_rating),
+                       std::to_string(new_rating), false, old_rating != new_rating});
   }
   return changes;
 }
@@ -74,6 +80,19 @@ std::string TabSeparatedMatch(const PlayerRecord& record, const CorrectionRule& 
 
 std::string ReadableMatchCount(long matched) {
   return Formatted("%ld matching record%s\n", matched, matched == 1 ? "" : "s");
+}
+
+int ChangingFieldCount(const PlayerRecord& record, const CorrectionRule& rule) {
+  int count = 0;
+  for (const FieldChange& change : Changes(rule, record)) count += change.changes ? 1 : 0;
+  return count;
+}
+
+std::string ReadableChangeSummary(long matched, long records, long fields) {
+  if (matched == 0) return "Nothing would change: no record matches the corrections.\n";
+  if (fields == 0) return "Nothing would change: the database is already corrected.\n";
+  return Formatted("%ld field%s in %ld record%s would change.\n", fields, fields == 1 ? "" : "s",
+                   records, records == 1 ? "" : "s");
 }
 
 }  // namespace qrv

@@ -23,4 +23,15 @@ std::string TabSeparatedMatch(const PlayerRecord& record, const CorrectionRule& 
 // The readable report's closing line: "N matching records\n" ("1 matching record\n").
 std::string ReadableMatchCount(long matched);
 
+// How many of the fields that `rule` sets it would really change in `record`, which it
+// matches: those whose bytes differ from what the rule writes. 0 for a corrected record.
+int ChangingFieldCount(const PlayerRecord& record, const CorrectionRule& rule);
+
+// What the corrections would change in a database in which the table matches `matched`
+// records, `fields` fields of `records` of them changing: one line, after the count line.
+// "F fields in R records would change.\n" (singular for 1); with nothing to change,
+// "Nothing would change: the database is already corrected.\n", or, when nothing matched,
+// "Nothing would change: no record matches the corrections.\n".
+std::string ReadableChangeSummary(long matched, long records, long fields);
+
 }  // namespace qrv

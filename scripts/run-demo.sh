@@ -12,7 +12,10 @@ demo=$root/demo
 
 bash scripts/setup.sh
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target zt2019fix qrvdb qrv_standin_stdcall qrv_e2e_driver
+# The players' programs, zt2019fix.exe and qrvdb.exe, come from the preset's players' build.
+cmake --build --preset win32 --target players_programs qrv_standin_stdcall qrv_e2e_driver
+zt2019fix=$build/players/app/zt2019fix.exe
+qrvdb=$build/players/tools/qrvdb/qrvdb.exe
 
 # A Wine prefix of the demo's own, so that the tests' prefix keeps its settings and the
 # desktop process of this one is started with this run's display.
@@ -63,21 +66,38 @@ if [ -e "$demo/baseball.ini" ]; then
   echo "run-demo: using the demo folder $demo as it is (remove it for a fresh one)"
 else
   echo "run-demo: writing the demo game folder $demo"
-  wine_run "$build/tools/qrvdb/qrvdb.exe" demo "$demo" | sed 's/^/  /'
+  wine_run "$qrvdb" demo "$demo" | sed 's/^/  /'
 fi
 # A player copies the program into the game folder; the game's ctreestd.dll is there already.
-cp "$build/app/zt2019fix.exe" "$demo/zt2019fix.exe"
+cp "$zt2019fix" "$demo/zt2019fix.exe"
 cp "$build/isam/standin/stdcall/ctreestd.dll" "$demo/ctreestd.dll"
 
 # qrvdb reads through the game folder's ctreestd.dll, as a player previews from that folder.
 scan() {
-  (cd "$demo" && wine_run "$build/tools/qrvdb/qrvdb.exe" scan 'Databases\zt2019') |
-    awk 'NR <= 6 { print "    " $0 } { last = $0 } END { print "    ..."; print "    " last }'
+  (cd "$demo" && wine_run "$qrvdb" scan 'Databases\zt2019') |
+    awk 'NR <= 6 { print "    " $0 } { before = last; last = $0 }
+      END { print "    ..."; print "    " before; print "    " last }'
+}
+
+# Where the utility keeps the zt2019 player files as they were before its first change, and
+# how to put them back with qrvdb restore; nothing when it made no backup.
+backup_hint() {
+  local backup
+  backup=$(find "$demo/Databases/zt2019" -mindepth 1 -maxdepth 1 -type d -name 'zt2019fix-backup-*' |
+    sort | tail -n 1)
+  [ -n "$backup" ] || return 0
+  echo "run-demo: before its first change of the zt2019 database the utility backed up its player"
+  echo "  files, with changes.txt listing what it was about to change; the newest backup:"
+  echo "    ${backup#"$root"/}"
+  echo "run-demo: to try qrvdb restore on it, which puts that backup's files back:"
+  printf '    %q %q \\\n      %q restore %q\n' "$root/cmake/wine-run.sh" "$prefix" "$qrvdb" \
+    "$demo/Databases/zt2019"
 }
 
 if [ "$headless" = no ]; then
   echo "run-demo: starting zt2019fix.exe in $demo on display $DISPLAY; close it when done"
   (cd "$demo" && wine_run "$demo/zt2019fix.exe")
+  backup_hint
   exit 0
 fi
 
@@ -128,3 +148,4 @@ echo "run-demo: pressed \"Finished\"; the utility ended ($(grep '^exit' "$state/
 echo "run-demo: the zt2019 database after:"
 scan
 echo "run-demo: screenshot of the dialog with its message: $screenshot"
+backup_hint

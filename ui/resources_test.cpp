@@ -1,6 +1,7 @@
-// The resources compiled into zt2019fix.exe, read back from the executable: the dialog
-// templates control by control, the system-menu text, the icon's images, no manifest, and
-// version strings free of words that make Windows treat the program as an installer.
+// The resources compiled into the players' programs, read back from the executables: of
+// zt2019fix.exe the dialog templates control by control and the system-menu text; of it and
+// qrvdb.exe the icon's images, no manifest, and version information of the project's version
+// whose strings are free of words that make Windows treat the program as an installer.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -134,32 +136,50 @@ Template ParseTemplate(const BYTE* data, DWORD size) {
   return t;
 }
 
-// The executable under test, loaded as data only: none of its code runs.
-class ResourcesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    module_ = LoadLibraryExA(QRV_EXECUTABLE, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  }
-  static void TearDownTestSuite() {
+// The resource `id` of `type` in `module`, or nothing.
+std::vector<BYTE> Resource(HMODULE module, LPCSTR type, int id) {
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+  if (found == nullptr) return {};
+  const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  return std::vector<BYTE>(data, data + SizeofResource(module, found));
+}
+
+// An executable under test, loaded as data only: none of its code runs.
+class LoadedProgram {
+ public:
+  explicit LoadedProgram(const char* path)
+      : module_(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+  ~LoadedProgram() {
     if (module_ != nullptr) FreeLibrary(module_);
   }
-  void SetUp() override { ASSERT_NE(module_, nullptr) << QRV_EXECUTABLE; }
+  LoadedProgram(const LoadedProgram&) = delete;
+  LoadedProgram& operator=(const LoadedProgram&) = delete;
+  HMODULE module() const { return module_; }
 
-  static std::vector<BYTE> Resource(LPCSTR type, int id) {
-    HRSRC found = FindResourceA(module_, MAKEINTRESOURCEA(id), type);
-    if (found == nullptr) return {};
-    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module_, found)));
-    return std::vector<BYTE>(data, data + SizeofResource(module_, found));
+ private:
+  HMODULE module_;
+};
+
+// zt2019fix.exe, loaded once for its dialogs and strings.
+class ResourcesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { program_ = new LoadedProgram(QRV_ZT2019FIX_EXECUTABLE); }
+  static void TearDownTestSuite() {
+    delete program_;
+    program_ = nullptr;
   }
+  void SetUp() override { ASSERT_NE(program_->module(), nullptr) << QRV_ZT2019FIX_EXECUTABLE; }
+
+  static HMODULE module() { return program_->module(); }
   static Template Dialog(int id) {
-    const std::vector<BYTE> data = Resource(RT_DIALOG, id);
+    const std::vector<BYTE> data = Resource(module(), RT_DIALOG, id);
     EXPECT_FALSE(data.empty()) << "dialog " << id;
     return ParseTemplate(data.data(), static_cast<DWORD>(data.size()));
   }
 
-  static HMODULE module_;
+  static LoadedProgram* program_;
 };
-HMODULE ResourcesTest::module_ = nullptr;
+LoadedProgram* ResourcesTest::program_ = nullptr;
 
 struct ExpectedControl {
   int control_class;
@@ -260,12 +280,13 @@ TEST_F(ResourcesTest, AboutBoxTemplate) {
 
 TEST_F(ResourcesTest, SystemMenuText) {
   char text[64] = "";
-  EXPECT_EQ(LoadStringA(module_, IDS_ABOUTBOX, text, sizeof(text)), 26);
+  EXPECT_EQ(LoadStringA(module(), IDS_ABOUTBOX, text, sizeof(text)), 26);
   EXPECT_STREQ(text, "&About zt2019 v11 patch...");
 }
 
-TEST_F(ResourcesTest, IconHasA32And16PixelImageOf16Colours) {
-  const std::vector<BYTE> group = Resource(RT_GROUP_ICON, IDR_MAINFRAME);
+// The utility's icon: a 32 and a 16 pixel image of 16 colours.
+void ExpectTheIcon(HMODULE module) {
+  const std::vector<BYTE> group = Resource(module, RT_GROUP_ICON, IDR_MAINFRAME);
   ASSERT_GE(group.size(), 6u);
   // GRPICONDIR: reserved, type 1, count; then 14-byte entries.
   const WORD count = MAKEWORD(group[4], group[5]);
@@ -279,7 +300,7 @@ TEST_F(ResourcesTest, IconHasA32And16PixelImageOf16Colours) {
     sizes.push_back(entry[0]);
     // The image itself: a 4-bit bitmap of the size the directory names, twice as high for
     // its mask.
-    const std::vector<BYTE> image = Resource(RT_ICON, MAKEWORD(entry[12], entry[13]));
+    const std::vector<BYTE> image = Resource(module, RT_ICON, MAKEWORD(entry[12], entry[13]));
     ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
     BITMAPINFOHEADER header;
     std::memcpy(&header, image.data(), sizeof(header));
@@ -296,42 +317,74 @@ BOOL CALLBACK CountResource(HMODULE, LPCSTR, LPSTR, LONG_PTR count) {
   return TRUE;
 }
 
-TEST_F(ResourcesTest, NoManifest) {
-  // Without any manifest Windows treats the program as a legacy one: no elevation, and file
-  // virtualization stays on, so it sees the same database files as the game.
-  int manifests = 0;
-  EnumResourceNamesA(module_, RT_MANIFEST, CountResource, reinterpret_cast<LONG_PTR>(&manifests));
-  EXPECT_EQ(manifests, 0);
-}
-
-TEST_F(ResourcesTest, VersionStringsNameNoInstaller) {
-  std::vector<char> info(GetFileVersionInfoSizeA(QRV_EXECUTABLE, nullptr));
+// The version information of the program at `path`: the project's version, in numbers and
+// in text, and strings that name no installer.
+void ExpectVersionInformation(const char* path, const std::string& original_filename) {
+  std::vector<char> info(GetFileVersionInfoSizeA(path, nullptr));
   ASSERT_FALSE(info.empty());
-  ASSERT_TRUE(GetFileVersionInfoA(QRV_EXECUTABLE, 0, static_cast<DWORD>(info.size()), info.data()));
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, static_cast<DWORD>(info.size()), info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixed_size = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &fixed_size));
+  ASSERT_GE(fixed_size, sizeof(VS_FIXEDFILEINFO));
+  const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(numbers, QRV_EXPECTED_VERSION);
+  EXPECT_EQ(LOWORD(fixed->dwFileVersionLS), 0);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+
   const char* const names[] = {"FileDescription", "FileVersion",      "InternalName",
                                "LegalCopyright",  "OriginalFilename", "ProductName",
                                "ProductVersion",  "CompanyName",      "Comments"};
   const char* const forbidden[] = {"install", "setup", "update", "upgrade", "patch"};
   int found = 0;
-  std::string original_filename;
+  std::map<std::string, std::string> values;
   for (const char* name : names) {
-    const std::string path = std::string("\\StringFileInfo\\040904b0\\") + name;
+    const std::string query = std::string("\\StringFileInfo\\040904b0\\") + name;
     char* value = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) {
+    if (!VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)) {
       continue;
     }
     ++found;
+    values[name] = value;
     std::string lower(value);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char ch) { return std::tolower(ch); });
     for (const char* word : forbidden) {
       EXPECT_EQ(lower.find(word), std::string::npos) << name << ": " << value;
     }
-    if (std::string(name) == "OriginalFilename") original_filename = value;
   }
   EXPECT_GE(found, 5);
-  EXPECT_EQ(original_filename, "zt2019fix.exe");
+  EXPECT_EQ(values["OriginalFilename"], original_filename);
+  EXPECT_EQ(values["FileVersion"], QRV_EXPECTED_VERSION);
+  EXPECT_EQ(values["ProductVersion"], QRV_EXPECTED_VERSION);
+}
+
+TEST(ProgramResourcesTest, BothProgramsCarryTheIconVersionInformationAndNoManifest) {
+  const struct {
+    const char* path;
+    const char* file_name;
+  } programs[] = {
+      {QRV_ZT2019FIX_EXECUTABLE, "zt2019fix.exe"},
+      {QRV_QRVDB_EXECUTABLE, "qrvdb.exe"},
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.path);
+    const LoadedProgram loaded(program.path);
+    ASSERT_NE(loaded.module(), nullptr);
+    ExpectTheIcon(loaded.module());
+    // Without any manifest Windows treats the program as a legacy one: no elevation, and file
+    // virtualization stays on, so it sees the same database files as the game.
+    int manifests = 0;
+    EnumResourceNamesA(loaded.module(), RT_MANIFEST, CountResource,
+                       reinterpret_cast<LONG_PTR>(&manifests));
+    EXPECT_EQ(manifests, 0);
+    ExpectVersionInformation(program.path, program.file_name);
+  }
 }
 
 }  // namespace

@@ -4,20 +4,24 @@
 #include <cstring>
 
 #include "tools/qrvdb/commands.h"
+#include "ui/version.h"
 
 namespace {
 
+// Every line fits an 80-column console with the cursor after it.
 constexpr char kUsage[] =
     "usage: qrvdb COMMAND [OPTION...] ARGUMENT...\n"
-    "  scan [--tsv] [--library=game|engine] GAMEFOLDER|DATABASEFOLDER|BASE\n"
+    "  scan [--tsv] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE\n"
     "  dump [--library=game|engine] BASE\n"
     "  export [--library=game|engine] BASE FILE\n"
     "  create BASE | load BASE FILE | verify BASE | demo DIR\n"
     "  restore DBFOLDER [BACKUPFOLDER] | backups DBFOLDER\n"
-    "scan, dump and export read through the game's ctreestd.dll (--library=game, the default\n"
-    "of the Windows qrvdb.exe; looked for in qrvdb's folder and the working folder) or our\n"
-    "engine's files directly (--library=engine, the only library elsewhere). create, load,\n"
-    "verify and demo always use our engine: the game's library cannot create or check a file.\n";
+    "  --help | --version\n"
+    "scan, dump and export read through the game's ctreestd.dll (--library=game, the\n"
+    "default of the Windows qrvdb.exe; looked for in qrvdb's folder and the working\n"
+    "folder) or our engine's files directly (--library=engine, the only library\n"
+    "elsewhere). create, load, verify and demo always use our engine: the game's\n"
+    "library cannot create or check a file.\n";
 
 struct Command {
   const char* name;
@@ -38,6 +42,15 @@ int main(int argc, char** argv) {
   if (argc >= 2) {
     for (const Command& command : kCommands) {
       if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
+    }
+    // Asked for, the usage and the version are output, not an error.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return qrv::kExitOk;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::fputs("qrvdb " QRV_VERSION_TEXT "\n", stdout);
+      return qrv::kExitOk;
     }
   }
   std::fputs(kUsage, stderr);

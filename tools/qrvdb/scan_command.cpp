@@ -1,6 +1,7 @@
 // qrvdb scan: the counting pass as a report. Walks a player file read-only through the same
 // player-file layer and database library as the utility and lists every record the
-// correction table matches, with the fields its rule sets. Writes nothing.
+// correction table matches, with the fields its rule sets, then how many of those fields would
+// really change. Writes nothing.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,7 +21,7 @@ namespace qrv {
 namespace {
 
 constexpr char kUsageLine[] =
-    "usage: qrvdb scan [--tsv] [--library=game|engine] GAMEFOLDER|DATABASEFOLDER|BASE";
+    "usage: qrvdb scan [--tsv] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE";
 constexpr char kSettingsFile[] = "baseball.ini";
 
 struct ScanOptions {
@@ -50,12 +51,17 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   }
 
   long matched = 0;
+  long changing_records = 0;
+  long changing_fields = 0;
   PlayerRecord record;
   std::int16_t read = file.First(kPlayerIndexKey, record);
   for (; read == kFileOk; read = file.Next(kPlayerIndexKey, record)) {
     if (const CorrectionRule* rule = MatchCorrection(record)) {
       Report(options, record, *rule);
       ++matched;
+      const int fields = ChangingFieldCount(record, *rule);
+      changing_fields += fields;
+      if (fields > 0) ++changing_records;
     }
   }
   file.Close();
@@ -63,7 +69,10 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
     std::fprintf(stderr, "qrvdb: %s: the player file cannot be read to its end\n", base.c_str());
     return kExitFailed;
   }
-  if (!options.tsv) std::fputs(ReadableMatchCount(matched).c_str(), stdout);
+  if (!options.tsv) {
+    std::fputs(ReadableMatchCount(matched).c_str(), stdout);
+    std::fputs(ReadableChangeSummary(matched, changing_records, changing_fields).c_str(), stdout);
+  }
   return kExitOk;
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,38 +14,18 @@
 #include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/player_layout.h"
+#include "tools/qrvdb/testing/run_qrvdb.h"
 
 namespace qrv {
 namespace {
 
 std::string qrvdb_program;  // from the command line
 
-struct Outcome {
-  int status;
-  std::string output;
-  std::string error;  // standard error
-};
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Outcome = testing::QrvdbRun;
+using testing::FileBytes;
 
 Outcome RunQrvdb(const std::string& arguments) {
-  const std::filesystem::path error_file =
-      std::filesystem::temp_directory_path() / ("qrv-scan-stderr-" + std::to_string(getpid()));
-  const std::string command = qrvdb_program + " " + arguments + " 2>" + error_file.string();
-  std::FILE* pipe = popen(command.c_str(), "r");
-  Outcome run{-1, "", ""};
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.error = FileBytes(error_file);
-  std::filesystem::remove(error_file);
-  return run;
+  return testing::RunQrvdb(qrvdb_program, arguments);
 }
 
 class ScanCommandTest : public ::testing::Test {
@@ -102,8 +81,63 @@ TEST_F(ScanCommandTest, ListsEveryFieldEachMatchedRecordWouldGetAndWritesNothing
                                "  injury_rating_a 1 -> 3\n"),
             std::string::npos)
       << report.output;
-  EXPECT_NE(report.output.find("\n2 matching records\n"), std::string::npos) << report.output;
+  // -7 would get both its fields, 9 holds its rule's rating already.
+  EXPECT_NE(report.output.find("\n2 matching records\n2 fields in 1 record would change.\n"),
+            std::string::npos)
+      << report.output;
   EXPECT_EQ(FileBytes(base() + ".dat"), data_before);
+}
+
+// The readable report ends with its count line and then what would change: how many fields in
+// how many records, or that nothing would. --tsv prints the field lines only, as before.
+TEST_F(ScanCommandTest, EndsTheReportWithWhatWouldChange) {
+  const auto rules = CorrectionTable();
+  const CorrectionRule& rating_rule = rules[0];  // 26398: injury_rating_a 2
+  const CorrectionRule& both_rule = rules[57];   // 30229 combined: name and injury_rating_a 3
+  PlayerRecord corrected_both = Player(-7, both_rule, 3);
+  CopyFieldText(corrected_both.first_name, "Bramer N", kFirstNameWidth);
+  // The name's text is the rule's, but bytes after its end are not: the utility would still
+  // write the field.
+  PlayerRecord stale_name_bytes = corrected_both;
+  std::memset(stale_name_bytes.first_name + 9, 'x', kFirstNameWidth - 9);
+  PlayerRecord unmatched = Player(5, rating_rule, 1);
+  unmatched.stint_type = 1;
+
+  const struct {
+    const char* what;
+    std::vector<PlayerRecord> records;
+    std::string ending;  // the report's last two lines
+  } cases[] = {
+      {"uncorrected",
+       {Player(-7, both_rule, 1), Player(9, rating_rule, 1), unmatched},
+       "2 matching records\n3 fields in 2 records would change.\n"},
+      {"one field",
+       {Player(9, rating_rule, 1), Player(12, rating_rule, 2)},
+       "2 matching records\n1 field in 1 record would change.\n"},
+      {"corrected",
+       {corrected_both, Player(9, rating_rule, 2), unmatched},
+       "2 matching records\nNothing would change: the database is already corrected.\n"},
+      {"name bytes after its end",
+       {stale_name_bytes},
+       "1 matching record\n1 field in 1 record would change.\n"},
+      {"no match",
+       {unmatched},
+       "0 matching records\nNothing would change: no record matches the corrections.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(base() + ".dat");
+    std::filesystem::remove(base() + ".idx");
+    Write(c.records);
+    const Outcome report = RunQrvdb("scan " + base());
+    EXPECT_EQ(report.status, 0) << report.error;
+    const std::string lines = "\n" + report.output;
+    ASSERT_GE(lines.size(), c.ending.size() + 1);
+    EXPECT_EQ(lines.substr(lines.size() - c.ending.size() - 1), "\n" + c.ending) << lines;
+    const Outcome tsv = RunQrvdb("scan --tsv " + base());
+    EXPECT_EQ(tsv.output.find("would change"), std::string::npos) << tsv.output;
+    EXPECT_EQ(tsv.output.find("matching record"), std::string::npos) << tsv.output;
+  }
 }
 
 TEST_F(ScanCommandTest, FailsClearlyOnWhatItCannotScan) {
