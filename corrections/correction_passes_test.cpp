@@ -16,11 +16,11 @@
 #include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "platform/database_library.h"
+#include "platform/installed.h"
 #include "platform/testing/fault_injecting_database_library.h"
 #include "platform/testing/recording_messages.h"
-#include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"
-#include "tools/qrvdb/player_layout.h"
+#include "playerdb/player_file_layout.h"
 
 namespace qrv {
 namespace {
@@ -36,7 +36,6 @@ using testing::PlayerMatching;
 using testing::PlayerWith;
 using testing::RecordingMessages;
 using testing::SameRecords;
-using testing::ScopedUse;
 
 constexpr int kSlot = 5;
 constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101

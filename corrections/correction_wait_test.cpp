@@ -12,10 +12,10 @@
 #include "corrections/testing/fixed_selection_list.h"
 #include "corrections/testing/told_texts.h"
 #include "platform/folder_backup.h"
+#include "platform/installed.h"
 #include "platform/testing/memory_unshared_files.h"
 #include "platform/testing/recording_database_library.h"
 #include "platform/testing/recording_wait_state.h"
-#include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -27,7 +27,6 @@ using testing::kInputDiscarded;
 using testing::kWaitBegun;
 using testing::LibraryEntry;
 using testing::PlayerMatching;
-using testing::ScopedUse;
 
 using Course = std::vector<std::string>;
 
@@ -49,7 +48,7 @@ class TestDialog final : public CorrectionPasses {
 
 // The library calls of a pass, noted once for each run of them, and whether any came
 // while the program was not waiting.
-class NotingLibrary final : public testing::RecordingDatabaseLibrary {
+class NotingLibrary final : public testing::RecordingDatabaseLibrary<PlayerRecord> {
  public:
   NotingLibrary(Course& course, const testing::RecordingWaitState& wait)
       : course_(course), wait_(wait) {}

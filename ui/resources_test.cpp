@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "ui/resource.h"
 
 namespace qrv {
@@ -180,9 +180,7 @@ void ExpectControls(const Template& t, const std::vector<ExpectedControl>& expec
       EXPECT_EQ(c.control_class.ordinal, e.control_class);
     } else {
       // A class given by name must name the same predefined class.
-      std::string name = c.control_class.text;
-      std::transform(name.begin(), name.end(), name.begin(),
-                     [](unsigned char ch) { return std::tolower(ch); });
+      const std::string name = AsciiLower(c.control_class.text);
       EXPECT_TRUE(e.control_class == kStatic && name == "static") << name;
     }
     EXPECT_EQ(static_cast<short>(c.id), e.id);
@@ -322,9 +320,7 @@ TEST_F(ResourcesTest, VersionStringsNameNoInstaller) {
       continue;
     }
     ++found;
-    std::string lower(value);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char ch) { return std::tolower(ch); });
+    const std::string lower = AsciiLower(value);
     for (const char* word : forbidden) {
       EXPECT_EQ(lower.find(word), std::string::npos) << name << ": " << value;
     }

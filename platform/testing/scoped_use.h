@@ -1,20 +1,12 @@
-// Installs a test double of a seam for one scope and puts the one before back at its end.
+// ScopedUse now lives in platform/installed.h as qrv::ScopedUse. This header only keeps the
+// old name qrv::testing::ScopedUse for the tests that still include it; it goes once they
+// include platform/installed.h and name qrv::ScopedUse.
 #pragma once
 
 #include "platform/installed.h"
 
 namespace qrv::testing {
 
-template <typename Seam>
-class ScopedUse {
- public:
-  explicit ScopedUse(Seam& seam) : before_(Installed<Seam>::Use(&seam)) {}
-  ~ScopedUse() { Installed<Seam>::Use(before_); }
-  ScopedUse(const ScopedUse&) = delete;
-  ScopedUse& operator=(const ScopedUse&) = delete;
-
- private:
-  Seam* before_;
-};
+using qrv::ScopedUse;
 
 }  // namespace qrv::testing
