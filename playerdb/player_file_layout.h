@@ -1,8 +1,9 @@
-// The player file as our keyed-file engine lays it out, derived from the utility's own
-// definition of the file, so that what the tools and tests write is exactly what the utility
-// opens; and the engine's own making and reading of a whole player file. For qrvdb, the tests
-// and the benchmarks: the utility reaches the engine only through the database library and
-// never includes this, the one file of playerdb/ that sees the engine (README, Layout).
+// The player file in our keyed-file engine's terms: its record layout, derived from the
+// utility's own definition of the file so that what the tools and tests write is exactly what
+// the utility opens, and the engine's own making and reading of a whole player file. The one
+// file of playerdb/ that sees the engine (README, Layout), for qrvdb, the tests and the
+// benchmarks; the utility reaches the engine only through the database library and never
+// includes it.
 #pragma once
 
 #include <cstdint>
