@@ -12,9 +12,8 @@
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/fixed_selection_list.h"
-#include "isam/isam_build.h"
+#include "playerdb/player_file_layout.h"
 #include "playerdb/player_record.h"
-#include "tools/qrvdb/player_layout.h"
 
 namespace qrv::bench {
 
@@ -57,11 +56,7 @@ inline std::vector<PlayerRecord> Players(long count) {
 
 // Writes `records` as a new player file with base path `base`, with our engine.
 inline bool WritePlayerFile(const std::string& base, const std::vector<PlayerRecord>& records) {
-  FileLayer& files = PlatformFileLayer();
-  return CreateIsamFile(files, base, PlayerFileLayout()) == kIsamOk &&
-         LoadIsamRecords(files, base, PlayerFileLayout(),
-                         reinterpret_cast<const std::uint8_t*>(records.data()),
-                         records.size() * sizeof(PlayerRecord)) == kIsamOk;
+  return CreatePlayerFile(PlatformFileLayer(), base, records) == kIsamOk;
 }
 
 // The main dialog's part in the command, with the database of `folder` selected.

@@ -25,8 +25,8 @@
 #include "corrections/correction_backup.h"
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
+#include "platform/installed.h"
 #include "platform/testing/recording_messages.h"
-#include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -92,7 +92,7 @@ double ReadTwice(const std::string& path) {
 
 int Time(const std::string& folder, int runs) {
   testing::RecordingMessages messages;
-  testing::ScopedUse<Messages> quiet(messages);
+  ScopedUse<Messages> quiet(messages);
   if (OpenDatabaseLibrary() != 1) return 1;
   BenchDialog dialog(folder);
   std::vector<double> command, counting, reads;

@@ -25,9 +25,9 @@
 #include "corrections/correction_table.h"
 #include "locations/database_version.h"
 #include "platform/database_library.h"
+#include "platform/installed.h"
 #include "platform/testing/memory_file_layer.h"
 #include "platform/testing/recording_messages.h"
-#include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -91,10 +91,10 @@ bool WalkTwice(long expected_count) {
 
 int Time(long count, int runs) {
   testing::RecordingMessages messages;
-  testing::ScopedUse<Messages> quiet(messages);
+  ScopedUse<Messages> quiet(messages);
   testing::MemoryFileLayer folder;
   folder.Add(std::string(kFolder) + "\\VER", std::string(1, static_cast<char>(kWantedVersion)));
-  testing::ScopedUse<FileLayer> files(folder);
+  ScopedUse<FileLayer> files(folder);
 
   const std::vector<PlayerRecord> uncorrected = bench::Players(count);
   memory_library.records = uncorrected;

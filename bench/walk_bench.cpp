@@ -16,7 +16,7 @@
 #include "isam/engine_library.h"
 #include "isam/isam_build.h"
 #include "platform/database_library.h"
-#include "tools/qrvdb/player_layout.h"
+#include "playerdb/player_file_layout.h"
 
 namespace {
 

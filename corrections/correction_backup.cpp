@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/ascii.h"
 #include "corrections/correction_report.h"
 #include "corrections/correction_table.h"
 #include "platform/durable_files.h"
@@ -35,15 +36,9 @@ constexpr char kPlayersChangedKey[] = "Players changed";
 constexpr char kFileKey[] = "File";
 constexpr char kBytesSuffix[] = " bytes";
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 bool HasPrefix(std::string_view name, std::string_view prefix) {
-  return name.size() >= prefix.size() && SameLetters(name.substr(0, prefix.size()), prefix);
+  return name.size() >= prefix.size() &&
+         EqualIgnoringAsciiCase(name.substr(0, prefix.size()), prefix);
 }
 
 bool AllDigits(std::string_view text) {
@@ -116,12 +111,12 @@ bool SplitLines(const std::string& text, std::vector<std::string>* lines) {
 
 bool ParseLocalTime(const std::string& text, LocalTime* time) {
   // YYYY-MM-DD HH:MM:SS
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-      text[13] != ':' || text[16] != ':') {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
     return false;
   }
-  const std::pair<std::size_t, int*> fields[] = {{0, &time->year},   {5, &time->month},
-                                                 {8, &time->day},    {11, &time->hour},
+  const std::pair<std::size_t, int*> fields[] = {{0, &time->year},    {5, &time->month},
+                                                 {8, &time->day},     {11, &time->hour},
                                                  {14, &time->minute}, {17, &time->second}};
   for (const auto& [at, field] : fields) {
     const std::size_t width = at == 0 ? 4 : 2;
@@ -154,7 +149,7 @@ bool ParseManifest(const std::string& text, std::vector<ManifestLine>* lines) {
     }
     const std::string name = line.substr(kDigestHexDigits + 2);
     for (const ManifestLine& seen : *lines) {
-      if (SameLetters(seen.name, name)) return false;
+      if (EqualIgnoringAsciiCase(seen.name, name)) return false;
     }
     lines->push_back({hex, name});
   }
@@ -166,7 +161,7 @@ void RemoveFolderAndFiles(FileLayer& files, const std::string& folder) {
   std::vector<FolderEntry> entries;
   if (files.ListFolder(folder.c_str(), &entries) == FileResult::kOk) {
     for (const FolderEntry& entry : entries) {
-      if (!entry.is_folder) files.Remove(InFolder(folder, entry.name).c_str());
+      if (!entry.is_folder) files.Remove(JoinPath(folder, entry.name).c_str());
     }
   }
   files.RemoveFolder(folder.c_str());
@@ -197,12 +192,14 @@ std::string ChangesHeader(const std::string& database, const LocalTime& taken,
                           const std::string& backup_name) {
   return "zt2019fix: the player records that the correction of this database was about to\n"
          "change, as they were before it.\n"
-         "Database folder: " + database + "\n" +
-         "Backup taken: " + FormatLocalTime(taken) + "\n" +
+         "Database folder: " +
+         database + "\n" + "Backup taken: " + FormatLocalTime(taken) + "\n" +
          "To undo the correction, close the game, then do one of these:\n"
          "- double-click qrvdb.exe in the game folder and choose this backup;\n"
          "- in a command prompt in the game folder, run\n"
-         "    qrvdb restore \"" + database + "\" " + backup_name + "\n"
+         "    qrvdb restore \"" +
+         database + "\" " + backup_name +
+         "\n"
          "- or copy the qrvplyr.* files of this folder back into the database folder.\n"
          "\n";
 }
@@ -241,13 +238,9 @@ bool BackupFolderTakenBefore(std::string_view a, std::string_view b) {
 
 std::string FormatLocalTime(const LocalTime& time) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month,
-                time.day, time.hour, time.minute, time.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day,
+                time.hour, time.minute, time.second);
   return text;
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  return folder + '\\' + name;
 }
 
 std::string FormatNote(const BackupNote& note) {
@@ -302,8 +295,7 @@ bool ParseNote(const std::string& text, BackupNote* note) {
                                              : std::string_view(value).substr(comma + 2);
       if (size_text.size() <= std::strlen(kBytesSuffix) ||
           size_text.substr(size_text.size() - std::strlen(kBytesSuffix)) != kBytesSuffix ||
-          !ParseCount(size_text.substr(0, size_text.size() - std::strlen(kBytesSuffix)),
-                      &number)) {
+          !ParseCount(size_text.substr(0, size_text.size() - std::strlen(kBytesSuffix)), &number)) {
         return false;
       }
       note->files.push_back({value.substr(0, comma), static_cast<std::uint64_t>(number)});
@@ -318,7 +310,7 @@ BackupCheck ReadBackupNote(FileLayer& files, const std::string& backup) {
   BackupCheck check;
   std::string text;
   const FileResult read =
-      ReadSmallFile(files, InFolder(backup, kNoteFileName), kLargestSmallFile, &text);
+      ReadSmallFile(files, JoinPath(backup, kNoteFileName), kLargestSmallFile, &text);
   check.note_read = read;
   if (read != FileResult::kOk) {
     if (read == FileResult::kNotFound) {
@@ -344,7 +336,7 @@ BackupCheck CheckBackup(FileLayer& files, const std::string& backup) {
 
   std::string text;
   const FileResult read =
-      ReadSmallFile(files, InFolder(backup, kManifestFileName), kLargestSmallFile, &text);
+      ReadSmallFile(files, JoinPath(backup, kManifestFileName), kLargestSmallFile, &text);
   std::vector<ManifestLine> manifest;
   if (read == FileResult::kNotFound) {
     check.problem = "no manifest (SHA256SUMS)";
@@ -368,8 +360,9 @@ BackupCheck CheckBackup(FileLayer& files, const std::string& backup) {
   }
   for (const char* const extension : {".dat", ".idx"}) {
     const std::string wanted = std::string(kPlayerFileName) + extension;
-    if (std::none_of(manifest.begin(), manifest.end(),
-                     [&](const ManifestLine& line) { return SameLetters(line.name, wanted); })) {
+    if (std::none_of(manifest.begin(), manifest.end(), [&](const ManifestLine& line) {
+          return EqualIgnoringAsciiCase(line.name, wanted);
+        })) {
       check.problem_file = kManifestFileName;
       check.problem = "lists no " + wanted;
       return check;
@@ -379,7 +372,7 @@ BackupCheck CheckBackup(FileLayer& files, const std::string& backup) {
   // Every listed file as listed.
   for (const ManifestLine& line : manifest) {
     FileDigest digest;
-    const FileResult hashed = DigestFile(files, InFolder(backup, line.name), &digest);
+    const FileResult hashed = DigestFile(files, JoinPath(backup, line.name), &digest);
     const std::uint64_t size = sizes[line.name];
     if (hashed == FileResult::kNotFound) {
       check.problem = "missing";
@@ -425,9 +418,9 @@ FileResult ListBackups(FileLayer& files, const std::string& database, bool check
   if (listed != FileResult::kOk) return listed;
   for (const FolderEntry& entry : entries) {
     if (!entry.is_folder || !IsBackupFolderName(entry.name)) continue;
-    const std::string folder = InFolder(database, entry.name);
-    backups->push_back({entry.name, check_contents ? CheckBackup(files, folder)
-                                                   : ReadBackupNote(files, folder)});
+    const std::string folder = JoinPath(database, entry.name);
+    backups->push_back(
+        {entry.name, check_contents ? CheckBackup(files, folder) : ReadBackupNote(files, folder)});
   }
   std::sort(backups->begin(), backups->end(), [](const FoundBackup& a, const FoundBackup& b) {
     if (a.check.readable != b.check.readable) return a.check.readable;
@@ -455,7 +448,7 @@ void ClearPartialBackups(FileLayer& files, const std::string& database,
                          const std::vector<FolderEntry>& entries) {
   for (const FolderEntry& entry : entries) {
     if (entry.is_folder && HasPrefix(entry.name, kPartialFolderPrefix)) {
-      RemoveFolderAndFiles(files, InFolder(database, entry.name));
+      RemoveFolderAndFiles(files, JoinPath(database, entry.name));
     }
   }
 }
@@ -469,10 +462,10 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const std::string& 
   outcome.result = files.ListFolder(database.c_str(), &entries);
   if (outcome.result != FileResult::kOk) return outcome;
   for (const FolderEntry& entry : entries) {
-    if (SameLetters(entry.name, kRestoreCommitName)) {
+    if (EqualIgnoringAsciiCase(entry.name, kRestoreCommitName)) {
       // A restore cut short is finished first: until then the player files are not one set.
       outcome.result = FileResult::kLocked;
-      outcome.path = InFolder(database, entry.name);
+      outcome.path = JoinPath(database, entry.name);
       return outcome;
     }
   }
@@ -496,7 +489,7 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const std::string& 
   note.sequence = 1;
   for (const FolderEntry& entry : entries) {
     if (!entry.is_folder || !IsBackupFolderName(entry.name)) continue;
-    const std::string path = InFolder(InFolder(database, entry.name), kNoteFileName);
+    const std::string path = JoinPath(JoinPath(database, entry.name), kNoteFileName);
     std::string text;
     BackupNote earlier;
     outcome.result = ReadSmallFile(files, path, kLargestSmallFile, &text);
@@ -520,7 +513,8 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const std::string& 
     const std::string partial =
         kPartialFolderPrefix + candidate.substr(std::strlen(kBackupFolderPrefix));
     const bool taken = std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
-      return SameLetters(entry.name, candidate) || SameLetters(entry.name, partial);
+      return EqualIgnoringAsciiCase(entry.name, candidate) ||
+             EqualIgnoringAsciiCase(entry.name, partial);
     });
     if (!taken) name = candidate;
   }
@@ -528,9 +522,9 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const std::string& 
     outcome.result = FileResult::kExists;
     return outcome;
   }
-  const std::string published = InFolder(database, name);
-  const std::string partial = InFolder(
-      database, kPartialFolderPrefix + name.substr(std::strlen(kBackupFolderPrefix)));
+  const std::string published = JoinPath(database, name);
+  const std::string partial =
+      JoinPath(database, kPartialFolderPrefix + name.substr(std::strlen(kBackupFolderPrefix)));
 
   PartialBackup backup(files);
   outcome.path = partial;
@@ -543,23 +537,24 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const std::string& 
   std::string manifest;
   for (const std::string& file : names) {
     FileDigest digest;
-    outcome.path = InFolder(database, file);
+    outcome.path = JoinPath(database, file);
     outcome.result =
-        CopyFileDurably(files, InFolder(database, file), InFolder(partial, file), &digest);
+        CopyFileDurably(files, JoinPath(database, file), JoinPath(partial, file), &digest);
     if (outcome.result != FileResult::kOk) return outcome;
     note.files.push_back({file, digest.size});
     manifest += Sha256Hex(digest.sha256) + "  " + file + "\n";
   }
   const std::pair<const char*, std::string> texts[] = {
-      {kChangesFileName, changes_report.empty()
-                             ? std::string()
-                             : WithCrLf(ChangesHeader(database, note.taken, name) + changes_report)},
+      {kChangesFileName,
+       changes_report.empty()
+           ? std::string()
+           : WithCrLf(ChangesHeader(database, note.taken, name) + changes_report)},
       {kNoteFileName, FormatNote(note)},
       {kManifestFileName, manifest},  // last: its presence says every copy is whole
   };
   for (const auto& [file, text] : texts) {
     if (file == kChangesFileName && changes_report.empty()) continue;
-    outcome.path = InFolder(partial, file);
+    outcome.path = JoinPath(partial, file);
     outcome.result = WriteNewFileDurably(files, outcome.path, text);
     if (outcome.result != FileResult::kOk) return outcome;
   }

@@ -40,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/windows_path.h"
 #include "platform/file_layer.h"
 #include "platform/process.h"
 #include "playerdb/player_record.h"
@@ -76,9 +77,6 @@ bool BackupFolderTakenBefore(std::string_view a, std::string_view b);
 // "YYYY-MM-DD HH:MM:SS".
 std::string FormatLocalTime(const LocalTime& time);
 
-// `name` inside `folder`, the Windows way.
-std::string InFolder(const std::string& folder, const std::string& name);
-
 // A backup's note.
 struct BackupNote {
   std::string database;       // the database folder, as the command was given it
@@ -100,9 +98,9 @@ bool ParseNote(const std::string& text, BackupNote* note);
 
 // What checking a backup found.
 struct BackupCheck {
-  bool readable = false;  // the note was read: `note` holds it
+  bool readable = false;                   // the note was read: `note` holds it
   FileResult note_read = FileResult::kOk;  // how reading the note went (kNotFound: none)
-  bool sound = false;     // every file is as the manifest and the note say
+  bool sound = false;                      // every file is as the manifest and the note say
   std::string problem_file;  // when not sound: the file at fault, "" for the backup as a whole
   std::string problem;       // when not sound: what is wrong ("missing", "shorter than ...")
   BackupNote note;
@@ -130,7 +128,8 @@ FileResult ListBackups(FileLayer& files, const std::string& database, bool check
                        std::vector<FoundBackup>* backups);
 
 // The player files in `database`, sorted; false when it cannot be listed.
-bool ListPlayerFiles(FileLayer& files, const std::string& database, std::vector<std::string>* names);
+bool ListPlayerFiles(FileLayer& files, const std::string& database,
+                     std::vector<std::string>* names);
 
 // Removes every partial backup folder among `entries`, the listing of `database`: what a
 // backup cut short left behind.

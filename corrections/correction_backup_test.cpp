@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
 #include "corrections/testing/told_texts.h"
 #include "isam/engine_library.h"
 #include "platform/database_library.h"
-#include "base/sha256.h"
 #include "platform/file_layer.h"
+#include "platform/installed.h"
 #include "platform/testing/fault_injecting_database_library.h"
 #include "platform/testing/faulty_file_layer.h"
 #include "platform/testing/fixed_process.h"
 #include "platform/testing/recording_file_layer.h"
 #include "platform/testing/recording_messages.h"
-#include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
@@ -41,7 +41,6 @@ using testing::LibraryEntry;
 using testing::PlayerMatching;
 using testing::PlayerWith;
 using testing::SameRecords;
-using testing::ScopedUse;
 
 constexpr int kSlot = 3;
 constexpr LocalTime kTime = {2024, 3, 5, 9, 15, 2};
@@ -131,12 +130,15 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
   }
   EXPECT_EQ(manifest, expected_manifest);
   // The note: the folder, the time, the first of its backups, before what, and each file.
-  std::string expected_note = "zt2019fix backup of a player database\r\n"
-                              "Database folder: " + database.folder() + "\r\n"
-                              "Taken: 2024-03-05 09:15:02\r\n"
-                              "Sequence: 1\r\n"
-                              "Taken before: correcting the database\r\n"
-                              "Players changed: 2\r\n";
+  std::string expected_note =
+      "zt2019fix backup of a player database\r\n"
+      "Database folder: " +
+      database.folder() +
+      "\r\n"
+      "Taken: 2024-03-05 09:15:02\r\n"
+      "Sequence: 1\r\n"
+      "Taken before: correcting the database\r\n"
+      "Players changed: 2\r\n";
   for (const auto& [name, bytes] : player_files) {
     expected_note += "File: " + name + ", " + std::to_string(bytes.size()) + " bytes\r\n";
   }

@@ -16,11 +16,11 @@
 #include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "platform/database_library.h"
+#include "platform/installed.h"
 #include "platform/testing/fault_injecting_database_library.h"
 #include "platform/testing/recording_messages.h"
-#include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"
-#include "tools/qrvdb/player_layout.h"
+#include "playerdb/player_file_layout.h"
 
 namespace qrv {
 namespace {
@@ -36,7 +36,6 @@ using testing::PlayerMatching;
 using testing::PlayerWith;
 using testing::RecordingMessages;
 using testing::SameRecords;
-using testing::ScopedUse;
 
 constexpr int kSlot = 5;
 constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
@@ -176,25 +175,42 @@ TEST_F(CorrectionPassesTest, AnExclusiveOpenRefusedByAnotherReaderEndsTheCommand
   EXPECT_TRUE(SameRecords(database.Read(), records));
 }
 
-TEST_F(CorrectionPassesTest, ARefusedRewriteNamesItsRecordAndKeepsEarlierCorrections) {
-  std::vector<PlayerRecord> records;
-  for (int i = 0; i < 4; ++i) {
-    records.push_back(PlayerMatching(static_cast<std::int16_t>(-20 + i * 5), CorrectionTable()[i]));
+TEST_F(CorrectionPassesTest, ARefusedRewriteNamesItsRecordWholeAndKeepsEarlierCorrections) {
+  // The failing match has a negative local_id and a display name that fills its 16 bytes; with
+  // the longest local_id, -32768, that is the longest message the command shows, and it is
+  // shown whole.
+  const struct {
+    std::vector<std::int16_t> local_ids;  // of the matches, in key order
+    std::size_t failing;                  // the match whose rewrite the library refuses
+    const char* message;
+  } cases[] = {
+      {{-20, -15, -10, -5},
+       2,
+       "Attempt to update player (-10: Quillon Ravensby) failed -- aborting update process"},
+      {{-32768, 4, 9},
+       0,
+       "Attempt to update player (-32768: Quillon Ravensby) failed -- aborting update process"},
+  };
+  for (const auto& c : cases) {
+    std::vector<PlayerRecord> records;
+    for (std::size_t i = 0; i < c.local_ids.size(); ++i) {
+      records.push_back(PlayerMatching(c.local_ids[i], CorrectionTable()[i]));
+    }
+    std::memcpy(records[c.failing].display_name, "Quillon Ravensbyx", kDisplayNameWidth);
+    Database database("rewrite", records);
+    Select(database);
+    messages.shown.clear();
+    library.Reset();
+    library.FailCall(LibraryEntry::kRewriteRecord, static_cast<int>(c.failing) + 1, kLibraryError);
+
+    dialog.OnMakeCorrections();
+
+    EXPECT_EQ(messages.shown, Messages{c.message});
+    EXPECT_TRUE(SameRecords(database.Read(),
+                            CorrectedWhere(records, [&](std::size_t i) { return i < c.failing; })))
+        << c.message;
+    EXPECT_EQ(dialog.matched_count, static_cast<int>(c.failing));
   }
-  // The third match has a negative local_id and a display name that fills its 16 bytes.
-  std::memcpy(records[2].display_name, "Quillon Ravensbyx", kDisplayNameWidth);
-  Database database("rewrite", records);
-  Select(database);
-  library.FailCall(LibraryEntry::kRewriteRecord, 3, kLibraryError);
-
-  dialog.OnMakeCorrections();
-
-  EXPECT_EQ(messages.shown,
-            Messages{"Attempt to update player (-10: Quillon Ravensby) failed -- aborting update "
-                     "process"});
-  EXPECT_TRUE(
-      SameRecords(database.Read(), CorrectedWhere(records, [](std::size_t i) { return i < 2; })));
-  EXPECT_EQ(dialog.matched_count, 2);
 }
 
 // The library calls of one clean run of the command over `records`, in order: the calling

@@ -12,11 +12,11 @@
 #include "corrections/testing/fixed_selection_list.h"
 #include "corrections/testing/told_texts.h"
 #include "platform/file_layer.h"
+#include "platform/installed.h"
 #include "platform/process.h"
 #include "platform/testing/memory_file_layer.h"
 #include "platform/testing/recording_database_library.h"
 #include "platform/testing/recording_wait_state.h"
-#include "platform/testing/scoped_use.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -28,7 +28,6 @@ using testing::kInputDiscarded;
 using testing::kWaitBegun;
 using testing::LibraryEntry;
 using testing::PlayerMatching;
-using testing::ScopedUse;
 
 using Course = std::vector<std::string>;
 
@@ -50,7 +49,7 @@ class TestDialog final : public CorrectionPasses {
 
 // The library calls of a pass, noted once for each run of them, and whether any came
 // while the program was not waiting.
-class NotingLibrary final : public testing::RecordingDatabaseLibrary {
+class NotingLibrary final : public testing::RecordingDatabaseLibrary<PlayerRecord> {
  public:
   NotingLibrary(Course& course, const testing::RecordingWaitState& wait)
       : course_(course), wait_(wait) {}
@@ -107,7 +106,9 @@ class NotingFiles final : public FileLayerWrapper {
                     std::size_t size) override {
     return IsOurs(handle) ? Note() : inner().ReadAt(handle, offset, buffer, size);
   }
-  FileResult WriteAt(FileHandle, std::uint64_t, const void*, std::size_t) override { return Note(); }
+  FileResult WriteAt(FileHandle, std::uint64_t, const void*, std::size_t) override {
+    return Note();
+  }
   FileResult Sync(FileHandle) override { return Note(); }
   FileResult SyncFolderOf(const char*) override { return Note(); }
   FileResult Size(FileHandle handle, std::uint64_t* size) override {

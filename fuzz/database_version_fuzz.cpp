@@ -14,7 +14,7 @@
 
 #include "locations/database_version.h"
 #include "platform/testing/memory_file_layer.h"
-#include "platform/testing/scoped_use.h"
+#include "platform/installed.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : MemoryFileLayer::Fail::kNothing;
 
   MemoryFileLayer files;
-  qrv::testing::ScopedUse<qrv::FileLayer> use(files);
+  qrv::ScopedUse<qrv::FileLayer> use(files);
   if (ver) files.Add(kFolder + "\\VER", ver_bytes);
   if (ver_locked) files.Lock(kFolder + "\\VER");
   if (legacy) files.Add(kFolder + "\\PLYR200", legacy_tail, legacy_length);

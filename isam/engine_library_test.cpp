@@ -121,6 +121,37 @@ TEST_F(EngineLibraryTest, AMissingFileOrAnUnhonourableDefinitionIsRefused) {
   EXPECT_EQ(library_.OpenFile(longer.file), kIsamRecordLengthMismatch);
 }
 
+// A data file longer than its header's record count makes it is not the file the header
+// describes, whatever the bytes after its last record are: both modes refuse it with
+// kIsamTruncated before anything is written.
+TEST_F(EngineLibraryTest, ADataFileLongerThanItsHeaderSaysIsRefused) {
+  const std::string base = MakeFile("a", {20, -5, 7});
+  const Bytes sound = testing::FileBytes(base + ".dat");
+  const Bytes index = testing::FileBytes(base + ".idx");
+  const std::size_t stride = isam_format::RecordStride(testing::kSampleLayout);
+  const struct {
+    const char* what;
+    Bytes tail;
+  } cases[] = {
+      {"one byte more", Bytes(1, 0)},
+      {"the last record again, checksum and all", Bytes(sound.end() - stride, sound.end())},
+      {"a zeroed extent", Bytes(4096, 0)},
+  };
+  ASSERT_EQ(Start(), kIsamOk);
+  for (const auto& c : cases) {
+    Bytes longer = sound;
+    longer.insert(longer.end(), c.tail.begin(), c.tail.end());
+    testing::WriteFileBytes(base + ".dat", longer);
+    for (const std::int16_t mode : {kOpenReadOnly, kOpenExclusive}) {
+      Definition d(base, mode);
+      EXPECT_EQ(library_.OpenFile(d.file), kIsamTruncated) << c.what << ", mode " << mode;
+      EXPECT_EQ(d.file.open_file_number, kNoFileNumber) << c.what;
+      EXPECT_EQ(testing::FileBytes(base + ".dat"), longer) << c.what;
+      EXPECT_EQ(testing::FileBytes(base + ".idx"), index) << c.what;
+    }
+  }
+}
+
 // A library over a layer that fails each call in turn: a reader and a writer opened, walked and
 // rewritten, then End without CloseFile. After End every handle is closed and every view
 // unmapped, whichever call failed (and when none did).

@@ -14,8 +14,8 @@
 #include <functional>
 #include <random>
 
-#include "isam/testing/child_process.h"
 #include "isam/testing/isam_fixtures.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/faulty_file_layer.h"
 #include "platform/testing/recording_file_layer.h"
 
@@ -189,7 +189,8 @@ TEST_F(IsamFileTest, AFailedPutBackKeepsTheJournalAndTheNextOpenRollsBack) {
     }
     ASSERT_GT(in_place, 0);
     file->Close();
-    for (const char* extension : {".dat", ".idx", ".jnl"}) std::filesystem::remove(base_ + extension);
+    for (const char* extension : {".dat", ".idx", ".jnl"})
+      std::filesystem::remove(base_ + extension);
   }
   MakeFile({1, 2, 3});
   const Bytes data = FileBytes(base_ + ".dat");

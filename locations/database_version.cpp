@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/windows_path.h"
 #include "platform/file_layer.h"
 
 namespace qrv {
@@ -56,7 +57,7 @@ DatabaseVersion GetDatabaseVersion(const std::string& folder) {
   // A VER file that opens is final, whatever PLYR200 holds. One without a byte to give
   // (length zero, or a failed read) carries no version information.
   {
-    VersionFile ver(folder + "\\VER");
+    VersionFile ver(JoinPath(folder, "VER"));
     if (ver.opened()) {
       unsigned char byte = 0;
       if (!ver.ReadAt(0, &byte, 1)) return kNoVersion;
@@ -66,7 +67,7 @@ DatabaseVersion GetDatabaseVersion(const std::string& folder) {
 
   char banner[kBannerSize];
   {
-    VersionFile legacy(folder + "\\PLYR200");
+    VersionFile legacy(JoinPath(folder, "PLYR200"));
     if (!legacy.opened() || !legacy.Holds(kBannerOffset + kBannerSize) ||
         !legacy.ReadAt(kBannerOffset, banner, kBannerSize)) {
       return kNoVersion;

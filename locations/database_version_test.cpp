@@ -7,14 +7,13 @@
 #include <string>
 
 #include "platform/testing/memory_file_layer.h"
-#include "platform/testing/scoped_use.h"
+#include "platform/installed.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
 namespace {
 
 using testing::MemoryFileLayer;
-using testing::ScopedUse;
 
 constexpr std::int64_t kBannerOffset = 248390;
 const std::string kFolder = "D:\\Leagues\\Db19";

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/windows_path.h"
+
 namespace qrv {
 namespace {
 
@@ -38,7 +40,7 @@ std::string GameSettings::LocationFolder(int slot) const {
 }
 
 std::string GameSettings::FilePath(const char* file_name, int slot) const {
-  return location_slots[slot] + "\\" + file_name;
+  return JoinPath(location_slots[slot], file_name);
 }
 
 void GameSettings::FillDatabaseList(DatabaseList& list, DatabaseVersion wanted_version,

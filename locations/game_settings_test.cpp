@@ -14,14 +14,13 @@
 #include "platform/ini_reader.h"
 #include "platform/sorted_list.h"
 #include "platform/testing/memory_file_layer.h"
-#include "platform/testing/scoped_use.h"
+#include "platform/installed.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {
 namespace {
 
 using testing::MemoryFileLayer;
-using testing::ScopedUse;
 
 // Settings as a map of key to value in section Locations; remembers what was asked.
 class MapProfileReader final : public ProfileReader {

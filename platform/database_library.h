@@ -48,6 +48,45 @@ class DatabaseLibrary {
   virtual std::int16_t RewriteRecord(std::int16_t data_file_number, void* buffer) = 0;
 };
 
+// A DatabaseLibrary that forwards every entry, arguments and result unchanged, to another
+// library: the base of a library that changes some entries (counts them, fails them, keeps
+// what they refused) and passes the rest on, so that it overrides only those. The wrapped
+// library is not owned and must outlive the wrapper.
+class DatabaseLibraryWrapper : public DatabaseLibrary {
+ public:
+  explicit DatabaseLibraryWrapper(DatabaseLibrary& wrapped) : wrapped_(wrapped) {}
+
+  std::int16_t Start(std::int16_t index_buffers, std::int16_t files, std::int16_t node_sectors,
+                     std::int16_t data_buffers, std::uint16_t profile, const char* user,
+                     const char* password, const char* server) override {
+    return wrapped_.Start(index_buffers, files, node_sectors, data_buffers, profile, user, password,
+                          server);
+  }
+  std::int16_t End() override { return wrapped_.End(); }
+  std::int16_t OpenFile(FileDefinition& definition) override {
+    return wrapped_.OpenFile(definition);
+  }
+  std::int16_t CloseFile(FileDefinition& definition) override {
+    return wrapped_.CloseFile(definition);
+  }
+  std::int16_t FirstRecord(std::int16_t index_file_number, void* buffer) override {
+    return wrapped_.FirstRecord(index_file_number, buffer);
+  }
+  std::int16_t NextRecord(std::int16_t index_file_number, void* buffer) override {
+    return wrapped_.NextRecord(index_file_number, buffer);
+  }
+  std::int16_t RewriteRecord(std::int16_t data_file_number, void* buffer) override {
+    return wrapped_.RewriteRecord(data_file_number, buffer);
+  }
+
+ protected:
+  // The library every entry goes to.
+  DatabaseLibrary& wrapped() const { return wrapped_; }
+
+ private:
+  DatabaseLibrary& wrapped_;
+};
+
 // The binding linked into this program: the ctreestd.dll binding on Windows, the engine
 // elsewhere. Defined by exactly one binding, an object library, so that a program linking
 // two bindings fails to link instead of taking whichever comes first.

@@ -69,9 +69,9 @@ TEST(DurableFiles, CopiesByteForByteIntoNewFilesOnlyAndHashesWhatItCopied) {
   folder.Write("taken", "mine");
 
   FileDigest digest;
-  EXPECT_EQ(CopyFileDurably(Files(), folder.WindowsPath("big"), folder.WindowsPath("big.copy"),
-                            &digest),
-            FileResult::kOk);
+  EXPECT_EQ(
+      CopyFileDurably(Files(), folder.WindowsPath("big"), folder.WindowsPath("big.copy"), &digest),
+      FileResult::kOk);
   EXPECT_EQ(testing::FilesIn(folder.path()).at("big.copy"), big);
   EXPECT_EQ(digest.size, big.size());
   EXPECT_EQ(Sha256Hex(digest.sha256), HexOf(big));
@@ -80,18 +80,18 @@ TEST(DurableFiles, CopiesByteForByteIntoNewFilesOnlyAndHashesWhatItCopied) {
   EXPECT_EQ(read.size, digest.size);
   EXPECT_EQ(read.sha256, digest.sha256);
 
-  EXPECT_EQ(CopyFileDurably(Files(), folder.WindowsPath("empty"), folder.WindowsPath("e.copy"),
-                            &digest),
-            FileResult::kOk);
+  EXPECT_EQ(
+      CopyFileDurably(Files(), folder.WindowsPath("empty"), folder.WindowsPath("e.copy"), &digest),
+      FileResult::kOk);
   EXPECT_EQ(testing::FilesIn(folder.path()).at("e.copy"), "");
   EXPECT_EQ(Sha256Hex(digest.sha256), HexOf(""));
 
-  EXPECT_EQ(CopyFileDurably(Files(), folder.WindowsPath("big"), folder.WindowsPath("taken"),
-                            nullptr),
-            FileResult::kExists);
-  EXPECT_EQ(CopyFileDurably(Files(), folder.WindowsPath("missing"), folder.WindowsPath("to"),
-                            nullptr),
-            FileResult::kNotFound);
+  EXPECT_EQ(
+      CopyFileDurably(Files(), folder.WindowsPath("big"), folder.WindowsPath("taken"), nullptr),
+      FileResult::kExists);
+  EXPECT_EQ(
+      CopyFileDurably(Files(), folder.WindowsPath("missing"), folder.WindowsPath("to"), nullptr),
+      FileResult::kNotFound);
   EXPECT_EQ(WriteNewFileDurably(Files(), folder.WindowsPath("text"), "a\r\nb\r\n"),
             FileResult::kOk);
   EXPECT_EQ(WriteNewFileDurably(Files(), folder.WindowsPath("taken"), "x"), FileResult::kExists);
@@ -146,9 +146,9 @@ TEST(DurableFiles, ReplacesRemovesAndMakesFolders) {
   EXPECT_EQ(MakeFolderDurably(Files(), folder.WindowsPath("sub")), FileResult::kExists);
   EXPECT_EQ(ReplaceFileDurably(Files(), folder.WindowsPath("new"), folder.WindowsPath("old")),
             FileResult::kOk);
-  EXPECT_EQ(ReplaceFileDurably(Files(), folder.WindowsPath("old"),
-                               folder.WindowsPath("sub") + "\\moved"),
-            FileResult::kOk);
+  EXPECT_EQ(
+      ReplaceFileDurably(Files(), folder.WindowsPath("old"), folder.WindowsPath("sub") + "\\moved"),
+      FileResult::kOk);
   EXPECT_EQ(ReplaceFileDurably(Files(), folder.WindowsPath("missing"), folder.WindowsPath("x")),
             FileResult::kNotFound);
   EXPECT_EQ(testing::FilesIn(folder.path() / "sub"), (testing::Files{{"moved", "new bytes"}}));
@@ -170,7 +170,8 @@ std::size_t Find(const std::vector<Call>& calls, Wanted wanted, std::size_t from
 // Rules D1 and D2 over the calls that made the new file `path` of `length` bytes.
 void ExpectNewFileMadeDurable(const std::vector<Call>& calls, const std::string& path,
                               std::uint64_t length, const std::string& what) {
-  const std::size_t sync = Find(calls, [&](const Call& c) { return c.op == Op::kSync && c.path == path; });
+  const std::size_t sync =
+      Find(calls, [&](const Call& c) { return c.op == Op::kSync && c.path == path; });
   ASSERT_LT(sync, calls.size()) << what << ": D1, never synced";
   // D1: every write before the sync, and together they cover [0, length).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> written;
@@ -218,8 +219,8 @@ TEST(DurableFiles, KeepsTheDurabilityOrder) {
   ASSERT_EQ(ReplaceFileDurably(recording, folder.WindowsPath("text"), moved), FileResult::kOk);
   std::vector<Call> calls = recording.Take();
   ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(Describe(calls[0]), "Rename " + folder.WindowsPath("copy") + " -> " +
-                                    folder.WindowsPath("text") + ": ok");
+  EXPECT_EQ(Describe(calls[0]),
+            "Rename " + folder.WindowsPath("copy") + " -> " + folder.WindowsPath("text") + ": ok");
   EXPECT_EQ(Describe(calls[1]), "SyncFolderOf " + folder.WindowsPath("text") + ": ok");
   EXPECT_EQ(calls[2].op, Op::kRename);
   EXPECT_EQ(Describe(calls[3]), "SyncFolderOf " + moved + ": ok");
@@ -299,9 +300,9 @@ TEST(DurableFiles, AFullDiskIsToldAsSuch) {
   FaultPlan plan(5);
   FaultyFileLayer full(Files(), plan);
   full.failure = FileResult::kNoSpace;
-  EXPECT_EQ(CopyFileDurably(full, folder.WindowsPath("source"), folder.WindowsPath("copy"),
-                            nullptr),
-            FileResult::kNoSpace);
+  EXPECT_EQ(
+      CopyFileDurably(full, folder.WindowsPath("source"), folder.WindowsPath("copy"), nullptr),
+      FileResult::kNoSpace);
   EXPECT_EQ(testing::FilesIn(folder.path()).count("copy"), 0u);
 }
 

@@ -147,9 +147,9 @@ TEST(FileLayer, RenamesFilesOverFilesAndFolders) {
   EXPECT_EQ(Files().Rename(folder.WindowsPath("new").c_str(), folder.WindowsPath("old").c_str()),
             FileResult::kOk);
   EXPECT_EQ(testing::FilesIn(folder.path()), (testing::Files{{"old", "new bytes"}}));
-  EXPECT_EQ(Files().Rename(folder.WindowsPath("missing").c_str(),
-                           folder.WindowsPath("old").c_str()),
-            FileResult::kNotFound);
+  EXPECT_EQ(
+      Files().Rename(folder.WindowsPath("missing").c_str(), folder.WindowsPath("old").c_str()),
+      FileResult::kNotFound);
   EXPECT_EQ(Files().Rename(folder.WindowsPath("from").c_str(), folder.WindowsPath("to").c_str()),
             FileResult::kOk);
   EXPECT_EQ(testing::FilesIn(folder.path() / "to"), (testing::Files{{"inner", "x"}}));
@@ -177,8 +177,7 @@ TEST(FileLayer, GivesOneFullPathForEveryWayOfNamingAPlace) {
   std::string db;
   ASSERT_EQ(Files().FullPath(folder.WindowsPath("db").c_str(), &db), FileResult::kOk);
   const std::string ways[] = {folder.WindowsPath("db") + "\\", folder.WindowsPath("db") + "\\.",
-                              folder.WindowsPath("db") + "\\backup\\..",
-                              folder.File("db")};
+                              folder.WindowsPath("db") + "\\backup\\..", folder.File("db")};
   for (const std::string& way : ways) {
     std::string full;
     EXPECT_EQ(Files().FullPath(way.c_str(), &full), FileResult::kOk) << way;
@@ -202,14 +201,19 @@ TEST(FileLayer, EveryCallClosesWhatItOpenedWhateverItsOutcome) {
     std::function<FileResult()> call;
   } cases[] = {
       {"open of a missing file",
-       [&] { return Files().Open(folder.WindowsPath("none").c_str(), FileAccess::kReadUnshared,
-                                 &handle); }},
+       [&] {
+         return Files().Open(folder.WindowsPath("none").c_str(), FileAccess::kReadUnshared,
+                             &handle);
+       }},
       {"open of a folder",
-       [&] { return Files().Open(folder.WindowsPath("folder").c_str(),
-                                 FileAccess::kReadUnshared, &handle); }},
+       [&] {
+         return Files().Open(folder.WindowsPath("folder").c_str(), FileAccess::kReadUnshared,
+                             &handle);
+       }},
       {"open of a held file",
-       [&] { return Files().Open(folder.WindowsPath("held").c_str(), FileAccess::kReadShared,
-                                 &handle); }},
+       [&] {
+         return Files().Open(folder.WindowsPath("held").c_str(), FileAccess::kReadShared, &handle);
+       }},
       {"create of a file that exists",
        [&] { return Files().CreateNew(folder.WindowsPath("VER").c_str(), &handle); }},
       {"list", [&] { return Files().ListFolder(folder.WindowsPath().c_str(), &entries); }},

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/ascii.h"
 #include "platform/file_layer.h"
 
 namespace qrv {
@@ -43,11 +44,7 @@ std::string_view UpToNul(std::string_view text) {
 
 // The name as lookups compare it: ASCII letters folded to lower case.
 std::string Folded(std::string_view name) {
-  std::string folded(UpToNul(name));
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
+  return AsciiLower(UpToNul(name));
 }
 
 std::string Unquoted(std::string_view value) {

@@ -1,5 +1,6 @@
 // How every seam but the engine's file layer is reached: the one implementation installed
-// for the process, which is the platform's own unless a test or a tool has put another in.
+// for the process, which is the platform's own unless a test or a tool has put another in,
+// and ScopedUse, the one way to put another in for a while.
 #pragma once
 
 namespace qrv {
@@ -28,6 +29,22 @@ class Installed {
 
  private:
   inline static Seam* installed_ = nullptr;
+};
+
+// Installs `seam` for as long as it lives and puts back, at its end, whatever was installed
+// before (nullptr: the default). `seam` is not owned and must outlive it. Scopes nest: each
+// one ends the way it began, innermost first. Not copyable; lives on a stack or as a member
+// declared after the Seam it installs.
+template <typename Seam>
+class ScopedUse {
+ public:
+  explicit ScopedUse(Seam& seam) : before_(Installed<Seam>::Use(&seam)) {}
+  ~ScopedUse() { Installed<Seam>::Use(before_); }
+  ScopedUse(const ScopedUse&) = delete;
+  ScopedUse& operator=(const ScopedUse&) = delete;
+
+ private:
+  Seam* before_;
 };
 
 }  // namespace qrv

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace qrv {
 namespace {
 
@@ -58,16 +60,9 @@ std::size_t NextWeighted(std::string_view text, std::size_t position,
   return position;
 }
 
-char Folded(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Folded(text[i]) != Folded(prefix[i])) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

@@ -31,33 +31,30 @@ WaitState& Installed<WaitState>::Default();
 // ends the wait while it shows and begins it again once the user has closed it: the user
 // reads it with the normal cursor, and a second click or a key pressed while the command
 // worked never reaches the message box's own message loop, which would otherwise handle it
-// (run the command again, close the dialog). Not copyable; lives on the command's stack.
-class ScopedWait final : private Messages {
+// (run the command again, close the dialog). It is installed as the Messages for its
+// lifetime, over the Messages current when the wait began, to which every call goes on; the
+// one of before is installed again at its end. Not copyable; lives on the command's stack.
+class ScopedWait final : private MessagesWrapper {
  public:
   ScopedWait()
-      : wait_(Installed<WaitState>::Current()),
-        messages_(Installed<Messages>::Current()),
-        installed_before_(Installed<Messages>::Use(this)) {
+      : MessagesWrapper(Installed<Messages>::Current()),
+        wait_(Installed<WaitState>::Current()),
+        use_messages_(*this) {
     wait_.BeginWait();
   }
-  ~ScopedWait() override {
-    Installed<Messages>::Use(installed_before_);
-    wait_.EndWait();
-  }
+  ~ScopedWait() override { wait_.EndWait(); }
   ScopedWait(const ScopedWait&) = delete;
   ScopedWait& operator=(const ScopedWait&) = delete;
 
  private:
   void ShowMessage(const char* text) override {
     wait_.EndWait();
-    messages_.ShowMessage(text);
+    MessagesWrapper::ShowMessage(text);
     wait_.BeginWait();
   }
-  void WriteOutput(const char* text) override { messages_.WriteOutput(text); }
 
   WaitState& wait_;
-  Messages& messages_;          // the messages that were current when the wait began
-  Messages* installed_before_;  // what Installed<Messages> held then (nullptr: the default)
+  ScopedUse<Messages> use_messages_;  // this wait as the Messages while it lives
 };
 
 }  // namespace qrv

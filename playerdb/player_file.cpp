@@ -11,9 +11,9 @@
 namespace qrv {
 namespace {
 
-// The player index: local_id, a signed 16-bit key at record offset 4, each value once.
-constexpr std::int16_t kLocalIdOffset = 4;
-constexpr std::int16_t kLocalIdLength = 2;
+// The player index: local_id, a signed 16-bit key where the record keeps it, each value once.
+constexpr auto kKeyOffset = static_cast<std::int16_t>(kLocalIdOffset);
+constexpr auto kKeyLength = static_cast<std::int16_t>(kLocalIdWidth);
 constexpr std::int16_t kUniqueKeys = 0;
 
 // Values of a definition before it describes any file.
@@ -68,11 +68,11 @@ void PlayerFile::Define() {
   ResetIndexDefinition(index_definition);
   ResetFileDefinition(file_definition);
 
-  key_segment.segment_offset = kLocalIdOffset;
-  key_segment.segment_length = kLocalIdLength;
+  key_segment.segment_offset = kKeyOffset;
+  key_segment.segment_length = kKeyLength;
   key_segment.segment_mode = kSegmentModeSignedInteger;
 
-  index_definition.key_length = kLocalIdLength;
+  index_definition.key_length = kKeyLength;
   index_definition.duplicates = kUniqueKeys;
   index_definition.segments = &key_segment;
 

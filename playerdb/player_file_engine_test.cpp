@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "locations/game_settings.h"
+#include "platform/installed.h"
 #include "platform/testing/recording_messages.h"
-#include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "playerdb/testing/engine_player_file.h"
@@ -28,7 +28,7 @@ class PlayerFileEngineTest : public ::testing::Test {
 
   testing::TempFolder folder;
   testing::RecordingMessages messages;
-  testing::ScopedUse<Messages> use_messages{messages};
+  ScopedUse<Messages> use_messages{messages};
   GameSettings settings;
 };
 

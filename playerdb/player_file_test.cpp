@@ -9,24 +9,24 @@
 
 #include "locations/game_settings.h"
 #include "platform/database_library.h"
+#include "platform/installed.h"
 #include "platform/testing/fault_injecting_database_library.h"
 #include "platform/testing/recording_database_library.h"
 #include "platform/testing/recording_messages.h"
-#include "platform/testing/scoped_use.h"
 
 namespace qrv {
 
 // This program's linked library is never meant to be reached: every test installs its own.
 template <>
 DatabaseLibrary& Installed<DatabaseLibrary>::Default() {
-  static testing::RecordingDatabaseLibrary unused;
+  static testing::RecordingDatabaseLibrary<PlayerRecord> unused;
   return unused;
 }
 
 namespace {
 
 using testing::LibraryEntry;
-using testing::RecordingDatabaseLibrary;
+using RecordingDatabaseLibrary = testing::RecordingDatabaseLibrary<PlayerRecord>;
 
 constexpr int kSlot = 7;
 constexpr std::int16_t kSomeLibraryError = 12;
@@ -43,9 +43,9 @@ class PlayerFileTest : public ::testing::Test {
   PlayerFileTest() { settings.location_slots[kSlot] = "C:\\Games\\Q11\\db1"; }
 
   RecordingDatabaseLibrary library;
-  testing::ScopedUse<DatabaseLibrary> use_library{library};
+  ScopedUse<DatabaseLibrary> use_library{library};
   testing::RecordingMessages messages;
-  testing::ScopedUse<Messages> use_messages{messages};
+  ScopedUse<Messages> use_messages{messages};
   GameSettings settings;
   PlayerFile file;
 };
@@ -319,7 +319,7 @@ TEST_F(PlayerFileTest, LibraryStartAndEnd) {
 TEST_F(PlayerFileTest, FaultInjectorFailsTheChosenCallOnly) {
   library.records = {RecordWithId(1), RecordWithId(2), RecordWithId(3)};
   testing::FaultInjectingDatabaseLibrary faulty(library);
-  testing::ScopedUse<DatabaseLibrary> use_faulty(faulty);
+  ScopedUse<DatabaseLibrary> use_faulty(faulty);
   faulty.FailCall(LibraryEntry::kNextRecord, 2, kSomeLibraryError);
 
   ASSERT_EQ(file.Open(settings, false, kSlot), 1);

@@ -96,6 +96,10 @@ static_assert(offsetof(PlayerRecord, injury_rating_c) == 344);
 static_assert(offsetof(PlayerRecord, batting_line) == 396);
 static_assert(offsetof(PlayerRecord, pitching_line) == 458);
 
+// Where local_id, the key of the player file's only index, lies in a record.
+inline constexpr std::size_t kLocalIdOffset = offsetof(PlayerRecord, local_id);
+inline constexpr std::size_t kLocalIdWidth = sizeof(PlayerRecord::local_id);
+
 // Batting statistic ids; the game's code for each in the comment.
 enum BattingStatId : std::int16_t {
   kBatGames = 0,                  // G

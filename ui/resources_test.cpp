@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "ui/resource.h"
 
 namespace qrv {
@@ -200,9 +200,7 @@ void ExpectControls(const Template& t, const std::vector<ExpectedControl>& expec
       EXPECT_EQ(c.control_class.ordinal, e.control_class);
     } else {
       // A class given by name must name the same predefined class.
-      std::string name = c.control_class.text;
-      std::transform(name.begin(), name.end(), name.begin(),
-                     [](unsigned char ch) { return std::tolower(ch); });
+      const std::string name = AsciiLower(c.control_class.text);
       EXPECT_TRUE(e.control_class == kStatic && name == "static") << name;
     }
     EXPECT_EQ(static_cast<short>(c.id), e.id);
@@ -351,9 +349,7 @@ void ExpectVersionInformation(const char* path, const std::string& original_file
     }
     ++found;
     values[name] = value;
-    std::string lower(value);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char ch) { return std::tolower(ch); });
+    const std::string lower = AsciiLower(value);
     for (const char* word : forbidden) {
       EXPECT_EQ(lower.find(word), std::string::npos) << name << ": " << value;
     }

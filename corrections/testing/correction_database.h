@@ -14,12 +14,10 @@
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/fixed_selection_list.h"
-#include "isam/isam_build.h"
-#include "isam/isam_file.h"
 #include "platform/file_layer.h"
 #include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
-#include "tools/qrvdb/player_layout.h"
+#include "playerdb/player_file_layout.h"
 
 namespace qrv::testing {
 
@@ -106,14 +104,7 @@ class Database {
       : folder_(temp_.path() / name) {
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "VER", std::ios::binary).put(static_cast<char>(version));
-    FileLayer& files = PlatformFileLayer();
-    EXPECT_EQ(CreateIsamFile(files, base(), PlayerFileLayout()), kIsamOk);
-    if (!records.empty()) {
-      EXPECT_EQ(LoadIsamRecords(files, base(), PlayerFileLayout(),
-                                reinterpret_cast<const std::uint8_t*>(records.data()),
-                                records.size() * sizeof(PlayerRecord)),
-                kIsamOk);
-    }
+    EXPECT_EQ(CreatePlayerFile(PlatformFileLayer(), base(), records), kIsamOk);
   }
   std::string folder() const { return folder_.string(); }
   const std::filesystem::path& path() const { return folder_; }
@@ -121,16 +112,8 @@ class Database {
 
   // Every record in key order, read through the engine.
   std::vector<PlayerRecord> Read() const {
-    std::unique_ptr<IsamFile> file;
     std::vector<PlayerRecord> records;
-    EXPECT_EQ(IsamFile::Open(PlatformFileLayer(), base(), PlayerFileLayout(), true, &file),
-              kIsamOk);
-    if (file == nullptr) return records;
-    PlayerRecord record;
-    for (IsamError read = file->First(&record); read == kIsamOk; read = file->Next(&record)) {
-      records.push_back(record);
-    }
-    file->Close();
+    EXPECT_EQ(ReadPlayerFile(PlatformFileLayer(), base(), &records), kIsamOk);
     return records;
   }
 

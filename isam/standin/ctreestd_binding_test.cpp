@@ -9,8 +9,8 @@
 #include <string>
 
 #include "isam/standin/probe_library.h"
-#include "isam/testing/child_process.h"
 #include "platform/database_library.h"
+#include "platform/testing/child_process.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "isam/testing/child_process.h"
 #include "locations/game_settings.h"
+#include "platform/installed.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/recording_messages.h"
-#include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "playerdb/testing/engine_player_file.h"
@@ -40,7 +40,7 @@ class CtreestdStandinTest : public ::testing::TestWithParam<const char*> {
   char previous_folder_[MAX_PATH];
   testing::TempFolder folder;
   testing::RecordingMessages messages;
-  testing::ScopedUse<Messages> use_messages{messages};
+  ScopedUse<Messages> use_messages{messages};
   GameSettings settings;
 };
 

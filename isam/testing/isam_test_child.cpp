@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "isam/isam_file.h"
-#include "isam/testing/child_process.h"
 #include "isam/testing/isam_fixtures.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/faulty_file_layer.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // A DatabaseLibrary wrapper that forwards every call to another library and fails one chosen
 // call with a chosen code, counting calls overall and per entry, and the files left open.
+// Every entry is counted, so it overrides them all; each passes its call on through
+// DatabaseLibraryWrapper.
 //
 // A fault sweep arms it for call 1, 2, 3 ... of a run (overall, or of one entry) until a run
 // ends without the fault firing.
@@ -21,9 +23,10 @@ enum class FaultTiming {
   kAfterCall,      // the call is forwarded and takes effect; only its result is replaced
 };
 
-class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
+class FaultInjectingDatabaseLibrary : public DatabaseLibraryWrapper {
  public:
-  explicit FaultInjectingDatabaseLibrary(DatabaseLibrary& wrapped) : wrapped_(wrapped) {}
+  explicit FaultInjectingDatabaseLibrary(DatabaseLibrary& wrapped)
+      : DatabaseLibraryWrapper(wrapped) {}
 
   // Fails the `n`th call (counting from 1) of any entry with `code`.
   void FailCall(int n, std::int16_t code, FaultTiming timing = FaultTiming::kInsteadOfCall) {
@@ -64,14 +67,14 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
                      std::int16_t data_buffers, std::uint16_t profile, const char* user,
                      const char* password, const char* server) override {
     return Call(LibraryEntry::kStart, [&] {
-      return wrapped_.Start(index_buffers, files, node_sectors, data_buffers, profile, user,
-                            password, server);
+      return DatabaseLibraryWrapper::Start(index_buffers, files, node_sectors, data_buffers,
+                                           profile, user, password, server);
     });
   }
 
   std::int16_t End() override {
     return Call(LibraryEntry::kEnd, [&] {
-      const std::int16_t code = wrapped_.End();
+      const std::int16_t code = DatabaseLibraryWrapper::End();
       if (code == kLibrarySuccess) open_files_.clear();
       return code;
     });
@@ -79,7 +82,7 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
 
   std::int16_t OpenFile(FileDefinition& definition) override {
     return Call(LibraryEntry::kOpenFile, [&] {
-      const std::int16_t code = wrapped_.OpenFile(definition);
+      const std::int16_t code = DatabaseLibraryWrapper::OpenFile(definition);
       if (code == kLibrarySuccess) open_files_.insert(NameOf(definition));
       return code;
     });
@@ -87,7 +90,7 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
 
   std::int16_t CloseFile(FileDefinition& definition) override {
     return Call(LibraryEntry::kCloseFile, [&] {
-      const std::int16_t code = wrapped_.CloseFile(definition);
+      const std::int16_t code = DatabaseLibraryWrapper::CloseFile(definition);
       const auto open = open_files_.find(NameOf(definition));
       if (code == kLibrarySuccess && open != open_files_.end()) open_files_.erase(open);
       return code;
@@ -96,17 +99,17 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
 
   std::int16_t FirstRecord(std::int16_t index_file_number, void* buffer) override {
     return Call(LibraryEntry::kFirstRecord,
-                [&] { return wrapped_.FirstRecord(index_file_number, buffer); });
+                [&] { return DatabaseLibraryWrapper::FirstRecord(index_file_number, buffer); });
   }
 
   std::int16_t NextRecord(std::int16_t index_file_number, void* buffer) override {
     return Call(LibraryEntry::kNextRecord,
-                [&] { return wrapped_.NextRecord(index_file_number, buffer); });
+                [&] { return DatabaseLibraryWrapper::NextRecord(index_file_number, buffer); });
   }
 
   std::int16_t RewriteRecord(std::int16_t data_file_number, void* buffer) override {
     return Call(LibraryEntry::kRewriteRecord,
-                [&] { return wrapped_.RewriteRecord(data_file_number, buffer); });
+                [&] { return DatabaseLibraryWrapper::RewriteRecord(data_file_number, buffer); });
   }
 
  private:
@@ -135,7 +138,6 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibrary {
     return fault_->code;
   }
 
-  DatabaseLibrary& wrapped_;
   std::optional<Fault> fault_;
   bool fired_ = false;
   int total_calls_ = 0;

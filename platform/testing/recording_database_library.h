@@ -1,5 +1,6 @@
-// A scripted, recording DatabaseLibrary: an in-memory keyed file that records every call with
-// its arguments and returns chosen codes where a test scripts them.
+// A scripted, recording DatabaseLibrary: an in-memory keyed file of FileRecord (the record type
+// of the file under test, whose object representation is one whole record) that records every
+// call with its arguments and returns chosen codes where a test scripts them.
 //
 // Unscripted, it behaves as a small sound library: OpenFile stores assigned_file_number in the
 // definition, FirstRecord/NextRecord hand out `records` in order (kLibraryNoMoreRecords at the
@@ -11,11 +12,11 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/database_library.h"
 #include "platform/testing/library_entry.h"
-#include "playerdb/player_record.h"
 
 namespace qrv::testing {
 
@@ -45,10 +46,13 @@ struct LibraryCall {
   std::int16_t result = 0;                     // what the call returned
 };
 
+template <typename FileRecord>
 class RecordingDatabaseLibrary : public DatabaseLibrary {
+  static_assert(std::is_trivially_copyable_v<FileRecord>, "records are copied as their bytes");
+
  public:
   // The open file's records in key order.
-  std::vector<PlayerRecord> records;
+  std::vector<FileRecord> records;
   // The number OpenFile gives the data file; its index is one higher.
   std::int16_t assigned_file_number = 3;
   // Every call, in order.
@@ -124,7 +128,7 @@ class RecordingDatabaseLibrary : public DatabaseLibrary {
         current_ >= static_cast<int>(records.size())) {
       return Finish(call, kRecordingLibraryMisuse);
     }
-    std::memcpy(&records[current_], buffer, sizeof(PlayerRecord));
+    std::memcpy(&records[current_], buffer, sizeof(FileRecord));
     return Finish(call, kLibrarySuccess);
   }
 
@@ -167,7 +171,7 @@ class RecordingDatabaseLibrary : public DatabaseLibrary {
     if (!open_ || index_file_number != assigned_file_number + 1) return kRecordingLibraryMisuse;
     if (position >= static_cast<int>(records.size())) return kLibraryNoMoreRecords;
     current_ = position;
-    std::memcpy(buffer, &records[position], sizeof(PlayerRecord));
+    std::memcpy(buffer, &records[position], sizeof(FileRecord));
     return kLibrarySuccess;
   }
 

@@ -147,11 +147,11 @@ class RecordingFileLayer final : public FileLayerWrapper {
 // One call as a line of text, for test messages: "WriteAt /tmp/x/qrvplyr.dat @732 +668 -> ok".
 inline std::string Describe(const RecordingFileLayer::Call& call) {
   using Op = RecordingFileLayer::Op;
-  static const char* const kOps[] = {"Open",         "CreateNew", "CreateOrTruncate",
-                                     "ReadAt",       "WriteAt",   "Sync",
-                                     "SyncFolderOf", "Size",      "Truncate",
-                                     "Map",          "Unmap",     "Close",
-                                     "Remove",       "Rename",    "Probe",
+  static const char* const kOps[] = {"Open",         "CreateNew",  "CreateOrTruncate",
+                                     "ReadAt",       "WriteAt",    "Sync",
+                                     "SyncFolderOf", "Size",       "Truncate",
+                                     "Map",          "Unmap",      "Close",
+                                     "Remove",       "Rename",     "Probe",
                                      "ListFolder",   "MakeFolder", "RemoveFolder",
                                      "FullPath"};
   std::string text = std::string(kOps[static_cast<int>(call.op)]) + " " + call.path;

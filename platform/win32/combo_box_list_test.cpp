@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "locations/game_settings.h"
+#include "platform/installed.h"
 #include "platform/sorted_list.h"
 #include "platform/testing/memory_file_layer.h"
-#include "platform/testing/scoped_use.h"
 
 namespace qrv {
 namespace {
@@ -97,27 +98,15 @@ std::vector<Entry> Entries(const DatabaseList& list) {
   return entries;
 }
 
-// Whether the texts are the same but for the case of their ASCII letters: the texts that a
-// case-insensitive sorted list takes as equal, whose entries may stand in either order.
-bool SameButForCase(std::string_view a, std::string_view b) {
-  const auto folded = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (folded(a[i]) != folded(b[i])) return false;
-  }
-  return true;
-}
-
 // The two lists agree: the same entries in the same order, except that a run of entries
-// whose texts are the same but for case may stand in any order within the run.
+// whose texts are the same but for the case of their ASCII letters (texts a case-insensitive
+// sorted list takes as equal) may stand in any order within the run.
 void ExpectSameOrder(const std::vector<Entry>& ours, const std::vector<Entry>& control) {
   ASSERT_EQ(ours.size(), control.size());
   std::size_t start = 0;
   while (start < ours.size()) {
     std::size_t end = start + 1;
-    while (end < ours.size() && SameButForCase(ours[end - 1].text, ours[end].text)) ++end;
+    while (end < ours.size() && EqualIgnoringAsciiCase(ours[end - 1].text, ours[end].text)) ++end;
     std::vector<Entry> ours_run(ours.begin() + start, ours.begin() + end);
     std::vector<Entry> control_run(control.begin() + start, control.begin() + end);
     std::sort(ours_run.begin(), ours_run.end());
@@ -155,7 +144,7 @@ TEST(ComboBoxListDifferential, OrdersKeepsDataAndSelectsAsTheControl) {
       ASSERT_GE(control_index, 0);
       // Between entries equal but for case the place may differ; the text there is the same
       // but for case.
-      EXPECT_TRUE(SameButForCase(control.GetText(control_index), ours.GetText(our_index)))
+      EXPECT_TRUE(EqualIgnoringAsciiCase(control.GetText(control_index), ours.GetText(our_index)))
           << "[" << text << "]: the control [" << control.GetText(control_index) << "], ours ["
           << ours.GetText(our_index) << "]";
       control.SetItemData(control_index, 1000 + i);
@@ -211,7 +200,7 @@ TEST(ComboBoxListDifferential, FillingTheDatabaseListShowsTheSame) {
   int entries = 0;
   for (int round = 0; round < 30; ++round) {
     testing::MemoryFileLayer files;
-    testing::ScopedUse<FileLayer> use(files);
+    ScopedUse<FileLayer> use(files);
     GameSettings settings;
     for (int slot = 0; slot < kLocationSlotCount; ++slot) {
       if (random() % 4 != 0) continue;

@@ -4,6 +4,7 @@
 // FindFirstFileA for listings.
 #include <windows.h>
 
+#include "base/windows_path.h"
 #include "platform/file_layer.h"
 
 namespace qrv {
@@ -78,8 +79,8 @@ std::string FolderOf(const std::string& path) {
 class Win32FileLayer final : public FileLayer {
  public:
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
-    const DWORD rights = access == FileAccess::kReadWriteExclusive ? GENERIC_READ | GENERIC_WRITE
-                                                                   : GENERIC_READ;
+    const DWORD rights =
+        access == FileAccess::kReadWriteExclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     return OpenHandle(path, rights, ShareModeOf(access), OPEN_EXISTING, handle);
   }
 
@@ -202,7 +203,7 @@ class Win32FileLayer final : public FileLayer {
   FileResult ListFolder(const char* folder, std::vector<FolderEntry>* entries) override {
     entries->clear();
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+    const HANDLE search = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return FromLastError();
     do {
       const std::string name = found.cFileName;

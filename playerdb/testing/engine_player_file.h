@@ -1,5 +1,5 @@
-// Real player files for tests: a player file made by our keyed-file engine from chosen
-// records. Link qrv_isam_build.
+// Real player files for tests: records of random bytes, and a player file made of them by our
+// keyed-file engine. Link qrv_isam_build.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "isam/isam_build.h"
 #include "platform/file_layer.h"
+#include "playerdb/player_file_layout.h"
 #include "playerdb/player_record.h"
-#include "tools/qrvdb/player_layout.h"
 
 namespace qrv::testing {
 
@@ -35,12 +34,7 @@ inline std::vector<PlayerRecord> MakeRecords(int count, std::int16_t first_key, 
 // Creates the player file `folder`\qrvplyr holding `records`: kIsamOk or the engine's error.
 inline IsamError WritePlayerFile(const std::string& folder,
                                  const std::vector<PlayerRecord>& records) {
-  const std::string base = folder + "\\qrvplyr";
-  IsamError error = CreateIsamFile(PlatformFileLayer(), base, PlayerFileLayout());
-  if (error != kIsamOk || records.empty()) return error;
-  return LoadIsamRecords(PlatformFileLayer(), base, PlayerFileLayout(),
-                         reinterpret_cast<const std::uint8_t*>(records.data()),
-                         records.size() * sizeof(PlayerRecord));
+  return CreatePlayerFile(PlatformFileLayer(), folder + "\\qrvplyr", records);
 }
 
 }  // namespace qrv::testing

@@ -24,10 +24,9 @@
 #include <vector>
 
 #include "corrections/correction_table.h"
-#include "isam/isam_build.h"
+#include "playerdb/player_file_layout.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
-#include "tools/qrvdb/player_layout.h"
 
 namespace qrv {
 namespace {
@@ -442,13 +441,7 @@ int RunDemo(int argc, char** argv) {
       return Fail(folder / "VER", "cannot write");
     }
     const std::string base = (folder / kPlayerFileBase).string();
-    FileLayer& files = PlatformFileLayer();
-    IsamError code = CreateIsamFile(files, base, PlayerFileLayout());
-    if (code == kIsamOk) {
-      code = LoadIsamRecords(files, base, PlayerFileLayout(),
-                             reinterpret_cast<const std::uint8_t*>(database.records.data()),
-                             database.records.size() * sizeof(PlayerRecord));
-    }
+    const IsamError code = CreatePlayerFile(PlatformFileLayer(), base, database.records);
     if (code != kIsamOk) return Fail(base, IsamErrorText(code));
     std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
                 Shown(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),

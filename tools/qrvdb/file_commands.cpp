@@ -9,9 +9,10 @@
 #include "isam/isam_build.h"
 #include "isam/isam_file.h"
 #include "playerdb/player_file.h"
+#include "playerdb/player_file_layout.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
-#include "tools/qrvdb/player_layout.h"
+#include "tools/qrvdb/reading_library.h"
 #include "tools/qrvdb/reading_options.h"
 
 namespace qrv {

@@ -144,6 +144,31 @@ TEST_F(QrvdbTest, FailuresChangeNothingAndSayWhatIsWrongInOneLine) {
   EXPECT_EQ(error, "qrvdb: " + missing + ": the data or index file does not exist\n");
 }
 
+// Bytes after the last record that the header counts, here a copy of that record, make the
+// file one its header does not describe: verify, export and dump refuse it and change nothing.
+TEST_F(QrvdbTest, ADataFileLongerThanItsHeaderSaysIsRefused) {
+  WriteFileBytes(input_, RandomRecords(3, 21));
+  ASSERT_EQ(Command(RunCreate, {"create", base_}), kExitOk);
+  ASSERT_EQ(Command(RunLoad, {"load", base_, input_}), kExitOk);
+  Bytes longer = FileBytes(base_ + ".dat");
+  const std::size_t stride = kPlayerRecordLength + 4;  // each record is followed by its checksum
+  longer.insert(longer.end(), longer.end() - stride, longer.end());
+  WriteFileBytes(base_ + ".dat", longer);
+
+  const std::string refusal =
+      "qrvdb: " + base_ + ": a file is shorter or longer than its header says\n";
+  std::string error;
+  EXPECT_EQ(RunCapturing(RunVerify, {"verify", base_}, &error), kExitFailed);
+  EXPECT_EQ(error, refusal);
+  EXPECT_EQ(RunCapturing(RunExport, {"export", "--library=engine", base_, output_}, &error),
+            kExitFailed);
+  EXPECT_EQ(error, refusal);
+  EXPECT_FALSE(std::filesystem::exists(output_));
+  EXPECT_EQ(RunCapturing(RunDump, {"dump", "--library=engine", base_}, &error), kExitFailed);
+  EXPECT_EQ(error, refusal);
+  EXPECT_EQ(FileBytes(base_ + ".dat"), longer);
+}
+
 TEST_F(QrvdbTest, DumpShowsOneReadableLinePerRecord) {
   PlayerRecord record{};
   record.local_id.set(-12);

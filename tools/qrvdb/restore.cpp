@@ -2,10 +2,11 @@
 #include "tools/qrvdb/restore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/windows_path.h"
 #include "corrections/correction_backup.h"
 #include "platform/durable_files.h"
 #include "platform/platform_path.h"
@@ -33,13 +34,6 @@ std::string Shown(const std::string& path) {
 int Fail(const std::string& what, const std::string& text) {
   std::fprintf(stderr, "qrvdb: %s: %s\n", Shown(what).c_str(), text.c_str());
   return kExitFailed;
-}
-
-bool SameLetters(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // `path` without separators at its end (a root keeps its one).
@@ -74,14 +68,16 @@ void ListSoundBackups(FileLayer& files, const std::string& database, const std::
   ListBackups(files, database, true, &backups);
   backups.erase(std::remove_if(backups.begin(), backups.end(),
                                [&](const FoundBackup& backup) {
-                                 return !backup.check.sound || SameLetters(backup.name, except);
+                                 return !backup.check.sound ||
+                                        EqualIgnoringAsciiCase(backup.name, except);
                                }),
                 backups.end());
   if (backups.empty()) {
     std::fprintf(stderr, "No other backup of %s checks out.\n", Shown(database).c_str());
     return;
   }
-  std::fprintf(stderr, "These backups of %s check out; restore one with\n  qrvdb restore \"%s\" NAME\n",
+  std::fprintf(stderr,
+               "These backups of %s check out; restore one with\n  qrvdb restore \"%s\" NAME\n",
                Shown(database).c_str(), Shown(database).c_str());
   for (const FoundBackup& backup : backups) {
     std::fprintf(stderr, "  %s  %s\n", backup.name.c_str(), Described(backup.check.note).c_str());
@@ -133,25 +129,27 @@ bool ParseCommit(const std::string& text, Commit* commit) {
 // Steps 4 of the restore, from its commit note: safe to run again after a crash at any point.
 FileResult FinishCommitted(FileLayer& files, const std::string& database, const Commit& commit) {
   for (const std::string& name : commit.names) {
-    const std::string copy = InFolder(database, kNewPrefix + name);
+    const std::string copy = JoinPath(database, kNewPrefix + name);
     std::uint64_t size = 0;
     FileResult result = files.Probe(copy.c_str(), &size);
     if (result == FileResult::kNotFound) continue;  // renamed into place before
-    if (result == FileResult::kOk) result = ReplaceFileDurably(files, copy, InFolder(database, name));
+    if (result == FileResult::kOk)
+      result = ReplaceFileDurably(files, copy, JoinPath(database, name));
     if (result != FileResult::kOk) return result;
   }
   std::vector<std::string> present;
   if (!ListPlayerFiles(files, database, &present)) return FileResult::kFailed;
   for (const std::string& name : present) {
-    const bool restored = std::any_of(commit.names.begin(), commit.names.end(),
-                                      [&](const std::string& kept) { return SameLetters(kept, name); });
+    const bool restored =
+        std::any_of(commit.names.begin(), commit.names.end(),
+                    [&](const std::string& kept) { return EqualIgnoringAsciiCase(kept, name); });
     if (restored) continue;
-    const FileResult removed = RemoveFileDurably(files, InFolder(database, name));
+    const FileResult removed = RemoveFileDurably(files, JoinPath(database, name));
     if (removed != FileResult::kOk && removed != FileResult::kNotFound) return removed;
   }
   // Once the note is gone the restore is complete. Should its removal not yet be durable, a
   // note that comes back after a crash only finishes, again, what is finished already.
-  const std::string note = InFolder(database, kRestoreCommitName);
+  const std::string note = JoinPath(database, kRestoreCommitName);
   const FileResult removed = files.Remove(note.c_str());
   std::uint64_t size = 0;
   if (removed != FileResult::kOk && files.Probe(note.c_str(), &size) != FileResult::kNotFound) {
@@ -166,8 +164,8 @@ void ClearStaleRestoreFiles(FileLayer& files, const std::string& database,
                             const std::vector<FolderEntry>& entries) {
   for (const FolderEntry& entry : entries) {
     if (!entry.is_folder && entry.name.rfind(kRestoreFilePrefix, 0) == 0 &&
-        !SameLetters(entry.name, kRestoreCommitName)) {
-      files.Remove(InFolder(database, entry.name).c_str());
+        !EqualIgnoringAsciiCase(entry.name, kRestoreCommitName)) {
+      files.Remove(JoinPath(database, entry.name).c_str());
     }
   }
   ClearPartialBackups(files, database, entries);
@@ -197,8 +195,9 @@ std::string FindBackup(FileLayer& files, const std::string& database, const std:
     }
     // Which is newest is known only when every note that is there could be read.
     for (const FoundBackup& found : backups) {
-      if (found.check.note_read != FileResult::kOk && found.check.note_read != FileResult::kNotFound) {
-        Fail(InFolder(InFolder(database, found.name), kNoteFileName), "cannot be read");
+      if (found.check.note_read != FileResult::kOk &&
+          found.check.note_read != FileResult::kNotFound) {
+        Fail(JoinPath(JoinPath(database, found.name), kNoteFileName), "cannot be read");
         return {};
       }
     }
@@ -206,11 +205,11 @@ std::string FindBackup(FileLayer& files, const std::string& database, const std:
       Fail(database, "holds no backup (zt2019fix-backup-*)");
       return {};
     }
-    return InFolder(database, backups.front().name);
+    return JoinPath(database, backups.front().name);
   }
   const std::string name = WithoutTrailingSeparators(named);
   const bool is_path = name.find_first_of("/\\") != std::string::npos;
-  const std::string backup = is_path ? name : InFolder(database, name);
+  const std::string backup = is_path ? name : JoinPath(database, name);
   std::string full_backup, full_database;
   std::vector<FolderEntry> entries;
   if (files.ListFolder(backup.c_str(), &entries) == FileResult::kNotFound ||
@@ -222,14 +221,14 @@ std::string FindBackup(FileLayer& files, const std::string& database, const std:
     Fail(database, "cannot be read");
     return {};
   }
-  if (SameLetters(full_backup, full_database)) {
+  if (EqualIgnoringAsciiCase(full_backup, full_database)) {
     Fail(backup, "is the database folder itself, not one of its backups; nothing was restored");
     return {};
   }
   const std::size_t separator = full_backup.find_last_of("/\\");
   const std::string parent =
       separator == std::string::npos ? std::string() : full_backup.substr(0, separator);
-  if (!SameLetters(parent, full_database) && !(separator == 0 && full_database == "/")) {
+  if (!EqualIgnoringAsciiCase(parent, full_database) && !(separator == 0 && full_database == "/")) {
     Fail(backup, "is not a backup of " + Shown(database) +
                      ": only a backup folder inside the database folder is restored there; "
                      "nothing was restored");
@@ -239,7 +238,7 @@ std::string FindBackup(FileLayer& files, const std::string& database, const std:
     Fail(backup, "is not a backup folder (zt2019fix-backup-*); nothing was restored");
     return {};
   }
-  return InFolder(database, LastName(full_backup));
+  return JoinPath(database, LastName(full_backup));
 }
 
 }  // namespace
@@ -262,7 +261,7 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   }
 
   // A restore cut short after its commit is finished before anything else.
-  const std::string commit_path = InFolder(database, kRestoreCommitName);
+  const std::string commit_path = JoinPath(database, kRestoreCommitName);
   std::string commit_text;
   const FileResult committed = ReadSmallFile(files, commit_path, kLargestCommitNote, &commit_text);
   if (committed != FileResult::kNotFound) {
@@ -275,11 +274,13 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
       return Fail(database, "a restore was cut short and cannot be finished yet (" +
                                 CauseOf(finished) + "): run qrvdb restore again");
     }
-    std::printf("finished the restore of %s that was cut short: %s holds its player files again%s\n",
-                commit.backup.c_str(), Shown(database).c_str(),
-                commit.kept.empty() ? "" : ("; the files it replaced are kept in " +
-                                            Shown(InFolder(database, commit.kept)))
-                                               .c_str());
+    std::printf(
+        "finished the restore of %s that was cut short: %s holds its player files again%s\n",
+        commit.backup.c_str(), Shown(database).c_str(),
+        commit.kept.empty()
+            ? ""
+            : ("; the files it replaced are kept in " + Shown(JoinPath(database, commit.kept)))
+                  .c_str());
     return kExitOk;
   }
   ClearStaleRestoreFiles(files, database, entries);
@@ -289,7 +290,7 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   const std::string backup_name = LastName(backup);
   const BackupCheck check = CheckBackup(files, backup);
   if (!check.sound) {
-    Fail(check.problem_file.empty() ? backup : InFolder(backup, check.problem_file),
+    Fail(check.problem_file.empty() ? backup : JoinPath(backup, check.problem_file),
          check.problem + "; nothing was restored");
     ListSoundBackups(files, database, backup_name);
     return kExitFailed;
@@ -299,9 +300,10 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   std::vector<std::string> current;
   if (!ListPlayerFiles(files, database, &current)) return Fail(database, "cannot be read");
   for (const std::string& name : current) {
-    const std::string path = InFolder(database, name);
+    const std::string path = JoinPath(database, name);
     const FileResult probed = ProbeFileUse(files, path);
-    if (probed == FileResult::kLocked) return Fail(path, "is open in another program: close it first");
+    if (probed == FileResult::kLocked)
+      return Fail(path, "is open in another program: close it first");
     if (probed == FileResult::kDenied) {
       return Fail(path, "is read-only: clear its read-only attribute first; nothing was restored");
     }
@@ -315,23 +317,23 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   };
   std::vector<std::string> restored;
   for (const BackupNote::File& file : check.note.files) {
-    const std::string copy = InFolder(database, kNewPrefix + file.name);
+    const std::string copy = JoinPath(database, kNewPrefix + file.name);
     FileDigest digest;
-    const FileResult copied = CopyFileDurably(files, InFolder(backup, file.name), copy, &digest);
+    const FileResult copied = CopyFileDurably(files, JoinPath(backup, file.name), copy, &digest);
     if (copied == FileResult::kOk) copies.push_back(copy);
     if (copied == FileResult::kNoSpace || copied == FileResult::kDenied) {
       remove_copies();
-      return Fail(database, CauseOf(copied) + " to restore " + backup_name + "; nothing was restored");
+      return Fail(database,
+                  CauseOf(copied) + " to restore " + backup_name + "; nothing was restored");
     }
     if (copied != FileResult::kOk) {
       remove_copies();
-      return Fail(InFolder(backup, file.name),
-                  "cannot be copied into " + Shown(database) + " (" + CauseOf(copied) +
-                      "); nothing was restored");
+      return Fail(JoinPath(backup, file.name), "cannot be copied into " + Shown(database) + " (" +
+                                                   CauseOf(copied) + "); nothing was restored");
     }
     if (digest.size != file.size || Sha256Hex(digest.sha256) != check.sha256.at(file.name)) {
       remove_copies();
-      return Fail(InFolder(backup, file.name),
+      return Fail(JoinPath(backup, file.name),
                   "changed while it was being restored; nothing was restored");
     }
     restored.push_back(file.name);
@@ -353,7 +355,7 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   }
 
   // 3. The commit.
-  const std::string draft = InFolder(database, kCommitDraftName);
+  const std::string draft = JoinPath(database, kCommitDraftName);
   FileResult result = WriteNewFileDurably(files, draft, FormatCommit(commit));
   if (result == FileResult::kOk) result = ReplaceFileDurably(files, draft, commit_path);
   if (result != FileResult::kOk) {
@@ -363,8 +365,8 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
       // Not committed: the folder is as it was; the copies go, the kept backup stays a backup.
       files.Remove(draft.c_str());
       remove_copies();
-      return Fail(database, "the restore cannot be started (" + CauseOf(result) +
-                                "); nothing was restored");
+      return Fail(database,
+                  "the restore cannot be started (" + CauseOf(result) + "); nothing was restored");
     }
     if (probed != FileResult::kOk) {
       // Whether the commit stands is not known: the copies stay for the next restore, which
@@ -377,18 +379,19 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   // 4. The swap.
   result = FinishCommitted(files, database, commit);
   if (result != FileResult::kOk) {
-    return Fail(database, "the restore was cut short (" + CauseOf(result) +
-                              "): run qrvdb restore \"" + Shown(database) +
-                              "\" again to finish it" +
-                              (kept_path.empty() ? std::string()
-                                                 : "; the files it replaces are kept in " +
-                                                       Shown(kept_path)));
+    return Fail(
+        database,
+        "the restore was cut short (" + CauseOf(result) + "): run qrvdb restore \"" +
+            Shown(database) + "\" again to finish it" +
+            (kept_path.empty() ? std::string()
+                               : "; the files it replaces are kept in " + Shown(kept_path)));
   }
   std::printf("restored %lu player file%s from %s (taken %s); %s\n",
               static_cast<unsigned long>(restored.size()), restored.size() == 1 ? "" : "s",
               Shown(backup).c_str(), FormatLocalTime(check.note.taken).c_str(),
-              kept_path.empty() ? "the folder held no player file before"
-                                : ("the files it replaced are kept in " + Shown(kept_path)).c_str());
+              kept_path.empty()
+                  ? "the folder held no player file before"
+                  : ("the files it replaced are kept in " + Shown(kept_path)).c_str());
   return kExitOk;
 }
 
@@ -401,7 +404,7 @@ int ListDatabaseBackups(const std::string& database_text) {
     return Fail(database, listed == FileResult::kNotFound ? "no such folder" : "cannot be read");
   }
   std::uint64_t size = 0;
-  if (files.Probe(InFolder(database, kRestoreCommitName).c_str(), &size) == FileResult::kOk) {
+  if (files.Probe(JoinPath(database, kRestoreCommitName).c_str(), &size) == FileResult::kOk) {
     std::printf("A restore of this folder was cut short: run qrvdb restore \"%s\" to finish it.\n",
                 Shown(database).c_str());
   }

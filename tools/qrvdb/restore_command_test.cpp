@@ -17,10 +17,10 @@
 #include "corrections/testing/correction_database.h"
 #include "platform/durable_files.h"
 #include "platform/file_layer.h"
+#include "platform/installed.h"
 #include "platform/testing/faulty_file_layer.h"
 #include "platform/testing/fixed_process.h"
 #include "platform/testing/recording_file_layer.h"
-#include "platform/testing/scoped_use.h"
 #include "platform/testing/temp_folder.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/restore.h"
@@ -32,7 +32,6 @@ using testing::Database;
 using testing::Files;
 using testing::FilesIn;
 using testing::PlayerMatching;
-using testing::ScopedUse;
 using Call = RecordingFileLayer::Call;
 using Op = RecordingFileLayer::Op;
 
@@ -114,8 +113,8 @@ class RestoreTest : public ::testing::Test {
   }
   void Backup(const LocalTime& time) {
     process.time = time;
-    ASSERT_EQ(TakeBackup(PlatformFileLayer(), process, database.folder(), kTakenBeforeCorrection,
-                         1, "report\n")
+    ASSERT_EQ(TakeBackup(PlatformFileLayer(), process, database.folder(), kTakenBeforeCorrection, 1,
+                         "report\n")
                   .result,
               FileResult::kOk);
   }
@@ -188,13 +187,17 @@ TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
     std::string reason;  // the error line's end, after the backup's path
   } cases[] = {
       {"data file cut to half",
-       [&](const auto& b) { rewrite(b / "qrvplyr.dat", [](std::string& s) { s.resize(s.size() / 2); }); },
+       [&](const auto& b) {
+         rewrite(b / "qrvplyr.dat", [](std::string& s) { s.resize(s.size() / 2); });
+       },
        "\\qrvplyr.dat: shorter than when it was backed up; nothing was restored"},
       {"index emptied",
        [&](const auto& b) { rewrite(b / "qrvplyr.idx", [](std::string& s) { s.clear(); }); },
        "\\qrvplyr.idx: shorter than when it was backed up; nothing was restored"},
       {"one byte altered",
-       [&](const auto& b) { rewrite(b / "qrvplyr.dat", [](std::string& s) { s[s.size() - 100] ^= 1; }); },
+       [&](const auto& b) {
+         rewrite(b / "qrvplyr.dat", [](std::string& s) { s[s.size() - 100] ^= 1; });
+       },
        "\\qrvplyr.dat: different contents (its SHA-256 is not the one in SHA256SUMS); "
        "nothing was restored"},
       {"a byte added",
@@ -208,14 +211,20 @@ TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
       {"no manifest", [](const auto& b) { std::filesystem::remove(b / "SHA256SUMS"); },
        ": no manifest (SHA256SUMS); nothing was restored"},
       {"a hash in the manifest altered",
-       [&](const auto& b) { rewrite(b / "SHA256SUMS", [](std::string& s) { s[0] = s[0] == '0' ? '1' : '0'; }); },
+       [&](const auto& b) {
+         rewrite(b / "SHA256SUMS", [](std::string& s) { s[0] = s[0] == '0' ? '1' : '0'; });
+       },
        "\\qrvplyr.dat: different contents (its SHA-256 is not the one in SHA256SUMS); "
        "nothing was restored"},
       {"a line of the manifest dropped",
-       [&](const auto& b) { rewrite(b / "SHA256SUMS", [](std::string& s) { s.erase(0, s.find('\n') + 1); }); },
+       [&](const auto& b) {
+         rewrite(b / "SHA256SUMS", [](std::string& s) { s.erase(0, s.find('\n') + 1); });
+       },
        "\\SHA256SUMS: does not list the files that backup.txt lists; nothing was restored"},
       {"the manifest cut mid-line",
-       [&](const auto& b) { rewrite(b / "SHA256SUMS", [](std::string& s) { s.resize(s.size() - 3); }); },
+       [&](const auto& b) {
+         rewrite(b / "SHA256SUMS", [](std::string& s) { s.resize(s.size() - 3); });
+       },
        "\\SHA256SUMS: damaged; nothing was restored"},
       {"no note", [](const auto& b) { std::filesystem::remove(b / "backup.txt"); },
        ": no note (backup.txt): not a whole backup; nothing was restored"},
@@ -235,7 +244,8 @@ TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
       EXPECT_EQ(newest.error, outcome.error);
     }
     std::string reason = c.reason;  // after the backup's path, with this platform's separator
-    if (reason[0] == '\\') reason[0] = static_cast<char>(std::filesystem::path::preferred_separator);
+    if (reason[0] == '\\')
+      reason[0] = static_cast<char>(std::filesystem::path::preferred_separator);
     const std::string line = "qrvdb: " + backup.string() + reason + "\n";
     EXPECT_EQ(outcome.error.substr(0, outcome.error.find('\n') + 1), line);
     EXPECT_NE(outcome.error.find("\n  " + std::string(kFirst) +
@@ -268,15 +278,19 @@ TEST_F(RestoreTest, RefusesWithItsCauseAndLeavesNothingBehind) {
     std::vector<std::string> named;
     std::string reason;  // how the error line ends
   } cases[] = {
-      {"another database's backup", {foreign},
+      {"another database's backup",
+       {foreign},
        "is not a backup of " + Folder() +
            ": only a backup folder inside the database folder is restored there; nothing was "
            "restored"},
-      {"the folder onto itself", {"."},
+      {"the folder onto itself",
+       {"."},
        "is the database folder itself, not one of its backups; nothing was restored"},
-      {"the folder by its path", {Folder()},
+      {"the folder by its path",
+       {Folder()},
        "is the database folder itself, not one of its backups; nothing was restored"},
-      {"a folder that is no backup", {"old stuff"},
+      {"a folder that is no backup",
+       {"old stuff"},
        "is not a backup folder (zt2019fix-backup-*); nothing was restored"},
       {"a backup that is not there", {"zt2019fix-backup-20991231-000000"}, "no such backup folder"},
   };
@@ -296,7 +310,8 @@ TEST_F(RestoreTest, RefusesWithItsCauseAndLeavesNothingBehind) {
 
   process.mutex_held_elsewhere = true;
   Outcome outcome = Restore({Folder()});
-  EXPECT_EQ(outcome.error, "qrvdb: Quorvathv11: the game or zt2019fix is running: close it first\n");
+  EXPECT_EQ(outcome.error,
+            "qrvdb: Quorvathv11: the game or zt2019fix is running: close it first\n");
   process.mutex_held_elsewhere = false;
 
   EXPECT_EQ(Restore({(database.path() / "missing").string()}).status, kExitFailed);
@@ -331,8 +346,8 @@ class RefusingLayer final : public FileLayerWrapper {
 
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
     const std::string name = path;
-    if (read_only_player_file && access == FileAccess::kReadWriteExclusive &&
-        name.size() > 12 && name.compare(name.size() - 12, 12, "\\qrvplyr.dat") == 0) {
+    if (read_only_player_file && access == FileAccess::kReadWriteExclusive && name.size() > 12 &&
+        name.compare(name.size() - 12, 12, "\\qrvplyr.dat") == 0) {
       *handle = kNoFileHandle;
       return FileResult::kDenied;
     }
@@ -397,17 +412,20 @@ TEST_F(RestoreTest, KeepsTheDurabilityOrder) {
   };
   const std::size_t first_change =
       first([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
-  const std::size_t last_change = last([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
+  const std::size_t last_change =
+      last([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
   ASSERT_LT(first_change, calls.size());
 
   // R1: the kept backup published and made durable, and every copy synced, before.
-  const std::size_t published = first([&](const Call& c) { return c.op == Op::kRename && c.to == kept; });
+  const std::size_t published =
+      first([&](const Call& c) { return c.op == Op::kRename && c.to == kept; });
   ASSERT_LT(published, first_change);
   EXPECT_EQ(calls[published + 1].op, Op::kSyncFolderOf);
   EXPECT_EQ(calls[published + 1].path, kept);
   for (const char* name : {"qrvplyr.dat", "qrvplyr.idx"}) {
     const std::string copy = folder + "\\zt2019fix-restore-new-" + name;
-    const std::size_t synced = first([&](const Call& c) { return c.op == Op::kSync && c.path == copy; });
+    const std::size_t synced =
+        first([&](const Call& c) { return c.op == Op::kSync && c.path == copy; });
     EXPECT_LT(synced, first_change) << name;
     EXPECT_LT(first([&](const Call& c) { return c.op == Op::kSyncFolderOf && c.path == copy; }),
               first_change)
@@ -425,7 +443,8 @@ TEST_F(RestoreTest, KeepsTheDurabilityOrder) {
     if (!ChangesAPlayerFile(calls[i], folder)) continue;
     EXPECT_EQ(calls[i + 1].op, Op::kSyncFolderOf) << Describe(calls[i]);
   }
-  const std::size_t removed = last([&](const Call& c) { return c.op == Op::kRemove && c.path == commit; });
+  const std::size_t removed =
+      last([&](const Call& c) { return c.op == Op::kRemove && c.path == commit; });
   ASSERT_LT(last_change, removed);
   EXPECT_EQ(removed + 2, calls.size());
   EXPECT_EQ(calls.back().op, Op::kSyncFolderOf);
@@ -481,7 +500,8 @@ long CallsOfARestore(const std::filesystem::path& database) {
 
 class RestoreFaultTest : public RestoreTest {
  protected:
-  RestoreFaultTest() : pristine(Everything(database.path())), calls(CallsOfARestore(database.path())) {}
+  RestoreFaultTest()
+      : pristine(Everything(database.path())), calls(CallsOfARestore(database.path())) {}
 
   // Puts the folder back as it was: state C and its two backups.
   void Reset() {
@@ -563,7 +583,8 @@ TEST_F(RestoreFaultTest, TwoFailuresInOneRunLeaveThePlayerFilesWhole) {
   constexpr long kFollowing = 3;
   for (long n = 1; n <= calls; ++n) {
     for (long m = n + 1; m <= n + kFollowing; ++m) {
-      const std::string what = "calls " + std::to_string(n) + " and " + std::to_string(m) + " refused";
+      const std::string what =
+          "calls " + std::to_string(n) + " and " + std::to_string(m) + " refused";
       Reset();
       FaultPlan plan(n);
       plan.AlsoFail(m);

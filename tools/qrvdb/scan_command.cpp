@@ -15,6 +15,7 @@
 #include "platform/sorted_list.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/reading_library.h"
 #include "tools/qrvdb/reading_options.h"
 
 namespace qrv {

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "corrections/correction_table.h"
-#include "isam/isam_build.h"
 #include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
-#include "tools/qrvdb/player_layout.h"
+#include "playerdb/player_file_layout.h"
 #include "tools/qrvdb/testing/run_qrvdb.h"
 
 namespace qrv {
@@ -31,11 +30,7 @@ Outcome RunQrvdb(const std::string& arguments) {
 class ScanCommandTest : public ::testing::Test {
  protected:
   void Write(const std::vector<PlayerRecord>& records) {
-    ASSERT_EQ(CreateIsamFile(PlatformFileLayer(), base(), PlayerFileLayout()), kIsamOk);
-    ASSERT_EQ(LoadIsamRecords(PlatformFileLayer(), base(), PlayerFileLayout(),
-                              reinterpret_cast<const std::uint8_t*>(records.data()),
-                              records.size() * sizeof(PlayerRecord)),
-              kIsamOk);
+    ASSERT_EQ(CreatePlayerFile(PlatformFileLayer(), base(), records), kIsamOk);
   }
   std::string base() const { return (folder / "qrvplyr").string(); }
 

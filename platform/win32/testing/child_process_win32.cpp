@@ -1,7 +1,7 @@
 // Child processes for tests on Windows: CreateProcessA, TerminateProcess, the exit code.
 #include <windows.h>
 
-#include "isam/testing/child_process.h"
+#include "platform/testing/child_process.h"
 
 namespace qrv {
 

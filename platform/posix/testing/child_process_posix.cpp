@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "isam/testing/child_process.h"
+#include "platform/testing/child_process.h"
 
 namespace qrv {
 

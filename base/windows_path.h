@@ -1,0 +1,24 @@
+// Paths written the Windows way, as the game's settings hold them: the one place that joins a
+// folder and a name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qrv {
+
+inline constexpr char kWindowsPathSeparator = '\\';
+
+// `name` inside `folder`: the two joined by one backslash, as they stand. A folder that ends
+// in a separator keeps it (the callers strip one first where the game's folder texts may
+// carry it), and an empty folder gives "\name".
+inline std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder);
+  path += kWindowsPathSeparator;
+  path.append(name);
+  return path;
+}
+
+}  // namespace qrv

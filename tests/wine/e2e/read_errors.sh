@@ -1,0 +1,102 @@
+# The e2e suite read_errors: a read or a rewrite that fails in the middle of a pass.
+# Sourced by e2e.sh over e2e/common.sh.
+
+suite_read_errors() {
+  demo_game faulty faulty
+  local zt=$game/Databases/zt2019
+  # Every demo folder is the same, so this one's records stand for the others' too.
+  export_records "$zt" "$work/zt.before"
+  local count=$(($(stat -c %s "$work/zt.before") / 664))
+
+  # A read fails in the middle of the counting pass: nothing is written, and the command
+  # ends with the read error instead of "no match" or success.
+  QRV_E2E_FAIL_NEXT=5 drive counting_pass <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect counting_pass <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_READ_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+stdout: $M_READ_FAILED
+EOF
+  check_records counting_pass "$zt" "$work/zt.before"
+
+  # A read fails in the applying pass after 10 records: those stay corrected, the rest are
+  # as they were, and no success is reported. The counting pass makes $count next calls.
+  QRV_E2E_FAIL_NEXT=$((count + 10)) drive applying_pass <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect applying_pass <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_READ_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+stdout: $M_READ_FAILED
+EOF
+  model applying_pass "$work/zt.before" "$work/zt.first10" "matched 5 rules 5" 10
+  check_records applying_pass "$zt" "$work/zt.first10"
+
+  # The third rewrite is refused: the two records rewritten before it stay corrected, the
+  # message names the refused record, and no success is reported.
+  demo_game rewrite faulty
+  zt=$game/Databases/zt2019
+  QRV_E2E_FAIL_REWRITE=3 drive rewrite <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect rewrite <<'EOF'
+dialog zt2019 v11 patch
+message zt2019fix | Attempt to update player (5: V. Dunmore) failed -- aborting update process | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  model rewrite "$work/zt.before" "$work/zt.first4" "matched 2 rules 2" 4
+  check_records rewrite "$zt" "$work/zt.first4"
+
+  # A damaged player file (its data file cut short) is refused when it is opened, and left
+  # byte for byte as it was.
+  demo_game damaged
+  zt=$game/Databases/zt2019
+  truncate -s -100 "$zt/qrvplyr.dat"
+  cp "$zt/qrvplyr.dat" "$work/damaged.dat"
+  cp "$zt/qrvplyr.idx" "$work/damaged.idx"
+  drive damaged <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect damaged <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_OPEN_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  same_bytes damaged "data file" "$work/damaged.dat" "$zt/qrvplyr.dat"
+  same_bytes damaged "index file" "$work/damaged.idx" "$zt/qrvplyr.idx"
+}

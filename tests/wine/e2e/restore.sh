@@ -1,0 +1,120 @@
+# The e2e suite restore: qrvdb restore after a correction cut short, and when it must refuse.
+# Sourced by e2e.sh over e2e/common.sh.
+
+# restore_refused NAME DB LINE: qrvdb restore DB must fail with exit 1, LINE on standard
+# error and nothing on standard output.
+restore_refused() {
+  local status=0
+  qrvdb restore "$2" >"$work/$1.stdout" 2>"$work/$1.stderr" || status=$?
+  local said
+  said=$(tr -d '\r' <"$work/$1.stderr")
+  if [ "$status" = 1 ] && [ "$said" = "$3" ] && [ ! -s "$work/$1.stdout" ]; then
+    pass "$1 (restore refused: $said)"
+  else
+    fail "$1" "restore gave exit $status and said: $said $(cat "$work/$1.stdout")"
+  fi
+}
+
+suite_restore() {
+  # The utility is ended in the middle of the applying pass, after four rewrites, as a crash
+  # or the task manager would end it; qrvdb restore then gives back the files as they were.
+  demo_game killed faulty
+  local zt=$game/Databases/zt2019
+  export_records "$zt" "$work/zt.before"
+  model zt2019 "$work/zt.before" "$work/zt.after" "matched 72 rules 72"
+  keep_player_files "$zt" "$work/zt.files"
+  QRV_E2E_BLOCK_REWRITE=5 drive killed <<EOF
+start $game
+next
+click 1002
+wait-event qrv-e2e-rewrite-blocked
+kill
+EOF
+  expect killed <<EOF
+dialog zt2019 v11 patch
+killed
+EOF
+  if [ -e "$zt/qrvplyr.jnl" ]; then
+    pass "killed (the rewrites cut short left their journal)"
+  else
+    fail killed "no journal: the utility was not ended in the middle of the applying pass"
+  fi
+  local backup
+  backup=$(backups_of "$zt")
+  if [ "$(echo "$backup" | wc -w)" = 1 ]; then
+    pass "killed (one backup taken before the rewrites)"
+  else
+    fail killed "the backups of zt2019: $(echo $backup)"
+  fi
+  backup=$zt/$backup
+
+  # While the game or the utility runs, or another program has the player file open, restore
+  # is refused and touches nothing; so it is where there is no backup.
+  keep_player_files "$zt" "$work/killed.files"
+  restore_while_mutex() {
+    restore_refused while_mutex "$zt" \
+      "qrvdb: Quorvathv11: the game or zt2019fix is running: close it first"
+  }
+  restore_while_open() {
+    restore_refused while_open "$zt" "qrvdb: $zt\\qrvplyr.idx: is open in another program: close it first"
+  }
+  drive refusals <<EOF
+hold-mutex Quorvathv11
+pause $work/restore_while_mutex
+release-mutex
+hold-file $zt/qrvplyr.idx read
+pause $work/restore_while_open
+release-file
+EOF
+  expect refusals </dev/null
+  same_player_files refusals "$work/killed.files" "$zt"
+  restore_refused no_backup "$game/Databases/Fantasy" \
+    "qrvdb: $game/Databases/Fantasy: holds no backup (zt2019fix-backup-*)"
+
+  local said
+  qrvdb restore "$zt" >"$work/restore.out" 2>&1
+  echo $? >"$work/restore.status"
+  said=$(tr -d '\r' <"$work/restore.out")
+  if [ "$(cat "$work/restore.status")" = 0 ] &&
+    [[ "$said" = "restored 2 player files from $zt\\${backup##*/} (taken "*"); the files it replaced are kept in $zt\\zt2019fix-backup-"* ]]; then
+    pass "restore ($said)"
+  else
+    fail restore "exit $(cat "$work/restore.status"): $said"
+  fi
+  same_player_files restore "$work/zt.files" "$zt"
+  if [ -z "$(find "$zt" -maxdepth 1 -name 'zt2019fix-restore-*')" ]; then
+    pass "restore (no file of its own left)"
+  else
+    fail restore "left $(ls "$zt")"
+  fi
+  same_player_files "restore (the backup stays)" "$work/zt.files" "$backup"
+
+  # The stand-in library opens the restored files soundly, and the utility corrects them.
+  qrvdb verify "$zt/qrvplyr" >"$work/verify.out" 2>&1
+  echo $? >"$work/verify.status"
+  said=$(tr -d '\r' <"$work/verify.out")
+  if [ "$(cat "$work/verify.status")" = 0 ] && [ "$said" = "$zt/qrvplyr: sound, $(($(stat -c %s "$work/zt.before") / 664)) records" ]; then
+    pass "restored files verify ($said)"
+  else
+    fail verify "exit $(cat "$work/verify.status"): $said"
+  fi
+  check_records restored "$zt" "$work/zt.before"
+  cp "$E2E_DLL_STDCALL" "$game/ctreestd.dll"
+  drive corrected <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+  expect corrected <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  check_records corrected "$zt" "$work/zt.after"
+}
