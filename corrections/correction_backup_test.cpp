@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,81 @@ TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite
       EXPECT_EQ(FilesIn(database.path()), before) << what;
     }
   }
+}
+
+// Notes the numbers that the shared plan gives the library's closes and its first rewrite,
+// before the wrapped library counts them.
+class NotedCalls final : public DatabaseLibraryWrapper {
+ public:
+  NotedCalls(DatabaseLibrary& inner, const FaultPlan& plan)
+      : DatabaseLibraryWrapper(inner), plan_(plan) {}
+  long first_rewrite = 0;
+  std::set<long> closes;
+  std::int16_t CloseFile(FileDefinition& definition) override {
+    closes.insert(plan_.calls() + 1);
+    return DatabaseLibraryWrapper::CloseFile(definition);
+  }
+  std::int16_t RewriteRecord(std::int16_t data_file_number, void* buffer) override {
+    if (first_rewrite == 0) first_rewrite = plan_.calls() + 1;
+    return DatabaseLibraryWrapper::RewriteRecord(data_file_number, buffer);
+  }
+
+ private:
+  const FaultPlan& plan_;
+};
+
+// One plan counts the calls of the database library and of the file layer together, so one
+// sweep reaches both: every call of either before the first rewrite, failing in turn, leaves
+// every record as it was, one message, nothing open (but the file whose close was refused),
+// and no backup but a whole one.
+TEST_F(CorrectionBackupTest, EveryFailureBeforeTheFirstRewriteWritesNothing) {
+  constexpr std::int16_t kLibraryError = 35;  // any refusal of the library
+  const std::vector<PlayerRecord> records = Players();
+  FaultPlan counting;
+  NotedCalls noted(library, counting);
+  {
+    Database database("clean", records);
+    Select(database);
+    library.Reset();
+    library.FailCalls(counting, kLibraryError);
+    FaultyFileLayer files_counted(PlatformFileLayer(), counting);
+    ScopedUse<FileLayer> use_files_counted{files_counted};
+    ScopedUse<DatabaseLibrary> use_noted{noted};
+    dialog.OnMakeCorrections();
+    ASSERT_EQ(messages.shown, Shown{told::kSuccess});
+  }
+  ASSERT_GT(noted.first_rewrite, 40);  // the counting pass's walk and the backup's calls
+  for (long n = 1; n < noted.first_rewrite; ++n) {
+    const std::string what = "call " + std::to_string(n);
+    Database database("sweep", records);
+    Select(database);
+    messages.shown.clear();
+    FaultPlan plan(n);
+    library.Reset();
+    library.FailCalls(plan, kLibraryError);
+    FaultyFileLayer faulty(PlatformFileLayer(), plan);
+    ScopedUse<FileLayer> use_faulty{faulty};
+
+    dialog.OnMakeCorrections();
+    library.FailCalls(counting, kLibraryError);  // off the plan of this run before it ends
+    ASSERT_TRUE(plan.faulted()) << what;
+    EXPECT_EQ(faulty.Leaks(), "") << what;
+    EXPECT_EQ(messages.shown.size(), 1u) << what;
+    if (messages.shown == Shown{told::kSuccess}) continue;  // a failure nothing depends on
+    EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0) << what;
+    EXPECT_TRUE(SameRecords(database.Read(), records)) << what;
+    EXPECT_EQ(library.open_files().size(), noted.closes.count(n)) << what;
+    for (const std::string& left : BackupsIn(database.path())) {
+      EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left).string()).sound)
+          << what << ": " << left;
+    }
+    // What a refused close left open is closed for the next run.
+    if (!library.open_files().empty()) {
+      CloseDatabaseLibrary();
+      EXPECT_EQ(OpenDatabaseLibrary(), 1);
+    }
+  }
+  library.Reset();
 }
 
 // A partial folder left by a backup cut short is never taken for a backup, and the next

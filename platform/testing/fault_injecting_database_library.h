@@ -1,5 +1,7 @@
-// A DatabaseLibrary wrapper that forwards every call to another library and fails one chosen
-// call with a chosen code, counting calls overall and per entry, and the files left open.
+// A DatabaseLibrary wrapper that forwards every call to another library and fails chosen
+// calls with a chosen code (the calls a FaultPlan names, which it may share with the file
+// layer's fault double, or the nth of one entry), counting calls overall and per entry, and
+// the files left open.
 // Every entry is counted, so it overrides them all; each passes its call on through
 // DatabaseLibraryWrapper.
 //
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "platform/database_library.h"
+#include "platform/testing/fault_plan.h"
 #include "platform/testing/library_entry.h"
 
 namespace qrv::testing {
@@ -30,23 +33,39 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibraryWrapper {
 
   // Fails the `n`th call (counting from 1) of any entry with `code`.
   void FailCall(int n, std::int16_t code, FaultTiming timing = FaultTiming::kInsteadOfCall) {
-    fault_ = Fault{std::nullopt, n, code, timing};
+    own_plan_.Arm(n);
+    FailCalls(own_plan_, code, timing);
+  }
+
+  // Fails the calls that `plan` names with `code`. The plan counts every call of this library,
+  // and of any other double that shares it, so that one sweep reaches the calls of both.
+  void FailCalls(FaultPlan& plan, std::int16_t code,
+                 FaultTiming timing = FaultTiming::kInsteadOfCall) {
+    plan_ = &plan;
+    fault_ = Fault{std::nullopt, 0, code, timing};
     fired_ = false;
   }
 
   // Fails the `n`th call (counting from 1) of `entry` with `code`.
   void FailCall(LibraryEntry entry, int n, std::int16_t code,
                 FaultTiming timing = FaultTiming::kInsteadOfCall) {
+    own_plan_.Arm(0);
+    plan_ = &own_plan_;
     fault_ = Fault{entry, n, code, timing};
     fired_ = false;
   }
 
   // No further fault; the counts go on.
-  void Disarm() { fault_.reset(); }
+  void Disarm() {
+    fault_.reset();
+    own_plan_.Arm(0);
+    plan_ = &own_plan_;
+  }
 
   // Zeroes the counts and disarms.
   void Reset() {
     Disarm();
+    own_plan_ = FaultPlan();
     fired_ = false;
     total_calls_ = 0;
     entry_calls_.fill(0);
@@ -128,16 +147,19 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibraryWrapper {
   std::int16_t Call(LibraryEntry entry, Forward forward) {
     ++total_calls_;
     const int entry_count = ++entry_calls_[static_cast<int>(entry)];
-    const bool fail =
-        fault_.has_value() && !fired_ &&
-        (fault_->entry.has_value() ? *fault_->entry == entry && fault_->n == entry_count
-                                   : fault_->n == total_calls_);
+    const bool planned = plan_->Hit();  // counted whether or not a fault is armed
+    const bool fail = fault_.has_value() &&
+                      (fault_->entry.has_value()
+                           ? !fired_ && *fault_->entry == entry && fault_->n == entry_count
+                           : planned);
     if (!fail) return forward();
     fired_ = true;
     if (fault_->timing == FaultTiming::kAfterCall) forward();
     return fault_->code;
   }
 
+  FaultPlan own_plan_;
+  FaultPlan* plan_ = &own_plan_;
   std::optional<Fault> fault_;
   bool fired_ = false;
   int total_calls_ = 0;
