@@ -1,10 +1,11 @@
-// Helper of backup_ratio.sh: makes a database folder whose player file holds synthetic
-// players, 72 of them matched by the correction table, and takes the correction command's
-// backup of it.
+// Helper of backup_ratio.sh and restore_ratio.sh: makes a database folder whose player file
+// holds synthetic players, 72 of them matched by the correction table, takes the correction
+// command's backup of it, and restores a backup as qrvdb restore does.
 //
 //   backup_bench make FOLDER RECORDS   a new player file of RECORDS players (72 to 65,536)
 //   backup_bench backup FOLDER         backs FOLDER's player files up as the command does and
 //                                      prints the backup folder's path
+//   backup_bench restore FOLDER NAME   restores FOLDER's backup NAME, as qrvdb restore does
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "corrections/correction_table.h"
 #include "platform/platform_path.h"
 #include "playerdb/player_file.h"
+#include "tools/qrvdb/restore.h"
 
 namespace qrv {
 namespace {
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
     return qrv::Make(argv[2], std::atol(argv[3]));
   }
   if (argc == 3 && std::strcmp(argv[1], "backup") == 0) return qrv::Backup(argv[2]);
-  std::fprintf(stderr, "usage: backup_bench make FOLDER RECORDS | backup FOLDER\n");
+  if (argc == 4 && std::strcmp(argv[1], "restore") == 0) {
+    return qrv::RestoreDatabase(argv[2], argv[3]);
+  }
+  std::fprintf(stderr,
+               "usage: backup_bench make FOLDER RECORDS | backup FOLDER | restore FOLDER NAME\n");
   return 2;
 }

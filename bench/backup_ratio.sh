@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The correction command's backup of a 65,536-record player file (each copy flushed, the
-# folders' entries made durable, changes.txt beside the copies) as a ratio to cp of the same
-# files followed by sync of the copies, medians of several interleaved runs. Target: at most
-# 1.2. Prints one line.
+# The correction command's backup of a 65,536-record player file (each copy hashed as it is
+# made and flushed, the folders' entries made durable, changes.txt, the note and the manifest
+# beside the copies, the folder published by its rename) as a ratio to what a careful player
+# does by hand: cp of the same files, sync of the copies and sha256sum of them into a
+# manifest. Medians of several interleaved runs. Target: at most 1.2. Prints one line.
 #
 # Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench),
 # RUNS (default 15).
@@ -45,6 +46,7 @@ time_cp() {
   t0=${EPOCHREALTIME/./}
   cp "${files[@]}" "$work/cp/"
   sync "$work/cp/qrvplyr.dat" "$work/cp/qrvplyr.idx"
+  (cd "$work/cp" && sha256sum qrvplyr.dat qrvplyr.idx >SHA256SUMS && sync SHA256SUMS)
   t1=${EPOCHREALTIME/./}
   echo $((t1 - t0)) >>"$work/cp.times"
   rm -rf "$work/cp"

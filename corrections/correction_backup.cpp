@@ -330,7 +330,7 @@ BackupCheck ReadBackupNote(FileLayer& files, const std::string& backup) {
   return check;
 }
 
-BackupCheck CheckBackup(FileLayer& files, const std::string& backup) {
+BackupCheck CheckBackup(FileLayer& files, const std::string& backup, CheckDepth depth) {
   BackupCheck check = ReadBackupNote(files, backup);
   if (!check.readable) return check;
 
@@ -372,7 +372,10 @@ BackupCheck CheckBackup(FileLayer& files, const std::string& backup) {
   // Every listed file as listed.
   for (const ManifestLine& line : manifest) {
     FileDigest digest;
-    const FileResult hashed = DigestFile(files, JoinPath(backup, line.name), &digest);
+    const std::string path = JoinPath(backup, line.name);
+    const FileResult hashed = depth == CheckDepth::kWhole
+                                  ? DigestFile(files, path, &digest)
+                                  : files.Probe(path.c_str(), &digest.size);
     const std::uint64_t size = sizes[line.name];
     if (hashed == FileResult::kNotFound) {
       check.problem = "missing";
@@ -382,8 +385,8 @@ BackupCheck CheckBackup(FileLayer& files, const std::string& backup) {
       check.problem = "shorter than when it was backed up";
     } else if (digest.size > size) {
       check.problem = "longer than when it was backed up";
-    } else if (Sha256Hex(digest.sha256) != line.hex) {
-      check.problem = "different contents (its SHA-256 is not the one in SHA256SUMS)";
+    } else if (depth == CheckDepth::kWhole && Sha256Hex(digest.sha256) != line.hex) {
+      check.problem = BackupCheck::kDifferentContents;
     }
     if (!check.problem.empty()) {
       check.problem_file = line.name;

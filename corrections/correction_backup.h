@@ -105,12 +105,22 @@ struct BackupCheck {
   std::string problem;       // when not sound: what is wrong ("missing", "shorter than ...")
   BackupNote note;
   std::map<std::string, std::string> sha256;  // when sound: each file's SHA-256, as listed
+  // The message for a file whose contents are not the ones the manifest lists.
+  static constexpr const char kDifferentContents[] =
+      "different contents (its SHA-256 is not the one in SHA256SUMS)";
+};
+
+// How far CheckBackup looks into the files.
+enum class CheckDepth {
+  kWhole,    // every file is read whole and hashed
+  kLengths,  // only their lengths: for a caller that hashes them as it reads them anyway
 };
 
 // Checks the backup folder `backup`: its note and its manifest are present and agree, every
-// player file they list is there with its length and SHA-256, and it holds no other player
-// file. Reads every file whole.
-BackupCheck CheckBackup(FileLayer& files, const std::string& backup);
+// player file they list is there with its length (and with kWhole its SHA-256), and it holds
+// no other player file.
+BackupCheck CheckBackup(FileLayer& files, const std::string& backup,
+                        CheckDepth depth = CheckDepth::kWhole);
 
 // Reads only the note of `backup` (no file is hashed): readable and note are set.
 BackupCheck ReadBackupNote(FileLayer& files, const std::string& backup);

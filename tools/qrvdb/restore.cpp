@@ -288,7 +288,8 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   const std::string backup = FindBackup(files, database, named);
   if (backup.empty()) return kExitFailed;
   const std::string backup_name = LastName(backup);
-  const BackupCheck check = CheckBackup(files, backup);
+  // The files' contents are held to the manifest as they are copied, in the same read.
+  const BackupCheck check = CheckBackup(files, backup, CheckDepth::kLengths);
   if (!check.sound) {
     Fail(check.problem_file.empty() ? backup : JoinPath(backup, check.problem_file),
          check.problem + "; nothing was restored");
@@ -333,8 +334,12 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
     }
     if (digest.size != file.size || Sha256Hex(digest.sha256) != check.sha256.at(file.name)) {
       remove_copies();
-      return Fail(JoinPath(backup, file.name),
-                  "changed while it was being restored; nothing was restored");
+      Fail(JoinPath(backup, file.name),
+           std::string(digest.size != file.size ? "changed while it was being restored"
+                                                : BackupCheck::kDifferentContents) +
+               "; nothing was restored");
+      ListSoundBackups(files, database, backup_name);
+      return kExitFailed;
     }
     restored.push_back(file.name);
   }
