@@ -54,6 +54,9 @@
 //                        NAME.done (lets the test take a screenshot of the windows as they
 //                        are, or act while the driver holds a mutex or a file)
 //   wait-event NAME      wait until the named event NAME exists and is set
+//   wait-partial FOLDER NAME BYTES   wait until a folder zt2019fix-partial-* in FOLDER holds
+//                        a file NAME of at least BYTES bytes: a backup in the middle of its
+//                        copies
 //   kill                 end the current copy at once (TerminateProcess), as a crash or the
 //                        task manager would, wait until it is gone, and print "killed"
 //   timeout SECONDS      how long each wait may take (default 30)
@@ -616,6 +619,27 @@ void WaitEvent(const std::string& name) {
   }
 }
 
+void WaitPartial(const std::string& folder, const std::string& name, long bytes) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\zt2019fix-partial-*").c_str(), &found);
+    bool grown = false;
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        const std::string file = folder + "\\" + found.cFileName + "\\" + name;
+        grown = grown || (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data) &&
+                          data.nFileSizeHigh == 0 && data.nFileSizeLow >= static_cast<DWORD>(bytes));
+      } while (!grown && FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    if (grown) return;
+    if (GetTickCount() - start > g_timeout_ms) Abort("timeout waiting for a partial " + name);
+    Sleep(1);
+  }
+}
+
 void Kill() {
   Copy& copy = Current();
   TerminateProcess(copy.process.hProcess, 99);
@@ -827,6 +851,8 @@ void Run(const std::string& verb, const std::vector<std::string>& args) {
     Pause(arg(0));
   } else if (verb == "wait-event") {
     WaitEvent(arg(0));
+  } else if (verb == "wait-partial") {
+    WaitPartial(WindowsPath(arg(0)), arg(1), ToInt(arg(2)));
   } else if (verb == "kill") {
     Kill();
   } else if (verb == "timeout") {

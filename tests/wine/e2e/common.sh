@@ -214,3 +214,17 @@ same_player_files() {
   local file
   for file in $want; do same_bytes "$1" "${file#./}" "$2/$file" "$3/$file"; done
 }
+
+# restore_refused NAME DB LINE: qrvdb restore DB must fail with exit 1, LINE on standard
+# error and nothing on standard output.
+restore_refused() {
+  local status=0
+  qrvdb restore "$2" >"$work/$1.stdout" 2>"$work/$1.stderr" || status=$?
+  local said
+  said=$(tr -d '\r' <"$work/$1.stderr")
+  if [ "$status" = 1 ] && [ "$said" = "$3" ] && [ ! -s "$work/$1.stdout" ]; then
+    pass "$1 (restore refused: $said)"
+  else
+    fail "$1" "restore gave exit $status and said: $said $(cat "$work/$1.stdout")"
+  fi
+}

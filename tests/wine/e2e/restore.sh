@@ -1,20 +1,6 @@
 # The e2e suite restore: qrvdb restore after a correction cut short, and when it must refuse.
 # Sourced by e2e.sh over e2e/common.sh.
 
-# restore_refused NAME DB LINE: qrvdb restore DB must fail with exit 1, LINE on standard
-# error and nothing on standard output.
-restore_refused() {
-  local status=0
-  qrvdb restore "$2" >"$work/$1.stdout" 2>"$work/$1.stderr" || status=$?
-  local said
-  said=$(tr -d '\r' <"$work/$1.stderr")
-  if [ "$status" = 1 ] && [ "$said" = "$3" ] && [ ! -s "$work/$1.stdout" ]; then
-    pass "$1 (restore refused: $said)"
-  else
-    fail "$1" "restore gave exit $status and said: $said $(cat "$work/$1.stdout")"
-  fi
-}
-
 suite_restore() {
   # The utility is ended in the middle of the applying pass, after four rewrites, as a crash
   # or the task manager would end it; qrvdb restore then gives back the files as they were.
