@@ -1,6 +1,7 @@
-// How every seam but the engine's file layer is reached: the one implementation installed
-// for the process, which is the platform's own unless a test or a tool has put another in,
-// and ScopedUse, the one way to put another in for a while.
+// How the system reaches every seam: the one implementation installed for the process, which
+// is the platform's own unless a test or a tool has put another in, and ScopedUse, the one way
+// to put another in for a while. (The engine alone is handed its file layer explicitly, so
+// that a test can give two opens two layers.)
 #pragma once
 
 namespace qrv {
