@@ -277,16 +277,7 @@ TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite
     // renamed: each several calls.
     ASSERT_GE(backup_calls.size(), 30u);
   }
-  struct Fault {
-    const char* what;
-    FaultyFileLayer::Fault fault;
-    FaultPlan::Mode mode;
-  } faults[] = {
-      {"instead of the call", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kOnce},
-      {"after the call", FaultyFileLayer::Fault::kFailAfter, FaultPlan::Mode::kOnce},
-      {"and every call after it", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kPersistent},
-  };
-  for (const Fault& fault : faults) {
+  for (const SweptFault& fault : kSweptFaults) {
     for (const long n : backup_calls) {
       Database database("sweep", records);
       const Files before = FilesIn(database.path());

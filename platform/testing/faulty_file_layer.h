@@ -159,4 +159,17 @@ class FaultyFileLayer final : public FileLayerWrapper {
   long stray_releases_ = 0;
 };
 
+// The ways a fault sweep fails each call in turn: instead of it, after it took effect, and
+// from it on (a lost disk, when the clean-up fails too).
+struct SweptFault {
+  const char* what;
+  FaultyFileLayer::Fault fault;
+  FaultPlan::Mode mode;
+};
+inline constexpr SweptFault kSweptFaults[] = {
+    {"instead of the call", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kOnce},
+    {"after the call", FaultyFileLayer::Fault::kFailAfter, FaultPlan::Mode::kOnce},
+    {"and every call after it", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kPersistent},
+};
+
 }  // namespace qrv

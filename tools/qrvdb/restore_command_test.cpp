@@ -550,16 +550,7 @@ class RestoreFaultTest : public RestoreTest {
 // failing from one on (a lost disk, when the clean-up fails too).
 TEST_F(RestoreFaultTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork) {
   ASSERT_GT(calls, 40);
-  const struct {
-    const char* what;
-    FaultyFileLayer::Fault fault;
-    FaultPlan::Mode mode;
-  } faults[] = {
-      {"instead of the call", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kOnce},
-      {"after the call", FaultyFileLayer::Fault::kFailAfter, FaultPlan::Mode::kOnce},
-      {"and every call after it", FaultyFileLayer::Fault::kFail, FaultPlan::Mode::kPersistent},
-  };
-  for (const auto& fault : faults) {
+  for (const SweptFault& fault : kSweptFaults) {
     for (long n = 1; n <= calls; ++n) {
       const std::string what = "call " + std::to_string(n) + " failing " + fault.what;
       Reset();
