@@ -389,6 +389,88 @@ TEST_F(CorrectionBackupTest, EveryFailureBeforeTheFirstRewriteWritesNothing) {
   library.Reset();
 }
 
+// Rules B1 to B5 of correction_backup.h over the calls that one backup makes, in a folder that
+// a backup cut short left a partial folder in.
+TEST_F(CorrectionBackupTest, KeepsThePublishingOrder) {
+  using Call = RecordingFileLayer::Call;
+  using Op = RecordingFileLayer::Op;
+  Database database("zt2019", Players());
+  const std::string folder = database.folder();
+  std::filesystem::create_directories(database.path() / "zt2019fix-partial-20240305-091400");
+  std::ofstream(database.path() / "zt2019fix-partial-20240305-091400" / "qrvplyr.dat") << "half";
+  RecordingFileLayer recording(PlatformFileLayer());
+  const BackupOutcome outcome =
+      TakeBackup(recording, process, folder, kTakenBeforeCorrection, 2, "report\n");
+  ASSERT_EQ(outcome.result, FileResult::kOk);
+  const std::vector<Call>& calls = recording.calls();
+  const std::string partial = folder + "\\zt2019fix-partial-20240305-091502";
+  const std::string stale = folder + "\\zt2019fix-partial-20240305-091400";
+  const std::string published = folder + "\\" + kBackupName;
+  const std::string manifest = partial + "\\" + kManifestFileName;
+  auto inside = [](const std::string& path, const std::string& in) {
+    return path.size() > in.size() && path.compare(0, in.size() + 1, in + "\\") == 0;
+  };
+  auto changes = [](const Call& call) {
+    return call.op == Op::kCreateNew || call.op == Op::kCreateOrTruncate ||
+           call.op == Op::kWriteAt || call.op == Op::kTruncate || call.op == Op::kRemove ||
+           call.op == Op::kRename || call.op == Op::kMakeFolder || call.op == Op::kRemoveFolder;
+  };
+  auto index = [&](auto wanted) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (wanted(calls[i])) return i;
+    }
+    return calls.size();
+  };
+  const std::size_t made = index([&](const Call& c) { return c.op == Op::kMakeFolder; });
+  const std::size_t created_manifest =
+      index([&](const Call& c) { return c.op == Op::kCreateNew && c.path == manifest; });
+  const std::size_t renamed = index([&](const Call& c) { return c.op == Op::kRename; });
+  ASSERT_LT(renamed, calls.size());
+
+  // B1: the partial folder made and its entry made durable before anything is made in it; no
+  // call makes anything under the backup's own name.
+  ASSERT_LT(made + 1, calls.size());
+  EXPECT_EQ(calls[made].path, partial);
+  EXPECT_EQ(Describe(calls[made + 1]), "SyncFolderOf " + partial + ": ok");
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (!changes(calls[i]) || i == renamed) continue;
+    EXPECT_FALSE(inside(calls[i].path, published) || calls[i].path == published)
+        << Describe(calls[i]);
+    if (inside(calls[i].path, partial)) {
+      EXPECT_GT(i, made + 1) << Describe(calls[i]);
+    }
+  }
+  // B2: every copy synced, and its entry made durable, before the manifest is created.
+  for (const char* name : {"qrvplyr.dat", "qrvplyr.idx"}) {
+    const std::string copy = partial + "\\" + name;
+    EXPECT_LT(index([&](const Call& c) { return c.op == Op::kSync && c.path == copy; }),
+              created_manifest)
+        << name;
+    EXPECT_LT(index([&](const Call& c) { return c.op == Op::kSyncFolderOf && c.path == copy; }),
+              created_manifest)
+        << name;
+  }
+  // B3: the manifest the last file made, synced with its entry before the rename.
+  for (std::size_t i = created_manifest + 1; i < calls.size(); ++i) {
+    EXPECT_NE(calls[i].op, Op::kCreateNew) << Describe(calls[i]);
+  }
+  EXPECT_LT(index([&](const Call& c) { return c.op == Op::kSync && c.path == manifest; }), renamed);
+  EXPECT_LT(index([&](const Call& c) { return c.op == Op::kSyncFolderOf && c.path == manifest; }),
+            renamed);
+  // B4: the rename of the partial folder the last change, its entry made durable last.
+  EXPECT_EQ(Describe(calls[renamed]), "Rename " + partial + " -> " + published + ": ok");
+  ASSERT_EQ(renamed + 2, calls.size());
+  EXPECT_EQ(Describe(calls.back()), "SyncFolderOf " + published + ": ok");
+  // B5: of the database folder's own entries, only partial folders are changed.
+  for (const Call& call : calls) {
+    if (!changes(call) || call.op == Op::kWriteAt) continue;
+    const bool ours = call.path == partial || inside(call.path, partial);
+    const bool cleared = call.path == stale || inside(call.path, stale);
+    EXPECT_TRUE(ours || cleared) << Describe(call);
+  }
+  EXPECT_FALSE(std::filesystem::exists(database.path() / "zt2019fix-partial-20240305-091400"));
+}
+
 // A partial folder left by a backup cut short is never taken for a backup, and the next
 // backup clears it away.
 TEST_F(CorrectionBackupTest, APartialBackupLeftBehindIsClearedByTheNext) {

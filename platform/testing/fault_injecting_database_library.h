@@ -148,10 +148,10 @@ class FaultInjectingDatabaseLibrary : public DatabaseLibraryWrapper {
     ++total_calls_;
     const int entry_count = ++entry_calls_[static_cast<int>(entry)];
     const bool planned = plan_->Hit();  // counted whether or not a fault is armed
-    const bool fail = fault_.has_value() &&
-                      (fault_->entry.has_value()
-                           ? !fired_ && *fault_->entry == entry && fault_->n == entry_count
-                           : planned);
+    const bool fail =
+        fault_.has_value() &&
+        (fault_->entry.has_value() ? !fired_ && *fault_->entry == entry && fault_->n == entry_count
+                                   : planned);
     if (!fail) return forward();
     fired_ = true;
     if (fault_->timing == FaultTiming::kAfterCall) forward();

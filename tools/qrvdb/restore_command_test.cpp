@@ -391,6 +391,8 @@ bool ChangesAPlayerFile(const Call& call, const std::string& folder) {
 }
 
 TEST_F(RestoreTest, KeepsTheDurabilityOrder) {
+  // A journal left by a rewrite cut short, which the restore removes (and keeps).
+  std::ofstream(database.path() / "qrvplyr.jnl", std::ios::binary) << "a journal";
   RecordingFileLayer recording(PlatformFileLayer());
   ScopedUse<FileLayer> use{recording};
   ASSERT_EQ(Restore({Folder()}).status, kExitOk);
@@ -628,16 +630,24 @@ TEST_F(RestoreFaultTest, AKillAtAnyCallLeavesThePlayerFilesWhole) {
 #endif
 
 TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
-  std::ofstream(BackupPath(kFirst) / "qrvplyr.dat", std::ios::binary | std::ios::app) << "x";
+  // One byte of a copy altered in place: only its SHA-256 tells.
+  {
+    std::fstream copy(BackupPath(kFirst) / "qrvplyr.dat",
+                      std::ios::binary | std::ios::in | std::ios::out);
+    copy.seekp(100);
+    copy.put('\x5A');
+  }
   const Outcome outcome = RunCommand(RunBackups, {Folder()});
   EXPECT_EQ(outcome.status, kExitOk);
-  EXPECT_EQ(outcome.output,
-            std::string(kSecond) +
-                "  taken 2024-01-02 08:00:00 before correcting the database, 1 player changed; "
-                "checks out\n" +
-                kFirst +
-                "  taken 2024-01-01 23:59:59 before correcting the database, 1 player changed; "
-                "does not check out: qrvplyr.dat: longer than when it was backed up\n");
+  EXPECT_EQ(
+      outcome.output,
+      std::string(kSecond) +
+          "  taken 2024-01-02 08:00:00 before correcting the database, 1 player changed; "
+          "checks out\n" +
+          kFirst +
+          "  taken 2024-01-01 23:59:59 before correcting the database, 1 player changed; "
+          "does not check out: qrvplyr.dat: different contents (its SHA-256 is not the one in "
+          "SHA256SUMS)\n");
   EXPECT_EQ(RunCommand(RunBackups, {}).status, kExitUsage);
   EXPECT_EQ(RunCommand(RunBackups, {(database.path() / "missing").string()}).status, kExitFailed);
 }
