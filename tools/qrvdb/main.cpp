@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/guided.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
     }
   }
+  int guided_status;
+  if (qrv::RunWithoutCommand(argc, argv, &guided_status)) return guided_status;
   std::fputs(kUsage, stderr);
   return qrv::kExitUsage;
 }

@@ -385,6 +385,13 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   return kExitOk;
 }
 
+std::string DescribeBackup(const FoundBackup& backup) {
+  const std::string about =
+      backup.check.readable ? Described(backup.check.note) : std::string("no note");
+  return about + "; " +
+         (backup.check.sound ? "checks out" : "does not check out: " + ProblemOf(backup.check));
+}
+
 int ListDatabaseBackups(const std::string& database_text) {
   FileLayer& files = Installed<FileLayer>::Current();
   const std::string database = WithoutTrailingSeparators(database_text);
@@ -403,11 +410,7 @@ int ListDatabaseBackups(const std::string& database_text) {
     return kExitOk;
   }
   for (const FoundBackup& backup : backups) {
-    const std::string about =
-        backup.check.readable ? Described(backup.check.note) : std::string("no note");
-    std::printf("%s  %s; %s\n", backup.name.c_str(), about.c_str(),
-                backup.check.sound ? "checks out"
-                                   : ("does not check out: " + ProblemOf(backup.check)).c_str());
+    std::printf("%s  %s\n", backup.name.c_str(), DescribeBackup(backup).c_str());
   }
   return kExitOk;
 }
