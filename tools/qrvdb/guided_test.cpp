@@ -89,6 +89,12 @@ std::string Restored(const std::string& database) {
          Shown(database + "\\" + kKept) + "\n";
 }
 
+// `text` with its line ends as blanks: a paragraph's words, however it was broken into lines.
+std::string Unwrapped(std::string text) {
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  return text;
+}
+
 struct Talk {
   int status;
   std::string out;  // standard output: the screens, the scan's report, the restore's outcome
@@ -288,8 +294,7 @@ TEST_F(GuidedTest, EndOfInputQuitsAndChangesNothing) {
   const auto all = Everything(game.path());
   for (const char* script :
        {"", "2\n", "2\n3\n", "2\n3\n1\n", "2\n3\n1\nmaybe\n", "2\n3\n1\n\x1a\n",
-        "2\n3\n1\n\x1a"
-        "y\n",
+        "2\n3\n1\n\x1a\ny\n",  // nothing after a Ctrl+Z is read
         "1\n", "1\n1\n"}) {
     const Talk talk = Guided(script);
     EXPECT_EQ(talk.status, kExitFailed) << script;
@@ -391,6 +396,21 @@ TEST_F(GuidedTest, OffersToFinishARestoreCutShortBeforeAnyOther) {
             std::string::npos)
       << no.out;
   EXPECT_EQ(Everything(game.path()), all);
+  // The same offer for the backup dropped on the program.
+  std::string full;
+  ASSERT_EQ(PlatformFileLayer().FullPath(Zt2019().string().c_str(), &full), FileResult::kOk);
+  const Talk dropped = Dropped((Zt2019() / kBackup).string(), "n\n\n");
+  EXPECT_NE(Unwrapped(dropped.out)
+                .find(Unwrapped(
+                    "A restore of " + full +
+                    " was cut short. It must be finished before anything "
+                    "else is restored: that puts back the player files of the backup it was "
+                    "restoring.\nFinish that restore now? Type Y or N and press Enter: Nothing was "
+                    "restored.\n" +
+                    kClose)),
+            std::string::npos)
+      << dropped.out;
+  EXPECT_EQ(Everything(game.path()), all);
 
   const Talk yes = Guided("2\n3\ny\n3\n\n");
   EXPECT_EQ(yes.status, kExitOk) << yes.err;
@@ -420,12 +440,6 @@ TEST_F(GuidedTest, OutsideAGameFolderSaysWhereToStartIt) {
                 kClose);
   EXPECT_EQ(FilesIn(elsewhere.path()), Files{});
   EXPECT_EQ(Guided("").status, kExitFailed);  // no wait at the end of the input either
-}
-
-// `text` with its line ends as blanks: a paragraph's words, however it was broken into lines.
-std::string Unwrapped(std::string text) {
-  for (char& c : text) c = c == '\n' ? ' ' : c;
-  return text;
 }
 
 // The description of a backup dropped on the program, up to what it says of its state.
@@ -467,19 +481,36 @@ TEST_F(GuidedTest, DroppedBackupIsDescribedAndRestoredAfterYes) {
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kKept), current);
 }
 
-// A backup whose data file was cut short is described with what is wrong, and not offered.
-TEST_F(GuidedTest, DroppedDamagedBackupIsDescribedAndNotOffered) {
+// A backup whose data file was cut short is described with what is wrong, dropped or listed,
+// and never offered for restore.
+TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
   std::string database;
   ASSERT_EQ(PlatformFileLayer().FullPath(Zt2019().string().c_str(), &database), FileResult::kOk);
   const std::filesystem::path data = Zt2019() / kBackup / "qrvplyr.dat";
   std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2);
   const auto all = Everything(game.path());
-  const Talk talk = Dropped((Zt2019() / kBackup).string(), "\n");
-  EXPECT_EQ(talk.status, kExitOk) << talk.err;
-  EXPECT_EQ(talk.out, DroppedDescription(database) +
-                          "  does not check out: qrvplyr.dat: shorter than when it was backed up\n"
-                          "It cannot be restored.\n" +
-                          kClose);
+  const std::string damage = "does not check out: qrvplyr.dat: shorter than when it was backed up";
+
+  const Talk dropped = Dropped((Zt2019() / kBackup).string(), "\n");
+  EXPECT_EQ(dropped.status, kExitOk) << dropped.err;
+  EXPECT_EQ(dropped.out,
+            DroppedDescription(database) + "  " + damage + "\nIt cannot be restored.\n" + kClose);
+
+  const Talk listed = Guided("2\n3\n3\n\n");
+  EXPECT_EQ(listed.status, kExitOk) << listed.err;
+  const std::string list =
+      "3) .\\Databases\\zt2019\n"
+      "    zt2019fix-backup-20240101-235959\n"
+      "      taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
+      "      changed; does not check out: qrvplyr.dat: shorter than when it was backed\n"
+      "      up\n";
+  EXPECT_NE(listed.out.find(list), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find(std::string(kWhichDatabase) +
+                            "\nNo backup of .\\Databases\\zt2019 checks out: there is nothing "
+                            "to restore.\n\n" +
+                            kMenu),
+            std::string::npos)
+      << listed.out;
   EXPECT_EQ(Everything(game.path()), all);
 }
 
