@@ -127,6 +127,11 @@ qrvdb: the player databases of this game folder
 3) .\\Databases\\zt2019
 EOF
 }
+# described INDENT: how the screens describe the utility's backup, its lines led by INDENT.
+described() {
+  printf '%s%s\n' "$1" "taken $(taken "$backup") before correcting the database, 72 players" \
+    "$1" "changed; checks out"
+}
 menu() {
   printf '%s\n' "What would you like to do?" "1) See what zt2019fix would change in a database" \
     "2) Restore a backup of a database" "3) Quit"
@@ -134,12 +139,9 @@ menu() {
 }
 {
   databases
-  cat <<EOF
-    $backup
-      taken $(taken "$backup") before correcting the database, 72 players
-      changed; checks out
-
-EOF
+  echo "    $backup"
+  described '      '
+  echo
   menu
   echo "Please type a number from 1 to 3."
   printf 'Type 1, 2 or 3 and press Enter: '
@@ -149,11 +151,9 @@ EOF
   echo
   menu
   printf 'Which database? Type its number (1 to 3) and press Enter: \n'
+  printf '%s\n' 'Which backup of .\Databases\zt2019?' "1) $backup"
+  described '    '
   cat <<EOF
-Which backup of .\\Databases\\zt2019?
-1) $backup
-    taken $(taken "$backup") before correcting the database, 72 players
-    changed; checks out
 Type its number (1 to 1) and press Enter: 
 The restore puts the player files of .\\Databases\\zt2019 back as the backup
 $backup holds them (taken $(taken "$backup")). The
@@ -171,10 +171,9 @@ EOF
       taken $(taken "$kept") before restoring
       $backup; checks out
     $backup
-      taken $(taken "$backup") before correcting the database, 72 players
-      changed; checks out
-
 EOF
+  described '      '
+  echo
   menu
   printf '\nPress Enter to close this window'
 } >"$work/session.expected"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "corrections/correction_backup.h"
+#include "corrections/testing/player_files.h"
 #include "isam/isam_build.h"
 #include "platform/file_layer.h"
 #include "platform/platform_path.h"
@@ -34,6 +35,7 @@ namespace {
 
 using testing::Files;
 using testing::FilesIn;
+using testing::PlayerFilesIn;
 using testing::ScopedUse;
 using testing::TempFolder;
 
@@ -53,19 +55,22 @@ constexpr char kRestoreThis[] = "Restore this backup? Type Y or N and press Ente
 constexpr char kClose[] = "\nPress Enter to close this window";
 constexpr char kEnded[] = "\nThe input ended: qrvdb stops here and changes nothing more.\n";
 
-// The screen of the demo game folder's databases once zt2019 has its one backup.
-constexpr char kDatabases[] =
+// The screen of the demo game folder's databases, up to zt2019's backups, and how it lists
+// kBackup.
+constexpr char kDatabasesHead[] =
     "qrvdb: the player databases of this game folder\n"
     "\n"
     "1) .\\Databases\\Fantasy\n"
     "    no backup\n"
     "2) .\\Databases\\League2020\n"
     "    no backup\n"
-    "3) .\\Databases\\zt2019\n"
+    "3) .\\Databases\\zt2019\n";
+constexpr char kBackupListed[] =
     "    zt2019fix-backup-20240101-235959\n"
     "      taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
-    "      changed; checks out\n"
-    "\n";
+    "      changed; checks out\n";
+// The screen once zt2019 has its one backup.
+const std::string kDatabases = std::string(kDatabasesHead) + kBackupListed + "\n";
 
 // `path` as the tool's own lines write it on this platform.
 std::string Shown(const std::string& path) {
@@ -111,15 +116,6 @@ std::map<std::string, std::string> Everything(const std::filesystem::path& folde
         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return all;
-}
-
-// The player files of `folder` (qrvplyr.*), by name, with their bytes.
-Files PlayerFilesIn(const std::filesystem::path& folder) {
-  Files files = FilesIn(folder);
-  for (auto it = files.begin(); it != files.end();) {
-    it = IsPlayerFileName(it->first) ? std::next(it) : files.erase(it);
-  }
-  return files;
 }
 
 // A demo game folder, the working folder while the test runs, whose zt2019 database was
@@ -191,7 +187,7 @@ TEST_F(GuidedTest, ListsTheDatabasesOfTheUtilityWithTheirBackupsAndQuits) {
   const auto all = Everything(game.path());
   const Talk talk = Guided("3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
-  EXPECT_EQ(talk.out, std::string(kDatabases) + kMenu + kClose);
+  EXPECT_EQ(talk.out, kDatabases + kMenu + kClose);
   EXPECT_EQ(talk.err, "");
   EXPECT_EQ(Everything(game.path()), all);
 }
@@ -202,7 +198,7 @@ TEST_F(GuidedTest, ShowsWhatTheUtilityWouldChangeInTheChosenDatabaseAndChangesNo
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
   // The scan's report of League2020: its first match and its count, as qrvdb scan writes it.
   const std::string report =
-      std::string(kDatabases) + kMenu + kWhichDatabase +
+      kDatabases + kMenu + kWhichDatabase +
       "\nWhat zt2019fix would change in .\\Databases\\League2020 (nothing is changed now):\n"
       "local_id 2003  universal_id 26398  stint_type 3  display_name \"M. Varley\"\n"
       "  injury_rating_a 0 -> 2\n";
@@ -217,34 +213,37 @@ TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
   const Talk talk = Guided("2\n3\n1\ny\n3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
   EXPECT_EQ(talk.out,
-            std::string(kDatabases) + kMenu + kWhichDatabase +
+            kDatabases + kMenu + kWhichDatabase +
                 "\nWhich backup of .\\Databases\\zt2019?\n"
                 "1) zt2019fix-backup-20240101-235959\n"
                 "    taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
                 "    changed; checks out\n"
                 "Type its number (1 to 1) and press Enter: \n" +
                 RestoreSays() + kRestoreThis + Restored(kZt2019) +
-                "Close this window before you start the game or zt2019fix again.\n"
-                "\n"
+                "Close this window before you start the game or zt2019fix again.\n\n" +
                 // The list again, with the new backup first.
-                "qrvdb: the player databases of this game folder\n"
-                "\n"
-                "1) .\\Databases\\Fantasy\n"
-                "    no backup\n"
-                "2) .\\Databases\\League2020\n"
-                "    no backup\n"
-                "3) .\\Databases\\zt2019\n"
+                kDatabasesHead +
                 "    zt2019fix-backup-20240103-100000\n"
                 "      taken 2024-01-03 10:00:00 before restoring\n"
-                "      zt2019fix-backup-20240101-235959; checks out\n"
-                "    zt2019fix-backup-20240101-235959\n"
-                "      taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
-                "      changed; checks out\n"
-                "\n" +
-                kMenu + kClose);
+                "      zt2019fix-backup-20240101-235959; checks out\n" +
+                kBackupListed + "\n" + kMenu + kClose);
   EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kKept), current);  // the restore can be undone
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kBackup), backed_up);
+}
+
+// Where the folder holds no player file, the restore has nothing to keep, and says so.
+TEST_F(GuidedTest, RestoresIntoAFolderWithoutPlayerFiles) {
+  for (const auto& [name, bytes] : PlayerFilesIn(Zt2019()))
+    std::filesystem::remove(Zt2019() / name);
+  const Talk talk = Guided("2\n3\n1\ny\n3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  EXPECT_NE(Unwrapped(talk.out).find(
+                "holds them (taken 2024-01-01 23:59:59). The folder holds no player file now. "
+                "Close the game and zt2019fix before you go on. "),
+            std::string::npos)
+      << talk.out;
+  EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
 }
 
 TEST_F(GuidedTest, ChangesNothingAfterNo) {
@@ -275,7 +274,7 @@ TEST_F(GuidedTest, AsksAgainAfterAnEmptyOrBadAnswer) {
     return text + prompt;
   };
   const std::string menu_again =
-      std::string(kDatabases) + kMenu + "Please type a number from 1 to 3.\n" +
+      kDatabases + kMenu + "Please type a number from 1 to 3.\n" +
       again("Type 1, 2 or 3 and press Enter: ", "Please type a number from 1 to 3.\n", 8) +
       again(kWhichDatabase, "Please type a number from 1 to 3.\n", 1) + "\n";
   EXPECT_EQ(talk.out.substr(0, menu_again.size()), menu_again);
