@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string_view>
 #include <vector>
 
 #include "corrections/correction_backup.h"
@@ -44,7 +43,7 @@ constexpr char kMenu[] =
     "3) Quit\n";
 constexpr int kMenuScan = 1;
 constexpr int kMenuRestore = 2;
-constexpr int kMenuChoices = 3;
+constexpr int kMenuQuit = 3;
 
 // `text` broken at blanks into lines of at most kScreenWidth columns, each led by `indent`
 // blanks and ended by a line end; a word wider than a line stands on a line of its own.
@@ -125,6 +124,7 @@ class Conversation {
   // The next line of `in`, without its line end and the blanks at either end. False at the
   // end of the input (a last line without a line end still counts), after saying so.
   bool ReadLine(std::string* line) {
+    if (ended_) return false;  // a Ctrl+Z ends the input for good, whatever follows it
     // What was written so far shows before the wait, in the order it was written.
     std::fflush(out_);
     std::fflush(stdout);
@@ -340,14 +340,14 @@ int Guide(Conversation& talk) {
     if (show_databases) ShowDatabases(talk, databases);
     show_databases = false;
     talk.Say(kMenu);
-    const int choice = talk.AskNumber("Type 1, 2 or 3 and press Enter: ", kMenuChoices);
+    const int choice = talk.AskNumber("Type 1, 2 or 3 and press Enter: ", kMenuQuit);
     if (choice == kMenuScan) ShowChanges(talk, databases, &status);
     if (choice == kMenuRestore && ChooseRestore(talk, databases, &status)) {
       talk.Say("Close this window before you start the game or zt2019fix again.\n");
       show_databases = true;
     }
     if (talk.ended()) return kExitFailed;
-    if (choice == kMenuChoices) break;
+    if (choice == kMenuQuit) break;
     talk.Say("\n");
   }
   talk.WaitToClose();
