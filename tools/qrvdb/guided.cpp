@@ -182,50 +182,49 @@ bool RestoreCutShort(const std::string& database) {
                                                &size) == FileResult::kOk;
 }
 
-// Offers what a restore of `database` would do first when one was cut short: finishing it,
-// which RestoreDatabase does before anything else. Nothing else is offered then. Changes
-// *status to 1 when the input ended or the restore failed; true when a restore ran.
-bool OfferToFinish(Conversation& talk, const std::string& database, int* status) {
+// Says `what` the restore of the backup `named` of `database` (RestoreDatabase's names) will
+// do, asks `question`, and restores after a Y. Changes *status to 1 when the input ended or
+// the restore failed; true when the restore ran.
+bool RestoreAfterYes(Conversation& talk, const std::string& what, const char* question,
+                     const std::string& database, const std::string& named, int* status) {
   talk.Say("\n");
-  talk.SayWrapped("A restore of " + Shown(database) +
-                  " was cut short. It must be finished before anything else is restored: "
-                  "that puts back the player files of the backup it was restoring.");
-  const Conversation::Answer answer =
-      talk.AskYesNo("Finish that restore now? Type Y or N and press Enter: ");
-  if (answer != Conversation::Answer::kYes) {
-    if (answer == Conversation::Answer::kEnded) *status = kExitFailed;
-    if (answer == Conversation::Answer::kNo) talk.Say("Nothing was restored.\n");
-    return false;
-  }
-  if (RestoreDatabase(database, "") != kExitOk) *status = kExitFailed;
+  talk.SayWrapped(what);
+  const Conversation::Answer answer = talk.AskYesNo(question);
+  if (answer == Conversation::Answer::kEnded) *status = kExitFailed;
+  if (answer == Conversation::Answer::kNo) talk.Say("Nothing was restored.\n");
+  if (answer != Conversation::Answer::kYes) return false;
+  if (RestoreDatabase(database, named) != kExitOk) *status = kExitFailed;
   return true;
 }
 
-// Says what restoring the backup `name` of `database` will do, and restores it after a Y.
-// Changes *status to 1 when the input ended or the restore failed; true when it ran.
+// When a restore of `database` was cut short, finishing it is what any restore of it does
+// first (RestoreDatabase), so that is all that is offered.
+bool OfferToFinish(Conversation& talk, const std::string& database, int* status) {
+  return RestoreAfterYes(talk,
+                         "A restore of " + Shown(database) +
+                             " was cut short. It must be finished before anything else is "
+                             "restored: that puts back the player files of the backup it was "
+                             "restoring.",
+                         "Finish that restore now? Type Y or N and press Enter: ", database, "",
+                         status);
+}
+
+// Offers the restore of `backup` into `database`, saying what it will do.
 bool OfferRestore(Conversation& talk, const std::string& database, const FoundBackup& backup,
                   int* status) {
   if (RestoreCutShort(database)) return OfferToFinish(talk, database, status);
   std::vector<std::string> current;
   const bool holds_files =
       !ListPlayerFiles(Installed<FileLayer>::Current(), database, &current) || !current.empty();
-  talk.Say("\n");
-  talk.SayWrapped(
+  return RestoreAfterYes(
+      talk,
       "The restore puts the player files of " + Shown(database) + " back as the backup " +
-      backup.name + " holds them (taken " + FormatLocalTime(backup.check.note.taken) + "). " +
-      (holds_files ? "The player files there now are first kept as a backup of their own, so "
-                     "that restoring that backup undoes this restore."
-                   : "The folder holds no player file now.") +
-      " Close the game and zt2019fix before you go on.");
-  const Conversation::Answer answer =
-      talk.AskYesNo("Restore this backup? Type Y or N and press Enter: ");
-  if (answer != Conversation::Answer::kYes) {
-    if (answer == Conversation::Answer::kEnded) *status = kExitFailed;
-    if (answer == Conversation::Answer::kNo) talk.Say("Nothing was restored.\n");
-    return false;
-  }
-  if (RestoreDatabase(database, backup.name) != kExitOk) *status = kExitFailed;
-  return true;
+          backup.name + " holds them (taken " + FormatLocalTime(backup.check.note.taken) + "). " +
+          (holds_files ? "The player files there now are first kept as a backup of their own, "
+                         "so that restoring that backup undoes this restore."
+                       : "The folder holds no player file now.") +
+          " Close the game and zt2019fix before you go on.",
+      "Restore this backup? Type Y or N and press Enter: ", database, backup.name, status);
 }
 
 // The backups of `database`, each checked whole, newest first; false when the folder cannot
