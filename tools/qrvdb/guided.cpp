@@ -124,7 +124,6 @@ class Conversation {
   // The next line of `in`, without its line end and the blanks at either end. False at the
   // end of the input (a last line without a line end still counts), after saying so.
   bool ReadLine(std::string* line) {
-    if (ended_) return false;  // a Ctrl+Z ends the input for good, whatever follows it
     // What was written so far shows before the wait, in the order it was written.
     std::fflush(out_);
     std::fflush(stdout);
