@@ -21,4 +21,12 @@ inline std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+// `path` without the separators ('\\' or '/') at its end; a root ("/", "\\") keeps its one.
+inline std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == kWindowsPathSeparator)) {
+    path.pop_back();
+  }
+  return path;
+}
+
 }  // namespace qrv

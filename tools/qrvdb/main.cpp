@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/guided.h"
 #include "ui/version.h"
 
 namespace {
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
       return qrv::kExitOk;
     }
   }
+  int guided_status;
+  if (qrv::RunWithoutCommand(argc, argv, &guided_status)) return guided_status;
   std::fputs(kUsage, stderr);
   return qrv::kExitUsage;
 }

@@ -36,12 +36,6 @@ int Fail(const std::string& what, const std::string& text) {
   return kExitFailed;
 }
 
-// `path` without separators at its end (a root keeps its one).
-std::string WithoutTrailingSeparators(std::string path) {
-  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  return path;
-}
-
 // The last component of `path`.
 std::string LastName(const std::string& path) {
   const std::size_t separator = path.find_last_of("/\\");
@@ -400,6 +394,13 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   return kExitOk;
 }
 
+std::string DescribeBackup(const FoundBackup& backup) {
+  const std::string about =
+      backup.check.readable ? Described(backup.check.note) : std::string("no note");
+  return about + "; " +
+         (backup.check.sound ? "checks out" : "does not check out: " + ProblemOf(backup.check));
+}
+
 int ListDatabaseBackups(const std::string& database_text) {
   FileLayer& files = Installed<FileLayer>::Current();
   const std::string database = WithoutTrailingSeparators(database_text);
@@ -418,11 +419,7 @@ int ListDatabaseBackups(const std::string& database_text) {
     return kExitOk;
   }
   for (const FoundBackup& backup : backups) {
-    const std::string about =
-        backup.check.readable ? Described(backup.check.note) : std::string("no note");
-    std::printf("%s  %s; %s\n", backup.name.c_str(), about.c_str(),
-                backup.check.sound ? "checks out"
-                                   : ("does not check out: " + ProblemOf(backup.check)).c_str());
+    std::printf("%s  %s\n", backup.name.c_str(), DescribeBackup(backup).c_str());
   }
   return kExitOk;
 }

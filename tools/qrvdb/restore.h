@@ -30,6 +30,8 @@
 
 #include <string>
 
+#include "corrections/correction_backup.h"
+
 namespace qrv {
 
 // Restores the backup `named` of `database` (a backup folder's name, or its path inside
@@ -37,6 +39,11 @@ namespace qrv {
 // on standard output, or an error line and what the player can do on standard error) and
 // returns the tool's exit status.
 int RestoreDatabase(const std::string& database, const std::string& named);
+
+// What qrvdb backups says of a backup after its name: what its note says ("taken 2024-01-02
+// 08:00:00 before correcting the database, 3 players changed", or "no note") and whether it
+// checks out ("checks out", or "does not check out: " and what is wrong).
+std::string DescribeBackup(const FoundBackup& backup);
 
 // Prints one line per backup of `database`, newest first, and returns the exit status.
 int ListDatabaseBackups(const std::string& database);

@@ -15,6 +15,7 @@
 #include "corrections/correction_backup.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
+#include "corrections/testing/player_files.h"
 #include "platform/durable_files.h"
 #include "platform/file_layer.h"
 #include "platform/installed.h"
@@ -31,6 +32,7 @@ namespace {
 using testing::Database;
 using testing::Files;
 using testing::FilesIn;
+using testing::PlayerFilesIn;
 using testing::PlayerMatching;
 using Call = RecordingFileLayer::Call;
 using Op = RecordingFileLayer::Op;
@@ -54,15 +56,6 @@ Outcome RunCommand(int (*command)(int, char**), std::vector<std::string> argumen
 
 Outcome Restore(std::vector<std::string> arguments) {
   return RunCommand(RunRestore, std::move(arguments));
-}
-
-// The player files of `folder` (qrvplyr.*), by name, with their bytes.
-Files PlayerFilesIn(const std::filesystem::path& folder) {
-  Files files = FilesIn(folder);
-  for (auto it = files.begin(); it != files.end();) {
-    it = IsPlayerFileName(it->first) ? std::next(it) : files.erase(it);
-  }
-  return files;
 }
 
 // The names of the folders in `folder`.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "corrections/correction_report.h"
 #include "corrections/correction_table.h"
@@ -17,13 +18,13 @@
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/reading_library.h"
 #include "tools/qrvdb/reading_options.h"
+#include "tools/qrvdb/scan.h"
 
 namespace qrv {
 namespace {
 
 constexpr char kUsageLine[] =
     "usage: qrvdb scan [--tsv] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE";
-constexpr char kSettingsFile[] = "baseball.ini";
 
 struct ScanOptions {
   bool tsv = false;
@@ -86,33 +87,47 @@ int ScanGameFolder(const std::filesystem::path& folder, ScanOptions options) {
     std::fprintf(stderr, "qrvdb: %s: cannot enter the game folder\n", folder.string().c_str());
     return kExitFailed;
   }
-  IniFileReader reader(std::string(".\\") + kSettingsFile);
-  GameSettings settings;
-  settings.Load(reader, kWantedVersion);
-  SortedList list;
-  settings.FillDatabaseList(list, kWantedVersion, 0);
-  if (list.GetCount() == 0) {
+  const std::vector<ListedDatabase> databases = ListedDatabases();
+  if (databases.empty()) {
     std::fprintf(stderr, "qrvdb: %s: lists no database of version 11\n",
-                 (folder / kSettingsFile).string().c_str());
+                 (folder / kSettingsFileName).string().c_str());
     return kExitFailed;
   }
+
   int status = kExitOk;
-  for (int entry = 0; entry < list.GetCount(); ++entry) {
-    const int slot = static_cast<int>(list.GetItemData(entry));
-    const std::string location = settings.LocationFolder(slot);
+  for (const ListedDatabase& database : databases) {
     if (options.tsv) {
-      options.column = location;
+      options.column = database.folder;
     } else {
-      std::printf("%sdatabase %s (PlayerPath%d)\n", entry == 0 ? "" : "\n", location.c_str(),
-                  slot + 1);
+      std::printf("%sdatabase %s (PlayerPath%d)\n", &database == &databases.front() ? "" : "\n",
+                  database.folder.c_str(), database.slot + 1);
     }
-    const int scanned = ScanPlayerFile(settings.FilePath(kPlayerFileName, slot), options);
+    const int scanned = ScanPlayerFile(database.base, options);
     if (scanned != kExitOk) status = scanned;
   }
   return status;
 }
 
 }  // namespace
+
+std::vector<ListedDatabase> ListedDatabases() {
+  IniFileReader reader(std::string(".\\") + kSettingsFileName);
+  GameSettings settings;
+  settings.Load(reader, kWantedVersion);
+  SortedList list;
+  settings.FillDatabaseList(list, kWantedVersion, 0);
+  std::vector<ListedDatabase> databases;
+  for (int entry = 0; entry < list.GetCount(); ++entry) {
+    const int slot = static_cast<int>(list.GetItemData(entry));
+    databases.push_back(
+        {slot, settings.LocationFolder(slot), settings.FilePath(kPlayerFileName, slot)});
+  }
+  return databases;
+}
+
+int ScanReport(const std::string& base) {
+  return ScanPlayerFile(base, ScanOptions{});
+}
 
 int RunScan(int argc, char** argv) {
   ReadingOptions reading;
@@ -133,7 +148,7 @@ int RunScan(int argc, char** argv) {
   std::error_code error;
   int status;
   if (std::filesystem::is_directory(path, error)) {
-    status = std::filesystem::exists(path / kSettingsFile, error)
+    status = std::filesystem::exists(path / kSettingsFileName, error)
                  ? ScanGameFolder(path, options)
                  : ScanPlayerFile((path / kPlayerFileName).string(), options);
   } else {

@@ -1,0 +1,3 @@
+# The console seam: whether the program has its console window to itself, one implementation
+# per platform.
+add_library(qrv_console STATIC ${QRV_PLATFORM}/console_${QRV_PLATFORM}.cpp)

@@ -1,0 +1,21 @@
+// The console seam on POSIX: a program here is started from a shell or by another program,
+// never in a console window of its own.
+#include "platform/console.h"
+
+namespace qrv {
+namespace {
+
+class PosixConsole final : public Console {
+ public:
+  bool HasConsoleToItself() override { return false; }
+};
+
+}  // namespace
+
+template <>
+Console& Installed<Console>::Default() {
+  static PosixConsole console;
+  return console;
+}
+
+}  // namespace qrv

@@ -1,0 +1,567 @@
+// The guided mode and the dropped backup folder as conversations with scripted answers, on a
+// demo game folder: what the screens say, that a restore happens after a Y only and does what
+// it said, that bad answers are asked again, and that the end of the input changes nothing;
+// and which mode a start without a command picks.
+#include "tools/qrvdb/guided.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "corrections/correction_backup.h"
+#include "corrections/testing/player_files.h"
+#include "isam/isam_build.h"
+#include "platform/file_layer.h"
+#include "platform/installed.h"
+#include "platform/platform_path.h"
+#include "platform/testing/faulty_file_layer.h"
+#include "platform/testing/fixed_console.h"
+#include "platform/testing/fixed_process.h"
+#include "platform/testing/recording_file_layer.h"
+#include "platform/testing/temp_folder.h"
+#include "playerdb/player_file_layout.h"
+#include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/restore.h"
+
+namespace qrv {
+namespace {
+
+using testing::Files;
+using testing::FilesIn;
+using testing::PlayerFilesIn;
+using testing::TempFolder;
+
+constexpr char kBackup[] = "zt2019fix-backup-20240101-235959";
+constexpr char kKept[] = "zt2019fix-backup-20240103-100000";  // what a restore keeps
+constexpr char kZt2019[] = ".\\Databases\\zt2019";            // as the settings file names it
+
+// The screens' fixed texts, as the player reads them.
+constexpr char kMenu[] =
+    "What would you like to do?\n"
+    "1) See what zt2019fix would change in a database\n"
+    "2) Restore a backup of a database\n"
+    "3) Quit\n"
+    "Type 1, 2 or 3 and press Enter: ";
+constexpr char kWhichDatabase[] = "Which database? Type its number (1 to 3) and press Enter: ";
+constexpr char kRestoreThis[] = "Restore this backup? Type Y or N and press Enter: ";
+constexpr char kClose[] = "\nPress Enter to close this window";
+constexpr char kEnded[] = "\nThe input ended: qrvdb stops here and changes nothing more.\n";
+
+// The screen of the demo game folder's databases, up to zt2019's backups, and how it lists
+// kBackup.
+constexpr char kDatabasesHead[] =
+    "qrvdb: the player databases of this game folder\n"
+    "\n"
+    "1) .\\Databases\\Fantasy\n"
+    "    no backup\n"
+    "2) .\\Databases\\League2020\n"
+    "    no backup\n"
+    "3) .\\Databases\\zt2019\n";
+constexpr char kBackupListed[] =
+    "    zt2019fix-backup-20240101-235959\n"
+    "      taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
+    "      changed; checks out\n";
+// The screen once zt2019 has its one backup.
+const std::string kDatabases = std::string(kDatabasesHead) + kBackupListed + "\n";
+
+// `path` as the tool's own lines write it on this platform.
+std::string Shown(const std::string& path) {
+  return PlatformPath(path);
+}
+
+// What the confirmation says of restoring kBackup into zt2019.
+std::string RestoreSays() {
+  return "The restore puts the player files of " + Shown(kZt2019) +
+         " back as the backup\n"
+         "zt2019fix-backup-20240101-235959 holds them (taken 2024-01-01 23:59:59). The\n"
+         "player files there now are first kept as a backup of their own, so that\n"
+         "restoring that backup undoes this restore. Close the game and zt2019fix before\n"
+         "you go on.\n";
+}
+
+// The restore's own line for kBackup put back into `database`.
+std::string Restored(const std::string& database) {
+  return "restored 2 player files from " + Shown(database + "\\" + kBackup) +
+         " (taken 2024-01-01 23:59:59); the files it replaced are kept in " +
+         Shown(database + "\\" + kKept) + "\n";
+}
+
+// `text` with its line ends as blanks: a paragraph's words, however it was broken into lines.
+std::string Unwrapped(std::string text) {
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  return text;
+}
+
+struct Talk {
+  int status;
+  std::string out;  // standard output: the screens, the scan's report, the restore's outcome
+  std::string err;  // standard error: the tool's error lines
+};
+
+// Every file of `folder` and of the folders in it, by path, for "nothing changed".
+std::map<std::string, std::string> Everything(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    all[entry.path().lexically_relative(folder).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return all;
+}
+
+// A demo game folder, the working folder while the test runs, whose zt2019 database was
+// backed up before a correction (the files then: `backed_up`) and has changed since (a player
+// added: `current`). The clock stands at 2024-01-03 10:00:00.
+class GuidedTest : public ::testing::Test {
+ protected:
+  GuidedTest() {
+    std::string root = game.folder();
+    std::vector<char*> argv = {const_cast<char*>("demo"), root.data()};
+    ::testing::internal::CaptureStdout();
+    const int made = RunDemo(2, argv.data());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(made, kExitOk);
+    std::filesystem::current_path(game.path());
+
+    process.time = {2024, 1, 1, 23, 59, 59};
+    EXPECT_EQ(
+        TakeBackup(PlatformFileLayer(), process, kZt2019, kTakenBeforeCorrection, 72, "report\n")
+            .result,
+        FileResult::kOk);
+    backed_up = PlayerFilesIn(Zt2019());
+    PlayerRecord added;
+    std::memset(&added, 0, sizeof added);
+    added.local_id.set(9000);
+    EXPECT_EQ(
+        LoadIsamRecords(PlatformFileLayer(), Zt2019().string() + "/qrvplyr", PlayerFileLayout(),
+                        reinterpret_cast<const std::uint8_t*>(&added), sizeof added),
+        kIsamOk);
+    current = PlayerFilesIn(Zt2019());
+    EXPECT_NE(current, backed_up);
+    process.time = {2024, 1, 3, 10, 0, 0};
+  }
+  ~GuidedTest() override { std::filesystem::current_path(before); }
+
+  std::filesystem::path Zt2019() const { return game.path() / "Databases" / "zt2019"; }
+
+  // Runs `run` with `script` as its standard input, the screens going to standard output.
+  template <typename Run>
+  Talk Converse(const std::string& script, Run run) {
+    const std::filesystem::path input = scripts.Write("input-" + std::to_string(++runs), script);
+    std::FILE* in = std::fopen(input.string().c_str(), "rb");
+    EXPECT_NE(in, nullptr);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = run(in);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::fclose(in);
+    return {status, out, err};
+  }
+  Talk Guided(const std::string& script) {
+    return Converse(script, [](std::FILE* in) { return RunGuided(in, stdout); });
+  }
+  Talk Dropped(const std::string& backup, const std::string& script) {
+    return Converse(script, [&](std::FILE* in) { return RunDroppedBackup(backup, in, stdout); });
+  }
+
+  std::filesystem::path before = std::filesystem::current_path();
+  TempFolder game;
+  TempFolder scripts;
+  int runs = 0;
+  testing::FixedProcess process;
+  ScopedUse<Process> use_process{process};
+  Files backed_up, current;
+};
+
+TEST_F(GuidedTest, ListsTheDatabasesOfTheUtilityWithTheirBackupsAndQuits) {
+  const auto all = Everything(game.path());
+  const Talk talk = Guided("3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  EXPECT_EQ(talk.out, kDatabases + kMenu + kClose);
+  EXPECT_EQ(talk.err, "");
+  EXPECT_EQ(Everything(game.path()), all);
+}
+
+TEST_F(GuidedTest, ShowsWhatTheUtilityWouldChangeInTheChosenDatabaseAndChangesNothing) {
+  const auto all = Everything(game.path());
+  const Talk talk = Guided("1\n2\n3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  // The scan's report of League2020: its first match and its count, as qrvdb scan writes it.
+  const std::string report =
+      kDatabases + kMenu + kWhichDatabase +
+      "\nWhat zt2019fix would change in .\\Databases\\League2020 (nothing is changed now):\n"
+      "local_id 2003  universal_id 26398  stint_type 3  display_name \"M. Varley\"\n"
+      "  injury_rating_a 0 -> 2\n";
+  EXPECT_EQ(talk.out.substr(0, report.size()), report);
+  const std::string end = "25 matching records\n25 fields in 25 records would change.\n\n" +
+                          std::string(kMenu) + kClose;
+  ASSERT_GE(talk.out.size(), end.size());
+  EXPECT_EQ(talk.out.substr(talk.out.size() - end.size()), end);
+  EXPECT_EQ(Everything(game.path()), all);
+}
+
+TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
+  const Talk talk = Guided("2\n3\n1\ny\n3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  EXPECT_EQ(talk.out,
+            kDatabases + kMenu + kWhichDatabase +
+                "\nWhich backup of .\\Databases\\zt2019?\n"
+                "1) zt2019fix-backup-20240101-235959\n"
+                "    taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
+                "    changed; checks out\n"
+                "Type its number (1 to 1) and press Enter: \n" +
+                RestoreSays() + kRestoreThis + Restored(kZt2019) +
+                "Close this window before you start the game or zt2019fix again.\n\n" +
+                // The list again, with the new backup first.
+                kDatabasesHead +
+                "    zt2019fix-backup-20240103-100000\n"
+                "      taken 2024-01-03 10:00:00 before restoring\n"
+                "      zt2019fix-backup-20240101-235959; checks out\n" +
+                kBackupListed + "\n" + kMenu + kClose);
+  EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
+  EXPECT_EQ(PlayerFilesIn(Zt2019() / kKept), current);  // the restore can be undone
+  EXPECT_EQ(PlayerFilesIn(Zt2019() / kBackup), backed_up);
+}
+
+// Where the folder holds no player file, the restore has nothing to keep, and says so.
+TEST_F(GuidedTest, RestoresIntoAFolderWithoutPlayerFiles) {
+  for (const auto& [name, bytes] : PlayerFilesIn(Zt2019()))
+    std::filesystem::remove(Zt2019() / name);
+  const Talk talk = Guided("2\n3\n1\ny\n3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  EXPECT_NE(Unwrapped(talk.out).find(
+                "holds them (taken 2024-01-01 23:59:59). The folder holds no player file now. "
+                "Close the game and zt2019fix before you go on. "),
+            std::string::npos)
+      << talk.out;
+  EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
+}
+
+TEST_F(GuidedTest, ChangesNothingAfterNo) {
+  const auto all = Everything(game.path());
+  const Talk talk = Guided("2\n3\n1\nn\n3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  const std::string answered =
+      RestoreSays() + kRestoreThis + "Nothing was restored.\n\n" + kMenu + kClose;
+  ASSERT_GE(talk.out.size(), answered.size());
+  EXPECT_EQ(talk.out.substr(talk.out.size() - answered.size()), answered);
+  EXPECT_EQ(Everything(game.path()), all);
+}
+
+// Each question asked again after an answer that is none of its choices, the restore then
+// done as the good answers say.
+TEST_F(GuidedTest, AsksAgainAfterAnEmptyOrBadAnswer) {
+  const Talk talk = Guided(
+      "\n  \n0\n4\n-1\n+2\n2.\nx\n99999999999999999999\n"  // the menu
+      " 2 \n"
+      "3x\n03\n"                // the database (03 is 3)
+      "2\n \r\n1\n"             // the backup
+      "\nyep\n1\nnein\n Y\r\n"  // the question
+      "3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  auto again = [](const std::string& prompt, const std::string& please, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += prompt + please;
+    return text + prompt;
+  };
+  const std::string menu_again =
+      kDatabases + kMenu + "Please type a number from 1 to 3.\n" +
+      again("Type 1, 2 or 3 and press Enter: ", "Please type a number from 1 to 3.\n", 8) +
+      again(kWhichDatabase, "Please type a number from 1 to 3.\n", 1) + "\n";
+  EXPECT_EQ(talk.out.substr(0, menu_again.size()), menu_again);
+  const std::string backup_again =
+      again("Type its number (1 to 1) and press Enter: ", "Please type 1.\n", 2) + "\n";
+  EXPECT_NE(talk.out.find(backup_again), std::string::npos) << talk.out;
+  const std::string question_again =
+      again(kRestoreThis, "Please type Y or N.\n", 4) + "restored 2 player files";
+  EXPECT_NE(talk.out.find(question_again), std::string::npos) << talk.out;
+  EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
+}
+
+// The input ending at any question, or a console's Ctrl+Z: the mode stops at once, with no
+// wait, status 1, and nothing changed.
+TEST_F(GuidedTest, EndOfInputQuitsAndChangesNothing) {
+  const auto all = Everything(game.path());
+  for (const char* script :
+       {"", "2\n", "2\n3\n", "2\n3\n1\n", "2\n3\n1\nmaybe\n", "2\n3\n1\n\x1a\n",
+        "2\n3\n1\n\x1a\ny\n",  // nothing after a Ctrl+Z is read
+        "1\n", "1\n1\n"}) {
+    const Talk talk = Guided(script);
+    EXPECT_EQ(talk.status, kExitFailed) << script;
+    const std::string end = kEnded;
+    ASSERT_GE(talk.out.size(), end.size()) << script;
+    EXPECT_EQ(talk.out.substr(talk.out.size() - end.size()), end) << script;
+    EXPECT_EQ(talk.out.find("Press Enter"), std::string::npos) << script;
+    EXPECT_EQ(Everything(game.path()), all) << script;
+  }
+}
+
+// On Windows a second hold of the game's mutex by the process that holds it finds it taken:
+// the second restore of one session must still go ahead.
+class MutexOnceProcess final : public Process {
+ public:
+  explicit MutexOnceProcess(testing::FixedProcess& clock) : clock_(clock) {}
+  LocalTime Now() override { return clock_.Now(); }
+  MutexResult HoldNamedMutex(const std::string& name) override {
+    for (const std::string& held : held_) {
+      if (held == name) return MutexResult::kInUse;
+    }
+    held_.push_back(name);
+    return MutexResult::kHeld;
+  }
+
+ private:
+  testing::FixedProcess& clock_;
+  std::vector<std::string> held_;
+};
+
+TEST_F(GuidedTest, RestoresTwiceInOneSessionWhileHoldingTheGamesMutex) {
+  MutexOnceProcess windows(process);
+  ScopedUse<Process> use{windows};
+  // The backup, then what it replaced (the newest, first in the list): back to the start.
+  const Talk talk = Guided("2\n3\n1\ny\n2\n3\n1\ny\n3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  EXPECT_EQ(talk.err, "");
+  EXPECT_EQ(PlayerFilesIn(Zt2019()), current);
+}
+
+// A restore of zt2019 cut short after its commit (the disk lost from the call after the
+// commit note's rename and its sync): the guided mode offers to finish it, as the next restore
+// must, rather than the backup chosen.
+TEST_F(GuidedTest, OffersToFinishARestoreCutShortBeforeAnyOther) {
+  const std::string database = kZt2019;
+  auto restore = [&](const std::string& backup) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = RestoreDatabase(database, backup);
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    return status;
+  };
+  // A clean restore, recorded, gives the number of the commit's rename; restoring what it
+  // kept, and removing that backup, puts the folder back as it was.
+  RecordingFileLayer recording(PlatformFileLayer());
+  {
+    ScopedUse<FileLayer> use{recording};
+    ASSERT_EQ(restore(kBackup), kExitOk);
+  }
+  const std::string note_path = database + "\\" + kRestoreCommitName;
+  long commit = 1;
+  for (const RecordingFileLayer::Call& call : recording.calls()) {
+    if (call.op == RecordingFileLayer::Op::kRename && call.to == note_path) break;
+    ++commit;
+  }
+  ASSERT_LE(commit, static_cast<long>(recording.calls().size()));
+  ASSERT_EQ(restore(kKept), kExitOk);
+  for (const auto& entry : std::filesystem::directory_iterator(Zt2019())) {
+    if (entry.is_directory() && entry.path().filename() != kBackup) {
+      std::filesystem::remove_all(entry.path());
+    }
+  }
+  ASSERT_EQ(PlayerFilesIn(Zt2019()), current);
+  FaultPlan plan(commit + 2, FaultPlan::Mode::kPersistent);
+  FaultyFileLayer faulty(PlatformFileLayer(), plan);
+  {
+    ScopedUse<FileLayer> use{faulty};
+    ASSERT_EQ(restore(kBackup), kExitFailed);
+  }
+  const std::filesystem::path note = Zt2019() / kRestoreCommitName;
+  ASSERT_TRUE(std::filesystem::exists(note));
+  ASSERT_NE(PlayerFilesIn(Zt2019()), backed_up);
+  const auto all = Everything(game.path());
+
+  const std::string offer =
+      "A restore of " + Shown(kZt2019) +
+      " was cut short. It must be finished before\n"
+      "anything else is restored: that puts back the player files of the backup it was\n"
+      "restoring.\n"
+      "Finish that restore now? Type Y or N and press Enter: ";
+  const Talk no = Guided("2\n3\nn\n3\n\n");
+  EXPECT_EQ(no.status, kExitOk) << no.err;
+  EXPECT_NE(no.out.find("3) .\\Databases\\zt2019\n"
+                        "    A restore of this database was cut short: choose 2 to finish it.\n"),
+            std::string::npos)
+      << no.out;
+  EXPECT_NE(no.out.find(std::string(kWhichDatabase) + "\n" + offer + "Nothing was restored.\n"),
+            std::string::npos)
+      << no.out;
+  EXPECT_EQ(Everything(game.path()), all);
+  // The same offer for the backup dropped on the program.
+  std::string full;
+  ASSERT_EQ(PlatformFileLayer().FullPath(Zt2019().string().c_str(), &full), FileResult::kOk);
+  const Talk dropped = Dropped((Zt2019() / kBackup).string(), "n\n\n");
+  EXPECT_NE(Unwrapped(dropped.out)
+                .find(Unwrapped(
+                    "A restore of " + full +
+                    " was cut short. It must be finished before anything "
+                    "else is restored: that puts back the player files of the backup it was "
+                    "restoring.\nFinish that restore now? Type Y or N and press Enter: Nothing was "
+                    "restored.\n" +
+                    kClose)),
+            std::string::npos)
+      << dropped.out;
+  EXPECT_EQ(Everything(game.path()), all);
+
+  const Talk yes = Guided("2\n3\ny\n3\n\n");
+  EXPECT_EQ(yes.status, kExitOk) << yes.err;
+  EXPECT_NE(yes.out.find(offer + "finished the restore of " + kBackup + " that was cut short"),
+            std::string::npos)
+      << yes.out;
+  EXPECT_FALSE(std::filesystem::exists(note));
+  EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
+}
+
+TEST_F(GuidedTest, OutsideAGameFolderSaysWhereToStartIt) {
+  TempFolder elsewhere;
+  std::filesystem::current_path(elsewhere.path());
+  std::string full;
+  ASSERT_EQ(PlatformFileLayer().FullPath(".", &full), FileResult::kOk);
+  const Talk talk = Guided("\n");
+  EXPECT_EQ(talk.status, kExitFailed);
+  EXPECT_EQ(talk.out,
+            "qrvdb: looks after the player databases of a game folder\n"
+            "\n"
+            "This folder is no game folder: it holds no baseball.ini.\n"
+            "  " +
+                full +
+                "\n"
+                "Copy qrvdb.exe into the game folder, the one holding baseball.ini, and start it\n"
+                "there.\n" +
+                kClose);
+  EXPECT_EQ(FilesIn(elsewhere.path()), Files{});
+  EXPECT_EQ(Guided("").status, kExitFailed);  // no wait at the end of the input either
+}
+
+// The description of a backup dropped on the program, up to what it says of its state.
+std::string DroppedDescription(const std::string& database) {
+  return "qrvdb: a backup of a player database\n"
+         "\n"
+         "Backup:   zt2019fix-backup-20240101-235959\n"
+         "Database: " +
+         database +
+         "\n"
+         "  taken 2024-01-01 23:59:59 before correcting the database, 72 players changed;\n";
+}
+
+TEST_F(GuidedTest, DroppedBackupIsDescribedAndRestoredAfterYes) {
+  std::string database;
+  ASSERT_EQ(PlatformFileLayer().FullPath(Zt2019().string().c_str(), &database), FileResult::kOk);
+  const std::string backup = (Zt2019() / kBackup).string();
+  const auto all = Everything(game.path());
+  const std::string restore_says =
+      "The restore puts the player files of " + database +
+      " back as the backup zt2019fix-backup-20240101-235959 holds them (taken 2024-01-01 "
+      "23:59:59). The player files there now are first kept as a backup of their own, so that "
+      "restoring that backup undoes this restore. Close the game and zt2019fix before you go on. ";
+
+  const Talk no = Dropped(backup + "/", "n\n\n");
+  EXPECT_EQ(no.status, kExitOk) << no.err;
+  const std::string described = DroppedDescription(database) + "  checks out\n\n";
+  ASSERT_EQ(no.out.substr(0, described.size()), described);
+  EXPECT_EQ(Unwrapped(no.out.substr(described.size())),
+            Unwrapped(restore_says + kRestoreThis + "Nothing was restored.\n" + kClose));
+  EXPECT_EQ(Everything(game.path()), all);
+
+  const Talk yes = Dropped(backup, "y\n\n");
+  EXPECT_EQ(yes.status, kExitOk) << yes.err;
+  ASSERT_EQ(yes.out.substr(0, described.size()), described);
+  EXPECT_EQ(Unwrapped(yes.out.substr(described.size())),
+            Unwrapped(restore_says + kRestoreThis + Restored(database) + kClose));
+  EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
+  EXPECT_EQ(PlayerFilesIn(Zt2019() / kKept), current);
+}
+
+// A backup whose data file was cut short is described with what is wrong, dropped or listed,
+// and never offered for restore.
+TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
+  std::string database;
+  ASSERT_EQ(PlatformFileLayer().FullPath(Zt2019().string().c_str(), &database), FileResult::kOk);
+  const std::filesystem::path data = Zt2019() / kBackup / "qrvplyr.dat";
+  std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2);
+  const auto all = Everything(game.path());
+  const std::string damage = "does not check out: qrvplyr.dat: shorter than when it was backed up";
+
+  const Talk dropped = Dropped((Zt2019() / kBackup).string(), "\n");
+  EXPECT_EQ(dropped.status, kExitOk) << dropped.err;
+  EXPECT_EQ(dropped.out,
+            DroppedDescription(database) + "  " + damage + "\nIt cannot be restored.\n" + kClose);
+
+  const Talk listed = Guided("2\n3\n3\n\n");
+  EXPECT_EQ(listed.status, kExitOk) << listed.err;
+  const std::string list =
+      "3) .\\Databases\\zt2019\n"
+      "    zt2019fix-backup-20240101-235959\n"
+      "      taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
+      "      changed; does not check out: qrvplyr.dat: shorter than when it was backed\n"
+      "      up\n";
+  EXPECT_NE(listed.out.find(list), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find(std::string(kWhichDatabase) +
+                            "\nNo backup of .\\Databases\\zt2019 checks out: there is nothing "
+                            "to restore.\n\n" +
+                            kMenu),
+            std::string::npos)
+      << listed.out;
+  EXPECT_EQ(Everything(game.path()), all);
+}
+
+// Which mode a start without a command picks, from the console, the environment variable
+// and the one argument.
+TEST(ChooseStartModeTest, GuidedOnItsOwnConsoleOrWhenAskedAndADroppedBackupFolder) {
+  TempFolder folder;
+  const std::string backup = (folder.path() / "zt2019fix-backup-20240101-235959").string();
+  const std::string other_case = (folder.path() / "ZT2019FIX-Backup-20240101-235959-2").string();
+  std::filesystem::create_directories(backup);
+  std::filesystem::create_directories(other_case);
+  const std::string file = folder.Write("zt2019fix-backup-20240102-000000", "").string();
+  const std::string database = folder.folder();
+  const std::string missing = (folder.path() / "zt2019fix-backup-20240103-000000").string();
+  const std::string not_a_name = (folder.path() / "zt2019fix-backup-2024").string();
+  std::filesystem::create_directories(not_a_name);
+
+  const struct {
+    std::vector<std::string> arguments;  // after the program's name
+    bool to_itself;
+    const char* variable;
+    StartMode mode;
+  } cases[] = {
+      {{}, true, nullptr, StartMode::kGuided},  // a double-click
+      {{}, false, nullptr, StartMode::kUsage},  // a prompt
+      {{}, false, "1", StartMode::kGuided},     // a prompt that asks for it
+      {{}, false, "0", StartMode::kUsage},
+      {{}, false, "", StartMode::kUsage},
+      {{backup}, false, nullptr, StartMode::kDroppedBackup},
+      {{backup}, true, nullptr, StartMode::kDroppedBackup},
+      {{backup + "/"}, true, nullptr, StartMode::kDroppedBackup},
+      {{other_case}, true, nullptr, StartMode::kDroppedBackup},
+      {{file}, true, nullptr, StartMode::kUsage},        // a file of that name
+      {{missing}, true, nullptr, StartMode::kUsage},     // nothing of that name
+      {{not_a_name}, true, nullptr, StartMode::kUsage},  // a folder of another name
+      {{database}, true, nullptr, StartMode::kUsage},
+      {{backup, backup}, true, "1", StartMode::kUsage},
+      {{""}, true, "1", StartMode::kUsage},
+  };
+  for (const auto& c : cases) {
+    testing::FixedConsole console;
+    console.to_itself = c.to_itself;
+    ScopedUse<Console> use{console};
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "qrvdb");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    EXPECT_EQ(ChooseStartMode(static_cast<int>(argv.size()), argv.data(), c.variable), c.mode)
+        << (c.arguments.empty() ? "no argument" : c.arguments[0]) << ", to itself " << c.to_itself
+        << ", variable " << (c.variable == nullptr ? "unset" : c.variable);
+  }
+}
+
+}  // namespace
+}  // namespace qrv
