@@ -92,6 +92,9 @@ backup_hint() {
   echo "run-demo: to try qrvdb restore on it, which puts that backup's files back:"
   printf '    %q %q \\\n      %q restore %q\n' "$root/cmake/wine-run.sh" "$prefix" "$qrvdb" \
     "$demo/Databases/zt2019"
+  echo "run-demo: or the guided mode that a double-click of qrvdb.exe starts, from the demo folder:"
+  printf '    (cd %q && QRVDB_GUIDED=1 %q %q \\\n      %q)\n' "$demo" "$root/cmake/wine-run.sh" \
+    "$prefix" "$qrvdb"
 }
 
 if [ "$headless" = no ]; then
