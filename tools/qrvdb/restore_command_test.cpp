@@ -350,6 +350,16 @@ class RefusingLayer final : public FileLayerWrapper {
                      std::size_t size) override {
     return disk_full ? FileResult::kNoSpace : inner().WriteAt(handle, offset, buffer, size);
   }
+  // The room runs out where the backup of what the restore replaces is made.
+  bool no_room_for_the_kept_backup = false;
+  FileResult CreateNew(const char* path, FileHandle* handle) override {
+    if (no_room_for_the_kept_backup &&
+        std::string(path).find(kPartialFolderPrefix) != std::string::npos) {
+      *handle = kNoFileHandle;
+      return FileResult::kNoSpace;
+    }
+    return inner().CreateNew(path, handle);
+  }
 };
 
 TEST_F(RestoreTest, RefusesReadOnlyPlayerFilesAndAFullDiskSayingSo) {
@@ -369,6 +379,14 @@ TEST_F(RestoreTest, RefusesReadOnlyPlayerFilesAndAFullDiskSayingSo) {
   outcome = Restore({Folder()});
   EXPECT_EQ(outcome.error, "qrvdb: " + Folder() + ": not enough room on the disk to restore " +
                                kSecond + "; nothing was restored\n");
+  EXPECT_EQ(Everything(database.path()), before);
+
+  refusing.disk_full = false;
+  refusing.no_room_for_the_kept_backup = true;
+  outcome = Restore({Folder()});
+  EXPECT_EQ(outcome.error, "qrvdb: " + Folder() +
+                               ": the player files that the restore would replace cannot be kept "
+                               "(not enough room on the disk); nothing was restored\n");
   EXPECT_EQ(Everything(database.path()), before);
 }
 
