@@ -15,7 +15,9 @@
 #include "platform/testing/open_handles.h"
 #include "platform/testing/temp_folder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -156,6 +158,18 @@ TEST(FileLayer, RenamesFilesOverFilesAndFolders) {
 }
 
 #ifdef _WIN32
+TEST(FileLayer, WindowsOpensNoReadOnlyFileForWriting) {
+  testing::TempFolder folder;
+  folder.Write("qrvplyr.dat", "records");
+  const std::string path = folder.WindowsPath("qrvplyr.dat");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Held(path, FileAccess::kReadWriteExclusive).result(), FileResult::kDenied);
+  EXPECT_EQ(Held(path, FileAccess::kReadShared).result(), FileResult::kOk);
+  EXPECT_EQ(Held(path, FileAccess::kReadUnshared).result(), FileResult::kOk);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(Held(path, FileAccess::kReadWriteExclusive).result(), FileResult::kOk);
+}
+
 TEST(FileLayer, WindowsRenamesNoFileThatIsOpen) {
   testing::TempFolder folder;
   folder.Write("new", "new bytes");

@@ -79,9 +79,17 @@ std::string FolderOf(const std::string& path) {
 class Win32FileLayer final : public FileLayer {
  public:
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
-    const DWORD rights =
-        access == FileAccess::kReadWriteExclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    return OpenHandle(path, rights, ShareModeOf(access), OPEN_EXISTING, handle);
+    const bool writes = access == FileAccess::kReadWriteExclusive;
+    const FileResult result = OpenHandle(path, writes ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                         ShareModeOf(access), OPEN_EXISTING, handle);
+    // A read-only file is not opened for writing, as Windows refuses it to every user; Wine
+    // running as root would otherwise allow it.
+    if (result == FileResult::kOk && writes && !Writable(path)) {
+      CloseHandle(Win(*handle));
+      *handle = kNoFileHandle;
+      return FileResult::kDenied;
+    }
+    return result;
   }
 
   FileResult CreateNew(const char* path, FileHandle* handle) override {
