@@ -373,9 +373,8 @@ BackupCheck CheckBackup(FileLayer& files, const std::string& backup, CheckDepth 
   for (const ManifestLine& line : manifest) {
     FileDigest digest;
     const std::string path = JoinPath(backup, line.name);
-    const FileResult hashed = depth == CheckDepth::kWhole
-                                  ? DigestFile(files, path, &digest)
-                                  : files.Probe(path.c_str(), &digest.size);
+    const FileResult hashed = depth == CheckDepth::kWhole ? DigestFile(files, path, &digest)
+                                                          : files.Probe(path.c_str(), &digest.size);
     const std::uint64_t size = sizes[line.name];
     if (hashed == FileResult::kNotFound) {
       check.problem = "missing";
@@ -492,14 +491,12 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const std::string& 
   note.sequence = 1;
   for (const FolderEntry& entry : entries) {
     if (!entry.is_folder || !IsBackupFolderName(entry.name)) continue;
-    const std::string path = JoinPath(JoinPath(database, entry.name), kNoteFileName);
-    std::string text;
-    BackupNote earlier;
-    outcome.result = ReadSmallFile(files, path, kLargestSmallFile, &text);
-    if (outcome.result == FileResult::kOk && ParseNote(text, &earlier)) {
-      note.sequence = std::max(note.sequence, earlier.sequence + 1);
-    } else if (outcome.result != FileResult::kOk && outcome.result != FileResult::kNotFound) {
-      outcome.path = path;
+    const BackupCheck earlier = ReadBackupNote(files, JoinPath(database, entry.name));
+    if (earlier.readable) {
+      note.sequence = std::max(note.sequence, earlier.note.sequence + 1);
+    } else if (earlier.note_read != FileResult::kOk && earlier.note_read != FileResult::kNotFound) {
+      outcome.result = earlier.note_read;
+      outcome.path = JoinPath(JoinPath(database, entry.name), kNoteFileName);
       return outcome;
     }
   }
