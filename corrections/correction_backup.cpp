@@ -47,9 +47,10 @@ bool AllDigits(std::string_view text) {
   });
 }
 
-// A number of at most 18 digits; false for anything else.
-bool ParseCount(std::string_view text, long long* value) {
-  if (!AllDigits(text) || text.size() > 18) return false;
+// A count of at most 9 digits, which a long holds on every platform; or, with `wide`, a
+// length of at most 18 digits. False for anything else.
+bool ParseCount(std::string_view text, long long* value, bool wide = false) {
+  if (!AllDigits(text) || text.size() > (wide ? 18u : 9u)) return false;
   *value = std::stoll(std::string(text));
   return true;
 }
@@ -295,7 +296,8 @@ bool ParseNote(const std::string& text, BackupNote* note) {
                                              : std::string_view(value).substr(comma + 2);
       if (size_text.size() <= std::strlen(kBytesSuffix) ||
           size_text.substr(size_text.size() - std::strlen(kBytesSuffix)) != kBytesSuffix ||
-          !ParseCount(size_text.substr(0, size_text.size() - std::strlen(kBytesSuffix)), &number)) {
+          !ParseCount(size_text.substr(0, size_text.size() - std::strlen(kBytesSuffix)), &number,
+                      /*wide=*/true)) {
         return false;
       }
       note->files.push_back({value.substr(0, comma), static_cast<std::uint64_t>(number)});
