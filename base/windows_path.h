@@ -21,6 +21,24 @@ inline std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+// Where the last separator ('\\' or '/') of `path` stands, or npos.
+inline std::size_t LastSeparator(std::string_view path) {
+  return path.find_last_of("/\\");
+}
+
+// The last component of `path`: what follows its last separator, or all of it.
+inline std::string LastPathName(std::string_view path) {
+  const std::size_t separator = LastSeparator(path);
+  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
+// The folder part of `path`: what precedes its last separator, or "" when it has none.
+inline std::string PathFolder(std::string_view path) {
+  const std::size_t separator = LastSeparator(path);
+  return std::string(separator == std::string_view::npos ? std::string_view()
+                                                         : path.substr(0, separator));
+}
+
 // `path` without the separators ('\\' or '/') at its end; a root ("/", "\\") keeps its one.
 inline std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == kWindowsPathSeparator)) {

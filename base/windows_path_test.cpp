@@ -1,4 +1,5 @@
-// The path join: one backslash between folder and name, both kept as they stand.
+// Windows paths: the join (one backslash between folder and name, both kept as they stand),
+// and a path taken apart at its last separator of either kind.
 #include "base/windows_path.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,28 @@ TEST(WindowsPathTest, JoinsFolderAndNameWithOneBackslash) {
       {"/tmp/db", "qrvplyr.dat", "/tmp/db\\qrvplyr.dat"},
   };
   for (const auto& c : cases) EXPECT_EQ(JoinPath(c.folder, c.name), c.path) << c.folder;
+}
+
+TEST(WindowsPathTest, TakesAPathApartAtItsLastSeparatorOfEitherKind) {
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* without_trailing;
+  } cases[] = {
+      {"C:\\Q11\\Databases\\zt2019", "C:\\Q11\\Databases", "zt2019", "C:\\Q11\\Databases\\zt2019"},
+      {"db/zt2019fix-backup-1\\", "db/zt2019fix-backup-1", "", "db/zt2019fix-backup-1"},
+      {"db\\sub/name", "db\\sub", "name", "db\\sub/name"},
+      {"name", "", "name", "name"},
+      {"/", "", "", "/"},
+      {"\\\\/", "\\\\", "", "\\"},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathFolder(c.path), c.folder) << c.path;
+    EXPECT_EQ(LastPathName(c.path), c.name) << c.path;
+    EXPECT_EQ(WithoutTrailingSeparators(c.path), c.without_trailing) << c.path;
+  }
 }
 
 }  // namespace

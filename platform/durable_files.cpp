@@ -1,6 +1,8 @@
 // The composite file operations, over any file layer.
 #include "platform/durable_files.h"
 
+#include "base/windows_path.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -11,12 +13,6 @@ namespace {
 // The size of one read and write of a copy: large enough that the calls cost nothing next to
 // the bytes they move (bench/backup_ratio.sh).
 constexpr std::size_t kCopyBufferSize = 1 << 20;
-
-// The folder part of `path`, '\' or '/' separated; "" when it names none.
-std::string FolderPart(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? "" : path.substr(0, separator);
-}
 
 // A handle of the layer, closed when it goes out of scope unless closed before.
 class OpenFile {
@@ -148,7 +144,7 @@ FileResult WriteNewFileDurably(FileLayer& files, const std::string& path,
 FileResult ReplaceFileDurably(FileLayer& files, const std::string& from, const std::string& to) {
   FileResult result = files.Rename(from.c_str(), to.c_str());
   if (result == FileResult::kOk) result = files.SyncFolderOf(to.c_str());
-  if (result == FileResult::kOk && FolderPart(from) != FolderPart(to)) {
+  if (result == FileResult::kOk && PathFolder(from) != PathFolder(to)) {
     result = files.SyncFolderOf(from.c_str());
   }
   return result;

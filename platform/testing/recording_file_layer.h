@@ -54,77 +54,77 @@ class RecordingFileLayer final : public FileLayerWrapper {
   std::vector<Call> Take() { return std::exchange(calls_, {}); }
 
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
-    return Opened(Op::kOpen, path, handle, inner_.Open(path, access, handle));
+    return Opened(Op::kOpen, path, handle, inner().Open(path, access, handle));
   }
   FileResult CreateNew(const char* path, FileHandle* handle) override {
-    return Opened(Op::kCreateNew, path, handle, inner_.CreateNew(path, handle));
+    return Opened(Op::kCreateNew, path, handle, inner().CreateNew(path, handle));
   }
   FileResult CreateOrTruncate(const char* path, FileHandle* handle) override {
-    return Opened(Op::kCreateOrTruncate, path, handle, inner_.CreateOrTruncate(path, handle));
+    return Opened(Op::kCreateOrTruncate, path, handle, inner().CreateOrTruncate(path, handle));
   }
   FileResult ReadAt(FileHandle handle, std::uint64_t offset, void* buffer,
                     std::size_t size) override {
-    return Add(Op::kReadAt, PathOf(handle), inner_.ReadAt(handle, offset, buffer, size), offset,
+    return Add(Op::kReadAt, PathOf(handle), inner().ReadAt(handle, offset, buffer, size), offset,
                size);
   }
   FileResult WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer,
                      std::size_t size) override {
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    const FileResult result = inner_.WriteAt(handle, offset, buffer, size);
+    const FileResult result = inner().WriteAt(handle, offset, buffer, size);
     calls_.push_back(
         {Op::kWriteAt, PathOf(handle), "", offset, size, {bytes, bytes + size}, result});
     return result;
   }
   FileResult Sync(FileHandle handle) override {
-    return Add(Op::kSync, PathOf(handle), inner_.Sync(handle));
+    return Add(Op::kSync, PathOf(handle), inner().Sync(handle));
   }
   FileResult SyncFolderOf(const char* path) override {
-    return Add(Op::kSyncFolderOf, path, inner_.SyncFolderOf(path));
+    return Add(Op::kSyncFolderOf, path, inner().SyncFolderOf(path));
   }
   FileResult Size(FileHandle handle, std::uint64_t* size) override {
-    return Add(Op::kSize, PathOf(handle), inner_.Size(handle, size));
+    return Add(Op::kSize, PathOf(handle), inner().Size(handle, size));
   }
   FileResult Truncate(FileHandle handle, std::uint64_t size) override {
-    return Add(Op::kTruncate, PathOf(handle), inner_.Truncate(handle, size), size);
+    return Add(Op::kTruncate, PathOf(handle), inner().Truncate(handle, size), size);
   }
   FileResult Map(FileHandle handle, std::uint64_t offset, std::size_t size,
                  const std::uint8_t** view) override {
-    const FileResult result = inner_.Map(handle, offset, size, view);
+    const FileResult result = inner().Map(handle, offset, size, view);
     if (result == FileResult::kOk) open_.Mapped(*view, handle);
     return Add(Op::kMap, PathOf(handle), result, offset, size);
   }
   FileResult Unmap(const std::uint8_t* view, std::size_t size) override {
     const std::string path = open_.PathOf(view);
     open_.Unmapped(view);  // gone even when the unmap fails
-    return Add(Op::kUnmap, path, inner_.Unmap(view, size), 0, size);
+    return Add(Op::kUnmap, path, inner().Unmap(view, size), 0, size);
   }
   FileResult Close(FileHandle handle) override {
     const std::string path = PathOf(handle);
     open_.Closed(handle);  // gone even when the close fails
-    return Add(Op::kClose, path, inner_.Close(handle));
+    return Add(Op::kClose, path, inner().Close(handle));
   }
   FileResult Remove(const char* path) override {
-    return Add(Op::kRemove, path, inner_.Remove(path));
+    return Add(Op::kRemove, path, inner().Remove(path));
   }
   FileResult Rename(const char* from, const char* to) override {
-    const FileResult result = inner_.Rename(from, to);
+    const FileResult result = inner().Rename(from, to);
     calls_.push_back({Op::kRename, from, to, 0, 0, {}, result});
     return result;
   }
   FileResult Probe(const char* path, std::uint64_t* size) override {
-    return Add(Op::kProbe, path, inner_.Probe(path, size));
+    return Add(Op::kProbe, path, inner().Probe(path, size));
   }
   FileResult ListFolder(const char* folder, std::vector<FolderEntry>* entries) override {
-    return Add(Op::kListFolder, folder, inner_.ListFolder(folder, entries));
+    return Add(Op::kListFolder, folder, inner().ListFolder(folder, entries));
   }
   FileResult MakeFolder(const char* path) override {
-    return Add(Op::kMakeFolder, path, inner_.MakeFolder(path));
+    return Add(Op::kMakeFolder, path, inner().MakeFolder(path));
   }
   FileResult RemoveFolder(const char* path) override {
-    return Add(Op::kRemoveFolder, path, inner_.RemoveFolder(path));
+    return Add(Op::kRemoveFolder, path, inner().RemoveFolder(path));
   }
   FileResult FullPath(const char* path, std::string* full) override {
-    return Add(Op::kFullPath, path, inner_.FullPath(path, full));
+    return Add(Op::kFullPath, path, inner().FullPath(path, full));
   }
 
  private:
@@ -139,7 +139,6 @@ class RecordingFileLayer final : public FileLayerWrapper {
   }
   std::string PathOf(FileHandle handle) const { return open_.PathOf(handle); }
 
-  FileLayer& inner_ = inner();
   std::vector<Call> calls_;
   OpenFileTable open_;  // the open handles' and mapped views' paths
 };

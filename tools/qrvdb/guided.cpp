@@ -176,12 +176,6 @@ std::string Shown(const std::string& path) {
   return PlatformPath(path);
 }
 
-bool RestoreCutShort(const std::string& database) {
-  std::uint64_t size = 0;
-  return Installed<FileLayer>::Current().Probe(JoinPath(database, kRestoreCommitName).c_str(),
-                                               &size) == FileResult::kOk;
-}
-
 // Says `what` the restore of the backup `named` of `database` (RestoreDatabase's names) will
 // do, asks `question`, and restores after a Y. Changes *status to 1 when the input ended or
 // the restore failed; true when the restore ran.
@@ -353,16 +347,10 @@ int Guide(Conversation& talk) {
   return status;
 }
 
-std::size_t LastSeparator(const std::string& path) {
-  return path.find_last_of("/\\");
-}
-
 bool IsDroppedBackup(const char* argument) {
   const std::string path = WithoutTrailingSeparators(argument);
-  const std::size_t separator = LastSeparator(path);
   std::error_code error;
-  return IsBackupFolderName(separator == std::string::npos ? path : path.substr(separator + 1)) &&
-         std::filesystem::is_directory(path, error);
+  return IsBackupFolderName(LastPathName(path)) && std::filesystem::is_directory(path, error);
 }
 
 }  // namespace
@@ -394,9 +382,8 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
   // A backup at the root of a POSIX file system belongs to the root.
   const std::string database = separator == std::string::npos ? std::string(".")
                                : separator == 0               ? backup.substr(0, 1)
-                                                              : backup.substr(0, separator);
-  const FoundBackup found{separator == std::string::npos ? backup : backup.substr(separator + 1),
-                          CheckBackup(files, backup)};
+                                                              : PathFolder(backup);
+  const FoundBackup found{LastPathName(backup), CheckBackup(files, backup)};
 
   talk.Say(kDroppedTitle);
   talk.Say("Backup:   " + found.name + "\n");

@@ -36,12 +36,6 @@ int Fail(const std::string& what, const std::string& text) {
   return kExitFailed;
 }
 
-// The last component of `path`.
-std::string LastName(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 // "before correcting the database", "before restoring zt2019fix-backup-..."
 std::string Described(const BackupNote& note) {
   std::string text = "taken " + FormatLocalTime(note.taken) + " before " + note.taken_before;
@@ -219,20 +213,19 @@ std::string FindBackup(FileLayer& files, const std::string& database, const std:
     Fail(backup, "is the database folder itself, not one of its backups; nothing was restored");
     return {};
   }
-  const std::size_t separator = full_backup.find_last_of("/\\");
-  const std::string parent =
-      separator == std::string::npos ? std::string() : full_backup.substr(0, separator);
-  if (!EqualIgnoringAsciiCase(parent, full_database) && !(separator == 0 && full_database == "/")) {
+  // A backup at the root of a POSIX file system has the root for its folder.
+  const bool in_root = LastSeparator(full_backup) == 0 && full_database == "/";
+  if (!EqualIgnoringAsciiCase(PathFolder(full_backup), full_database) && !in_root) {
     Fail(backup, "is not a backup of " + Shown(database) +
                      ": only a backup folder inside the database folder is restored there; "
                      "nothing was restored");
     return {};
   }
-  if (!IsBackupFolderName(LastName(full_backup))) {
+  if (!IsBackupFolderName(LastPathName(full_backup))) {
     Fail(backup, "is not a backup folder (zt2019fix-backup-*); nothing was restored");
     return {};
   }
-  return JoinPath(database, LastName(full_backup));
+  return JoinPath(database, LastPathName(full_backup));
 }
 
 }  // namespace
@@ -281,7 +274,7 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
 
   const std::string backup = FindBackup(files, database, named);
   if (backup.empty()) return kExitFailed;
-  const std::string backup_name = LastName(backup);
+  const std::string backup_name = LastPathName(backup);
   // The files' contents are held to the manifest as they are copied, in the same read.
   const BackupCheck check = CheckBackup(files, backup, CheckDepth::kLengths);
   if (!check.sound) {
@@ -350,7 +343,7 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
                                 CauseOf(kept.result) + "); nothing was restored");
     }
     kept_path = kept.path;
-    commit.kept = LastName(kept.path);
+    commit.kept = LastPathName(kept.path);
   }
 
   // 3. The commit.
@@ -394,6 +387,12 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   return kExitOk;
 }
 
+bool RestoreCutShort(const std::string& database) {
+  std::uint64_t size = 0;
+  return Installed<FileLayer>::Current().Probe(JoinPath(database, kRestoreCommitName).c_str(),
+                                               &size) == FileResult::kOk;
+}
+
 std::string DescribeBackup(const FoundBackup& backup) {
   const std::string about =
       backup.check.readable ? Described(backup.check.note) : std::string("no note");
@@ -409,8 +408,7 @@ int ListDatabaseBackups(const std::string& database_text) {
   if (listed != FileResult::kOk) {
     return Fail(database, listed == FileResult::kNotFound ? "no such folder" : "cannot be read");
   }
-  std::uint64_t size = 0;
-  if (files.Probe(JoinPath(database, kRestoreCommitName).c_str(), &size) == FileResult::kOk) {
+  if (RestoreCutShort(database)) {
     std::printf("A restore of this folder was cut short: run qrvdb restore \"%s\" to finish it.\n",
                 Shown(database).c_str());
   }

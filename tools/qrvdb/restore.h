@@ -45,6 +45,10 @@ int RestoreDatabase(const std::string& database, const std::string& named);
 // checks out ("checks out", or "does not check out: " and what is wrong).
 std::string DescribeBackup(const FoundBackup& backup);
 
+// True when a restore of `database` was cut short after its commit: the next RestoreDatabase
+// of it finishes that one.
+bool RestoreCutShort(const std::string& database);
+
 // Prints one line per backup of `database`, newest first, and returns the exit status.
 int ListDatabaseBackups(const std::string& database);
 
