@@ -7,7 +7,7 @@
 
 namespace qrv {
 
-CPatchApp::CPatchApp() : wanted_version(kWantedVersion), instance_name("Quorvathv11") {}
+CPatchApp::CPatchApp() : wanted_version(kWantedVersion), instance_name(kGameMutexName) {}
 
 bool CPatchApp::InitInstance() {
   // There is no control hosting to enable and no three-dimensional control look to switch on:

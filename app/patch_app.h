@@ -5,6 +5,7 @@
 #include "platform/win32/framework/windows_api.h"
 
 #include "locations/database_version.h"
+#include "locations/game_folder.h"
 #include "locations/game_settings.h"
 #include "platform/win32/framework/application.h"
 
@@ -17,9 +18,6 @@ inline constexpr const char kNoClassMessage[] = "Unable to register class";
 inline constexpr const char kNotGameFolderMessage[] =
     "ERROR:  This program must be started from within the QRV v11 game folder.";
 inline constexpr const char kNoLibraryMessage[] = "Unable to load database DLL";
-
-// The settings file of the game, in the current working directory (not the program's folder).
-inline constexpr const char kProfileFileName[] = ".\\baseball.ini";
 
 class CPatchApp : public Application {
  public:

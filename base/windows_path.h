@@ -39,6 +39,14 @@ inline std::string PathFolder(std::string_view path) {
                                                          : path.substr(0, separator));
 }
 
+// The folder that holds `path`, a full path: PathFolder, except that a path directly under a
+// root ("/x", "\\x") is held by that root.
+inline std::string FolderOfPath(std::string_view path) {
+  const std::size_t separator = LastSeparator(path);
+  if (separator == 0) return std::string(path.substr(0, 1));
+  return PathFolder(path);
+}
+
 // `path` without the separators ('\\' or '/') at its end; a root ("/", "\\") keeps its one.
 inline std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == kWindowsPathSeparator)) {

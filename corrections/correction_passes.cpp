@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <string>
+#include <string>
 
+#include "backups/restore_backup.h"
 #include "corrections/correction_table.h"
 #include "locations/database_version.h"
 #include "platform/messages.h"
@@ -21,6 +23,41 @@ void ShowRewriteFailure(const PlayerRecord& record) {
   ShowMessage(text);
 }
 
+// The second line of the backup failure's message: why.
+std::string BackupFailureCause(const BackupOutcome& outcome) {
+  switch (outcome.result) {
+    case BackupResult::kRestorePending:
+      return kRestorePendingLine;
+    case BackupResult::kPathTooLong:
+      return "The path of the database folder is too long for the backup's files.";
+    case BackupResult::kNoteUnreadable:
+      return "The note of an earlier backup cannot be read: " + outcome.path;
+    case BackupResult::kSequenceExhausted:
+      return "An earlier backup's note has a sequence number at its limit: " + outcome.path;
+    case BackupResult::kNotAFile:
+      return outcome.path + " is a folder, not a player file.";
+    case BackupResult::kNoFreeName:
+      return "Every backup name for this second is taken: try again.";
+    case BackupResult::kNoPlayerFile:
+      return "The database folder holds no player file.";
+    case BackupResult::kTaken:
+    case BackupResult::kFolderUnreadable:
+    case BackupResult::kFailed:
+      break;
+  }
+  switch (outcome.cause) {
+    case FileResult::kNoSpace:
+      return "There is not enough room on the disk for the backup.";
+    case FileResult::kDenied:
+      return "The database folder is read-only or may not be written.";
+    case FileResult::kLocked:
+      return "A player file is open in another program: " + outcome.path;
+    default:
+      return std::string("The disk reported a failure (") + FileResultName(outcome.cause) +
+             "): " + outcome.path;
+  }
+}
+
 }  // namespace
 
 void CorrectionPasses::OnMakeCorrections() {
@@ -28,18 +65,38 @@ void CorrectionPasses::OnMakeCorrections() {
   // dropped before each message and at the end, so one press runs the command once.
   const ScopedWait wait;
   if (!RunCorrectionPass(true)) return;
+  // Whatever the command says, a restore cut short is not forgotten.
+  const std::string pending =
+      RestorePending(Installed<FileLayer>::Current(), pending_changes_.folder())
+          ? std::string("\n") + kRestorePendingLine
+          : std::string();
   if (matched_count == 0) {
-    ShowMessage(kNoMatchMessage);
+    ShowMessage((kNoMatchMessage + pending).c_str());
     return;
   }
-  // The copy is taken here, between the passes: the counting pass has closed the file and
-  // knows that a record will change, and nothing has been written yet. With the game's own
-  // library, which keeps no journal, it is the player's one way back from a rewrite cut short.
-  if (pending_changes_.any_change() && !BackUpPlayerFiles(pending_changes_, nullptr)) {
-    ShowMessage(kBackupFailedMessage);
-    return;
+  if (pending_changes_.any_change()) {
+    // Only a file that can be written now is worth a backup: otherwise the applying pass
+    // would refuse it after the backup, and every try would leave one more.
+    if (!CanOpenForWriting()) return;
+    // The copy is taken here, between the passes: the counting pass has closed the file and
+    // knows that a record will change, and nothing has been written yet. With the game's own
+    // library, which keeps no journal, it is the player's one way back from a rewrite cut
+    // short.
+    const BackupOutcome backup = BackUpPlayerFiles(pending_changes_, kWantedVersion);
+    if (backup.result != BackupResult::kTaken) {
+      ShowMessage((std::string(kBackupFailedMessage) + "\n" + BackupFailureCause(backup)).c_str());
+      return;
+    }
   }
-  if (RunCorrectionPass(false)) ShowMessage(kSuccessMessage);
+  if (RunCorrectionPass(false)) ShowMessage((kSuccessMessage + pending).c_str());
+}
+
+bool CorrectionPasses::CanOpenForWriting() {
+  const int slot = static_cast<int>(database_list().GetItemData(database_list().GetCurSel()));
+  PlayerFile file;
+  if (file.Open(game_settings(), /*exclusive=*/true, slot) != kFileOk) return false;
+  file.Close();
+  return true;
 }
 
 bool CorrectionPasses::RunCorrectionPass(bool counting) {

@@ -24,6 +24,11 @@ inline constexpr const char kReadErrorLine[] = "Unable to read player database\n
 inline constexpr const char kReadErrorMessage[] = "Unable to read player database";
 inline constexpr const char kBackupFailedMessage[] =
     "Unable to back up the player database -- no corrections were made";
+// The second line of every message of the command while a restore of the database, cut short,
+// waits to be finished.
+inline constexpr const char kRestorePendingLine[] =
+    "A restore of this database was cut short: double-click qrvdb.exe in the game folder, "
+    "or run qrvdb restore with this database's folder, to finish it.";
 
 // The main dialog's part in the correction command. The dialog derives from it and gives it
 // its database list and the application's settings; everything else happens here, through
@@ -52,6 +57,10 @@ class CorrectionPasses {
   virtual const GameSettings& game_settings() const = 0;
 
  private:
+  // Whether the selected database's player file opens for writing now (it is closed again at
+  // once); false after the open's own message.
+  bool CanOpenForWriting();
+
   // What the latest counting pass found for the backup.
   PendingChanges pending_changes_;
 };

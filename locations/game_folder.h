@@ -29,7 +29,6 @@ struct ListedDatabase {
   int slot;            // 0 to 199: the settings file's PlayerPath<slot + 1>
   std::string folder;  // the folder text, as the settings file gives it, without trailing '\'
   std::string path;    // that folder as reached from the working folder
-  std::string base;    // its player file's base path, as reached from the working folder
 };
 
 // The databases that the utility would list for the game folder `game_folder` (its settings

@@ -3,6 +3,8 @@
 // 1 failed (one line on standard error naming the file), 2 usage error.
 #pragma once
 
+#include <string>
+
 namespace qrv {
 
 inline constexpr int kExitOk = 0;
@@ -17,7 +19,14 @@ int RunVerify(int argc, char** argv);   // verify BASE
 int RunScan(int argc, char** argv);     // scan ...
 int RunDemo(int argc, char** argv);     // demo ...
 int RunRestore(int argc, char** argv);  // restore DBFOLDER [BACKUPFOLDER]
-int RunBackups(int argc, char** argv);  // backups DBFOLDER
+int RunBackups(int argc, char** argv);  // backups [--check] DBFOLDER
+
+// `path` as this platform writes paths, for every line a command prints.
+std::string Shown(const std::string& path);
+
+// The one error line, "qrvdb: PATH: TEXT" on standard error, naming the file or folder as
+// Shown writes it. Returns kExitFailed.
+int Fail(const std::string& path, const std::string& text);
 
 // Puts standard input and output into binary mode where the platform tells text from binary.
 void UseBinaryStandardStreams();

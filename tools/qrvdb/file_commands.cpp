@@ -20,12 +20,6 @@ namespace {
 
 constexpr char kStandardStream[] = "-";
 
-// The one error line of a failed command, naming the file it concerns.
-int Fail(const std::string& file, const std::string& text) {
-  std::fprintf(stderr, "qrvdb: %s: %s\n", file.c_str(), text.c_str());
-  return kExitFailed;
-}
-
 // Writes a command's usage line.
 int Usage(const char* line) {
   std::fprintf(stderr, "%s\n", line);

@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "backups/backup_check.h"
+#include "backups/backup_names.h"
+#include "backups/restore_backup.h"
 #include "base/ascii.h"
+#include "base/text.h"
 #include "base/windows_path.h"
-#include "corrections/correction_backup.h"
+#include "locations/game_folder.h"
 #include "platform/console.h"
 #include "platform/file_layer.h"
-#include "platform/platform_path.h"
-#include "platform/process.h"
+#include "playerdb/player_file.h"
+#include "locations/database_version.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/reading_options.h"
 #include "tools/qrvdb/restore.h"
@@ -85,10 +88,7 @@ class Conversation {
       Say(prompt);
       std::string answer;
       if (!ReadLine(&answer)) return 0;
-      const bool digits = !answer.empty() && answer.size() <= kLongestNumber &&
-                          std::all_of(answer.begin(), answer.end(), [](char c) {
-                            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-                          });
+      const bool digits = answer.size() <= kLongestNumber && AllDigits(answer);
       if (digits) {
         const long number = std::strtol(answer.c_str(), nullptr, 10);
         if (number >= 1 && number <= count) return static_cast<int>(number);
@@ -152,49 +152,39 @@ class Conversation {
   bool closing_ = false;
 };
 
-// The game's mutex, once held, stays held for the rest of the run: restore holds it until the
-// tool ends, and on Windows a second hold of a name that this process holds already finds it
-// taken, so a second restore of one guided session would be refused as if the game ran.
-class MutexesKept final : public Process {
- public:
-  explicit MutexesKept(Process& process) : process_(process) {}
-
-  LocalTime Now() override { return process_.Now(); }
-  MutexResult HoldNamedMutex(const std::string& name) override {
-    if (std::find(held_.begin(), held_.end(), name) != held_.end()) return MutexResult::kHeld;
-    const MutexResult result = process_.HoldNamedMutex(name);
-    if (result == MutexResult::kHeld) held_.push_back(name);
-    return result;
-  }
-
- private:
-  Process& process_;
-  std::vector<std::string> held_;
+// What a guided session holds for all its restores: the game's mutex, held from the first
+// restore on (a second hold by this process would find it taken on Windows).
+struct Session {
+  Conversation& talk;
+  GameMutex mutex;
 };
 
-std::string Shown(const std::string& path) {
-  return PlatformPath(path);
-}
-
-// Says `what` the restore of the backup `named` of `database` (RestoreDatabase's names) will
+// Says `what` the restore of the backup `named` of `database` (RestoreRequest's names) will
 // do, asks `question`, and restores after a Y. Changes *status to 1 when the input ended or
 // the restore failed; true when the restore ran.
-bool RestoreAfterYes(Conversation& talk, const std::string& what, const char* question,
+bool RestoreAfterYes(Session& session, const std::string& what, const char* question,
                      const std::string& database, const std::string& named, int* status) {
+  Conversation& talk = session.talk;
   talk.Say("\n");
   talk.SayWrapped(what);
   const Conversation::Answer answer = talk.AskYesNo(question);
   if (answer == Conversation::Answer::kEnded) *status = kExitFailed;
   if (answer == Conversation::Answer::kNo) talk.Say("Nothing was restored.\n");
   if (answer != Conversation::Answer::kYes) return false;
-  if (RestoreDatabase(database, named) != kExitOk) *status = kExitFailed;
+  RestoreRequest request;
+  request.database = database;
+  request.named = named;
+  if (!session.mutex.Hold() || !IdentifyForRestore(database, &request.identity) ||
+      RestoreAndSay(request) != kExitOk) {
+    *status = kExitFailed;
+  }
   return true;
 }
 
 // When a restore of `database` was cut short, finishing it is what any restore of it does
-// first (RestoreDatabase), so that is all that is offered.
-bool OfferToFinish(Conversation& talk, const std::string& database, int* status) {
-  return RestoreAfterYes(talk,
+// first (RestoreBackup), so that is all that is offered.
+bool OfferToFinish(Session& session, const std::string& database, int* status) {
+  return RestoreAfterYes(session,
                          "A restore of " + Shown(database) +
                              " was cut short. It must be finished before anything else is "
                              "restored: that puts back the player files of the backup it was "
@@ -204,14 +194,15 @@ bool OfferToFinish(Conversation& talk, const std::string& database, int* status)
 }
 
 // Offers the restore of `backup` into `database`, saying what it will do.
-bool OfferRestore(Conversation& talk, const std::string& database, const FoundBackup& backup,
+bool OfferRestore(Session& session, const std::string& database, const CheckedBackup& backup,
                   int* status) {
-  if (RestoreCutShort(database)) return OfferToFinish(talk, database, status);
-  std::vector<std::string> current;
-  const bool holds_files =
-      !ListPlayerFiles(Installed<FileLayer>::Current(), database, &current) || !current.empty();
+  FileLayer& files = Installed<FileLayer>::Current();
+  if (RestorePending(files, database)) return OfferToFinish(session, database, status);
+  std::vector<FolderEntry> entries;
+  const bool holds_files = files.ListFolder(database.c_str(), &entries) != FileResult::kOk ||
+                           !PlayerFileNames(entries).empty();
   return RestoreAfterYes(
-      talk,
+      session,
       "The restore puts the player files of " + Shown(database) + " back as the backup " +
           backup.name + " holds them (taken " + FormatLocalTime(backup.check.note.taken) + "). " +
           (holds_files ? "The player files there now are first kept as a backup of their own, "
@@ -224,8 +215,14 @@ bool OfferRestore(Conversation& talk, const std::string& database, const FoundBa
 // The backups of `database`, each checked whole, newest first; false when the folder cannot
 // be listed, after a line saying so (led by `indent` blanks).
 bool BackupsOf(Conversation& talk, const std::string& database, std::size_t indent,
-               std::vector<FoundBackup>* backups) {
-  const FileResult listed = ListBackups(Installed<FileLayer>::Current(), database, true, backups);
+               std::vector<CheckedBackup>* backups) {
+  backups->clear();
+  FileLayer& files = Installed<FileLayer>::Current();
+  DatabaseIdentity identity;
+  FileResult listed = IdentifyDatabase(files, database, GetDatabaseVersion(database), &identity);
+  if (listed == FileResult::kOk) {
+    listed = ListBackups(files, database, CheckDepth::kLengths, identity, backups);
+  }
   if (listed == FileResult::kOk) return true;
   talk.Say(std::string(indent, ' ') +
            (listed == FileResult::kNotFound ? "no such folder\n" : "cannot be read\n"));
@@ -237,15 +234,15 @@ void ShowDatabases(Conversation& talk, const std::vector<ListedDatabase>& databa
   talk.Say(kGuidedTitle);
   for (std::size_t i = 0; i < databases.size(); ++i) {
     talk.Say(std::to_string(i + 1) + ") " + databases[i].folder + "\n");
-    std::vector<FoundBackup> backups;
-    if (!BackupsOf(talk, databases[i].folder, 4, &backups)) continue;
-    if (RestoreCutShort(databases[i].folder)) {
+    std::vector<CheckedBackup> backups;
+    if (!BackupsOf(talk, databases[i].path, 4, &backups)) continue;
+    if (RestorePending(Installed<FileLayer>::Current(), databases[i].path)) {
       talk.SayWrapped("A restore of this database was cut short: choose " +
                           std::to_string(kMenuRestore) + " to finish it.",
                       4);
     }
     if (backups.empty()) talk.Say("    no backup\n");
-    for (const FoundBackup& backup : backups) {
+    for (const CheckedBackup& backup : backups) {
       talk.Say("    " + backup.name + "\n");
       talk.SayWrapped(DescribeBackup(backup), 6);
     }
@@ -268,21 +265,25 @@ void ShowChanges(Conversation& talk, const std::vector<ListedDatabase>& database
   talk.Say("\nWhat zt2019fix would change in " + database->folder + " (nothing is changed now):\n");
   std::fflush(nullptr);
   ReadingLibrary library(DefaultLibraryChoice());
-  const int scanned = library.Start() ? ScanReport(database->base) : kExitFailed;
+  const int scanned =
+      library.Start() ? ScanReport(JoinPath(database->path, kPlayerFileName)) : kExitFailed;
   std::fflush(nullptr);
   if (scanned != kExitOk) *status = kExitFailed;
 }
 
 // True when a restore ran.
-bool ChooseRestore(Conversation& talk, const std::vector<ListedDatabase>& databases, int* status) {
+bool ChooseRestore(Session& session, const std::vector<ListedDatabase>& databases, int* status) {
+  Conversation& talk = session.talk;
   const ListedDatabase* database = ChooseDatabase(talk, databases);
   if (database == nullptr) return false;
-  if (RestoreCutShort(database->folder)) return OfferToFinish(talk, database->folder, status);
-  std::vector<FoundBackup> backups;
+  if (RestorePending(Installed<FileLayer>::Current(), database->path)) {
+    return OfferToFinish(session, database->path, status);
+  }
+  std::vector<CheckedBackup> backups;
   talk.Say("\n");
-  if (!BackupsOf(talk, database->folder, 0, &backups)) return false;
+  if (!BackupsOf(talk, database->path, 0, &backups)) return false;
   backups.erase(std::remove_if(backups.begin(), backups.end(),
-                               [](const FoundBackup& backup) { return !backup.check.sound; }),
+                               [](const CheckedBackup& backup) { return !backup.check.sound(); }),
                 backups.end());
   if (backups.empty()) {
     talk.SayWrapped("No backup of " + database->folder +
@@ -298,14 +299,13 @@ bool ChooseRestore(Conversation& talk, const std::vector<ListedDatabase>& databa
   const int chosen = talk.AskNumber(
       "Type its number (1 to " + std::to_string(count) + ") and press Enter: ", count);
   if (chosen == 0) return false;
-  return OfferRestore(talk, database->folder, backups[chosen - 1], status);
+  return OfferRestore(session, database->path, backups[chosen - 1], status);
 }
 
-int Guide(Conversation& talk) {
+int Guide(Session& session) {
+  Conversation& talk = session.talk;
   FileLayer& files = Installed<FileLayer>::Current();
-  std::uint64_t size = 0;
-  const std::string settings = std::string(".\\") + kSettingsFileName;
-  if (files.Probe(settings.c_str(), &size) != FileResult::kOk) {
+  if (!IsGameFolder(files, ".")) {
     std::string here;
     if (files.FullPath(".", &here) != FileResult::kOk) here = ".";
     talk.Say(kNoGameFolderTitle);
@@ -317,7 +317,7 @@ int Guide(Conversation& talk) {
     talk.WaitToClose();
     return kExitFailed;
   }
-  const std::vector<ListedDatabase> databases = ListedDatabases();
+  const std::vector<ListedDatabase> databases = ListGameDatabases(".");
   if (databases.empty()) {
     talk.Say(kGuidedTitle);
     talk.SayWrapped(
@@ -335,7 +335,7 @@ int Guide(Conversation& talk) {
     talk.Say(kMenu);
     const int choice = talk.AskNumber("Type 1, 2 or 3 and press Enter: ", kMenuQuit);
     if (choice == kMenuScan) ShowChanges(talk, databases, &status);
-    if (choice == kMenuRestore && ChooseRestore(talk, databases, &status)) {
+    if (choice == kMenuRestore && ChooseRestore(session, databases, &status)) {
       talk.Say("Close this window before you start the game or zt2019fix again.\n");
       show_databases = true;
     }
@@ -349,8 +349,9 @@ int Guide(Conversation& talk) {
 
 bool IsDroppedBackup(const char* argument) {
   const std::string path = WithoutTrailingSeparators(argument);
-  std::error_code error;
-  return IsBackupFolderName(LastPathName(path)) && std::filesystem::is_directory(path, error);
+  std::vector<FolderEntry> entries;
+  return IsBackupFolderName(LastPathName(path)) &&
+         Installed<FileLayer>::Current().ListFolder(path.c_str(), &entries) == FileResult::kOk;
 }
 
 }  // namespace
@@ -366,32 +367,34 @@ StartMode ChooseStartMode(int argc, char** argv, const char* guided_variable) {
 }
 
 int RunGuided(std::FILE* in, std::FILE* out) {
-  MutexesKept process(Installed<Process>::Current());
-  ScopedUse<Process> use_process(process);
   Conversation talk(in, out);
-  return Guide(talk);
+  Session session{talk, {}};
+  return Guide(session);
 }
 
 int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) {
   FileLayer& files = Installed<FileLayer>::Current();
   Conversation talk(in, out);
+  Session session{talk, {}};
   std::string backup = WithoutTrailingSeparators(dropped);
   std::string full;
   if (files.FullPath(backup.c_str(), &full) == FileResult::kOk) backup = full;
-  const std::size_t separator = LastSeparator(backup);
-  // A backup at the root of a POSIX file system belongs to the root.
-  const std::string database = separator == std::string::npos ? std::string(".")
-                               : separator == 0               ? backup.substr(0, 1)
-                                                              : PathFolder(backup);
-  const FoundBackup found{LastPathName(backup), CheckBackup(files, backup)};
+  const std::string database =
+      LastSeparator(backup) == std::string::npos ? std::string(".") : FolderOfPath(backup);
+  DatabaseIdentity identity;
+  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), &identity) != FileResult::kOk) {
+    identity = {"", -1};
+  }
+  const CheckedBackup found{LastPathName(backup),
+                            CheckBackup(files, backup, CheckDepth::kWhole, identity)};
 
   talk.Say(kDroppedTitle);
   talk.Say("Backup:   " + found.name + "\n");
   talk.Say("Database: " + Shown(database) + "\n");
   talk.SayWrapped(DescribeBackup(found), 2);
   int status = kExitOk;
-  if (found.check.sound) {
-    OfferRestore(talk, database, found, &status);
+  if (found.check.sound()) {
+    OfferRestore(session, database, found, &status);
   } else {
     talk.Say("It cannot be restored.\n");
   }

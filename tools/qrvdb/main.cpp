@@ -16,7 +16,7 @@ constexpr char kUsage[] =
     "  dump [--library=game|engine] BASE\n"
     "  export [--library=game|engine] BASE FILE\n"
     "  create BASE | load BASE FILE | verify BASE | demo DIR\n"
-    "  restore DBFOLDER [BACKUPFOLDER] | backups DBFOLDER\n"
+    "  restore DBFOLDER [BACKUPFOLDER] | backups [--check] DBFOLDER\n"
     "  --help | --version\n"
     "scan, dump and export read through the game's ctreestd.dll (--library=game, the\n"
     "default of the Windows qrvdb.exe; looked for in qrvdb's folder and the working\n"

@@ -1,6 +1,7 @@
-// qrvdb restore DBFOLDER [BACKUPFOLDER] and qrvdb backups DBFOLDER: their arguments; the work
+// qrvdb restore DBFOLDER [BACKUPFOLDER] and qrvdb backups [--check] DBFOLDER: their arguments; the work
 // is tools/qrvdb/restore.cpp's.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tools/qrvdb/commands.h"
@@ -17,11 +18,13 @@ int RunRestore(int argc, char** argv) {
 }
 
 int RunBackups(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0') {
-    std::fputs("usage: qrvdb backups DBFOLDER\n", stderr);
+  const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+  const char* database = check ? argv[2] : argv[1];
+  if (argc != (check ? 3 : 2) || database[0] == '\0') {
+    std::fputs("usage: qrvdb backups [--check] DBFOLDER\n", stderr);
     return kExitUsage;
   }
-  return ListDatabaseBackups(argv[1]);
+  return ListDatabaseBackups(database, check ? CheckDepth::kWhole : CheckDepth::kLengths);
 }
 
 }  // namespace qrv

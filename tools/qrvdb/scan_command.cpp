@@ -4,16 +4,16 @@
 // really change. Writes nothing.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/windows_path.h"
+#include "corrections/correction_backup.h"
 #include "corrections/correction_report.h"
 #include "corrections/correction_table.h"
-#include "locations/game_settings.h"
+#include "locations/game_folder.h"
 #include "platform/database_library.h"
-#include "platform/ini_reader.h"
-#include "platform/sorted_list.h"
+#include "platform/file_layer.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/reading_library.h"
@@ -31,69 +31,57 @@ struct ScanOptions {
   std::string column;  // tsv: the database's folder text as a first column, for game folders
 };
 
-void Report(const ScanOptions& options, const PlayerRecord& record, const CorrectionRule& rule) {
-  const std::string lines =
-      options.tsv ? TabSeparatedMatch(record, rule, options.column) : ReadableMatch(record, rule);
-  std::fputs(lines.c_str(), stdout);
-}
+// The rollback journal that our engine leaves beside a player file when a rewrite is cut
+// short; opening the file would roll it back, which is a write.
+constexpr char kJournalExtension[] = ".jnl";
 
 // Scans the player file with base path `base`. Exit status as the other commands.
 int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   PlayerFile file;
   file.Define();
-  if (base.size() >= kPlayerPathSize) {
-    std::fprintf(stderr, "qrvdb: %s: the base path is too long\n", base.c_str());
-    return kExitFailed;
+  if (base.size() >= kPlayerPathSize) return Fail(base, "the base path is too long");
+  std::uint64_t size = 0;
+  const std::string journal = base + kJournalExtension;
+  if (Installed<FileLayer>::Current().Probe(journal.c_str(), &size) == FileResult::kOk) {
+    return Fail(journal,
+                "a rewrite of this player file was cut short: scan reads nothing until it is "
+                "rolled back, which the next correction by zt2019fix does first");
   }
   file.SetName(base.c_str());
   if (file.OpenDefined(/*exclusive=*/false) != kFileOk) {
-    std::fprintf(stderr, "qrvdb: %s: cannot open the player file: %s\n", base.c_str(),
-                 LibraryRefusal().c_str());
-    return kExitFailed;
+    return Fail(base, "cannot open the player file: " + LibraryRefusal());
   }
 
-  long matched = 0;
-  long changing_records = 0;
-  long changing_fields = 0;
+  PendingChanges changes;
+  changes.Start(PathFolder(base));
   PlayerRecord record;
   std::int16_t read = file.First(kPlayerIndexKey, record);
   for (; read == kFileOk; read = file.Next(kPlayerIndexKey, record)) {
-    if (const CorrectionRule* rule = MatchCorrection(record)) {
-      Report(options, record, *rule);
-      ++matched;
-      const int fields = ChangingFieldCount(record, *rule);
-      changing_fields += fields;
-      if (fields > 0) ++changing_records;
-    }
+    if (!changes.Note(record)) continue;
+    const std::string lines =
+        options.tsv ? TabSeparatedMatch(record, *MatchCorrection(record), options.column)
+                    : changes.last_lines();
+    std::fputs(lines.c_str(), stdout);
   }
   file.Close();
-  if (read != kFileNoMoreRecords) {
-    std::fprintf(stderr, "qrvdb: %s: the player file cannot be read to its end\n", base.c_str());
-    return kExitFailed;
-  }
+  if (read != kFileNoMoreRecords) return Fail(base, "the player file cannot be read to its end");
   if (!options.tsv) {
-    std::fputs(ReadableMatchCount(matched).c_str(), stdout);
-    std::fputs(ReadableChangeSummary(matched, changing_records, changing_fields).c_str(), stdout);
+    std::fputs(ReadableMatchCount(static_cast<long>(changes.matched())).c_str(), stdout);
+    std::fputs(ReadableChangeSummary(static_cast<long>(changes.matched()),
+                                     static_cast<long>(changes.changed()),
+                                     static_cast<long>(changes.changed_fields()))
+                   .c_str(),
+               stdout);
   }
   return kExitOk;
 }
 
 // Scans every database that the utility would list for the game folder, in the list's order.
-int ScanGameFolder(const std::filesystem::path& folder, ScanOptions options) {
-  // Folder texts in the settings file are relative to the game folder, as for the game.
-  std::error_code error;
-  std::filesystem::current_path(folder, error);
-  if (error) {
-    std::fprintf(stderr, "qrvdb: %s: cannot enter the game folder\n", folder.string().c_str());
-    return kExitFailed;
-  }
-  const std::vector<ListedDatabase> databases = ListedDatabases();
+int ScanGameFolder(const std::string& folder, ScanOptions options) {
+  const std::vector<ListedDatabase> databases = ListGameDatabases(folder);
   if (databases.empty()) {
-    std::fprintf(stderr, "qrvdb: %s: lists no database of version 11\n",
-                 (folder / kSettingsFileName).string().c_str());
-    return kExitFailed;
+    return Fail(JoinPath(folder, kSettingsFileName), "lists no database of version 11");
   }
-
   int status = kExitOk;
   for (const ListedDatabase& database : databases) {
     if (options.tsv) {
@@ -102,28 +90,13 @@ int ScanGameFolder(const std::filesystem::path& folder, ScanOptions options) {
       std::printf("%sdatabase %s (PlayerPath%d)\n", &database == &databases.front() ? "" : "\n",
                   database.folder.c_str(), database.slot + 1);
     }
-    const int scanned = ScanPlayerFile(database.base, options);
+    const int scanned = ScanPlayerFile(JoinPath(database.path, kPlayerFileName), options);
     if (scanned != kExitOk) status = scanned;
   }
   return status;
 }
 
 }  // namespace
-
-std::vector<ListedDatabase> ListedDatabases() {
-  IniFileReader reader(std::string(".\\") + kSettingsFileName);
-  GameSettings settings;
-  settings.Load(reader, kWantedVersion);
-  SortedList list;
-  settings.FillDatabaseList(list, kWantedVersion, 0);
-  std::vector<ListedDatabase> databases;
-  for (int entry = 0; entry < list.GetCount(); ++entry) {
-    const int slot = static_cast<int>(list.GetItemData(entry));
-    databases.push_back(
-        {slot, settings.LocationFolder(slot), settings.FilePath(kPlayerFileName, slot)});
-  }
-  return databases;
-}
 
 int ScanReport(const std::string& base) {
   return ScanPlayerFile(base, ScanOptions{});
@@ -140,21 +113,17 @@ int RunScan(int argc, char** argv) {
   }
   ScanOptions options;
   options.tsv = reading.tsv;
-  const char* target = reading.operands[0].c_str();
 
   ReadingLibrary library(reading.library);
   if (!library.Start()) return kExitFailed;
-  const std::filesystem::path path(target);
-  std::error_code error;
-  int status;
-  if (std::filesystem::is_directory(path, error)) {
-    status = std::filesystem::exists(path / kSettingsFileName, error)
-                 ? ScanGameFolder(path, options)
-                 : ScanPlayerFile((path / kPlayerFileName).string(), options);
-  } else {
-    status = ScanPlayerFile(target, options);
+  const std::string target = WithoutTrailingSeparators(reading.operands[0]);
+  std::vector<FolderEntry> entries;
+  if (Installed<FileLayer>::Current().ListFolder(target.c_str(), &entries) != FileResult::kOk) {
+    return ScanPlayerFile(target, options);
   }
-  return status;
+  return IsGameFolder(Installed<FileLayer>::Current(), target)
+             ? ScanGameFolder(target, options)
+             : ScanPlayerFile(JoinPath(target, kPlayerFileName), options);
 }
 
 }  // namespace qrv

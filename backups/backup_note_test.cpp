@@ -1,0 +1,204 @@
+// The note, manifest and commit-note codecs: what a formatter writes comes back the same, every
+// required key is required, numbers hold to their stated limits, and the names the utility
+// owns are made and taken apart one way.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backups/backup_names.h"
+#include "backups/backup_note.h"
+
+namespace qrv {
+namespace {
+
+BackupNote SampleNote() {
+  BackupNote note;
+  note.database = ".\\Databases\\zt2019";
+  note.identity = {"zt2019", 11};
+  note.taken = {2024, 1, 2, 8, 0, 0};
+  note.sequence = 3;
+  note.taken_before = kTakenBeforeCorrection;
+  note.players_changed = 0;
+  note.files = {{"qrvplyr.dat", 66400}, {"qrvplyr.idx", 4096}};
+  return note;
+}
+
+TEST(BackupNote, ComesBackTheSameThroughItsText) {
+  const BackupNote note = SampleNote();
+  const std::string text = FormatNote(note);
+  EXPECT_EQ(text,
+            "zt2019fix backup of a player database\r\n"
+            "Database folder: .\\Databases\\zt2019\r\n"
+            "Database name: zt2019\r\n"
+            "Database version: 11\r\n"
+            "Taken: 2024-01-02 08:00:00\r\n"
+            "Sequence: 3\r\n"
+            "Taken before: correcting the database\r\n"
+            "Players changed: 0\r\n"
+            "File: qrvplyr.dat, 66400 bytes\r\n"
+            "File: qrvplyr.idx, 4096 bytes\r\n");
+  BackupNote parsed;
+  ASSERT_TRUE(ParseNote(text, &parsed));
+  EXPECT_EQ(parsed.database, note.database);
+  EXPECT_EQ(parsed.identity.name, "zt2019");
+  EXPECT_EQ(parsed.identity.version, 11);
+  EXPECT_EQ(parsed.sequence, 3);
+  EXPECT_EQ(parsed.players_changed, 0);  // zero players changed is not "not counted"
+  ASSERT_EQ(parsed.files.size(), 2u);
+  EXPECT_EQ(parsed.files[1].size, 4096u);
+  EXPECT_EQ(FormatNote(parsed), text);
+}
+
+TEST(BackupNote, ANoteOfAnEarlierReleaseIsReadWithoutItsDatabase) {
+  const std::string text =
+      "zt2019fix backup of a player database\r\n"
+      "Database folder: .\\Databases\\zt2019\r\n"
+      "Taken: 2024-01-02 08:00:00\r\n"
+      "Sequence: 1\r\n"
+      "Taken before: restoring zt2019fix-backup-20240101-000000\r\n"
+      "File: qrvplyr.dat, 1 bytes\r\n";
+  BackupNote note;
+  ASSERT_TRUE(ParseNote(text, &note));
+  EXPECT_EQ(note.identity.name, "");
+  EXPECT_EQ(note.identity.version, -1);
+  EXPECT_EQ(note.players_changed, -1);
+  EXPECT_TRUE(note.KeptByARestore());
+}
+
+// Each line of a sound note dropped, or spoiled, makes it no note.
+TEST(BackupNote, RefusesANoteThatLacksARequiredKeyOrIsSpoiled) {
+  const std::string text = FormatNote(SampleNote());
+  const struct {
+    const char* what;
+    std::string from, to;
+  } cases[] = {
+      {"no title", "zt2019fix backup of a player database\r\n", ""},
+      {"no database folder", "Database folder: .\\Databases\\zt2019\r\n", ""},
+      {"no time", "Taken: 2024-01-02 08:00:00\r\n", ""},
+      {"no sequence", "Sequence: 3\r\n", ""},
+      {"no taken before", "Taken before: correcting the database\r\n", ""},
+      {"no file", "File: qrvplyr.dat, 66400 bytes\r\nFile: qrvplyr.idx, 4096 bytes\r\n", ""},
+      {"an empty database name", "Database name: zt2019", "Database name: "},
+      {"a blank line", "Sequence: 3\r\n", "Sequence: 3\r\n\r\n"},
+      {"a byte-order mark", "zt2019fix backup", "\xEF\xBB\xBFzt2019fix backup"},
+      {"a sequence of zero", "Sequence: 3", "Sequence: 0"},
+      {"a sequence of 19 digits", "Sequence: 3", "Sequence: 1000000000000000000"},
+      {"a negative count", "Players changed: 0", "Players changed: -1"},
+      {"a length without bytes", "4096 bytes", "4096"},
+      {"a file named twice", "qrvplyr.idx, 4096", "QRVPLYR.DAT, 4096"},
+      {"keys out of order", "Sequence: 3\r\nTaken before: correcting the database\r\n",
+       "Taken before: correcting the database\r\nSequence: 3\r\n"},
+      {"an unknown key", "Sequence: 3\r\n", "Sequence: 3\r\nColour: blue\r\n"},
+      {"a month of three digits", "2024-01-02", "2024-001-2"},
+      {"no last line end", "4096 bytes\r\n", "4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string spoiled = text;
+    const std::size_t at = spoiled.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    spoiled.replace(at, c.from.size(), c.to);
+    BackupNote note;
+    EXPECT_FALSE(ParseNote(spoiled, &note));
+  }
+}
+
+// The sequence and the lengths are 64-bit, up to their stated limit and no further.
+TEST(BackupNote, HoldsNumbersToTheirLimit) {
+  BackupNote note = SampleNote();
+  note.sequence = kLastSequence;
+  note.players_changed = kLastSequence;
+  note.files[0].size = static_cast<std::uint64_t>(kLastSequence);
+  BackupNote parsed;
+  ASSERT_TRUE(ParseNote(FormatNote(note), &parsed));
+  EXPECT_EQ(parsed.sequence, kLastSequence);
+  EXPECT_EQ(parsed.players_changed, kLastSequence);
+  EXPECT_EQ(parsed.files[0].size, static_cast<std::uint64_t>(kLastSequence));
+  // A note as long as a note can be is read; one byte more is not.
+  std::string text = FormatNote(SampleNote());
+  const std::string padding = "Database folder: ";
+  text.insert(text.find(padding) + padding.size(), kLargestNote - text.size(), 'x');
+  ASSERT_EQ(text.size(), kLargestNote);
+  EXPECT_TRUE(ParseNote(text, &parsed));
+  text.insert(text.find(padding) + padding.size(), 1, 'x');
+  EXPECT_FALSE(ParseNote(text, &parsed));
+}
+
+TEST(Manifest, ComesBackTheSameAndRefusesWhatIsNoManifest) {
+  const std::string hex(64, 'a');
+  const std::vector<ManifestLine> lines = {{hex, "qrvplyr.dat"}, {std::string(64, '0'), "qrvplyr.idx"}};
+  std::vector<ManifestLine> parsed;
+  ASSERT_TRUE(ParseManifest(FormatManifest(lines), &parsed));
+  ASSERT_EQ(parsed.size(), 2u);
+  EXPECT_EQ(parsed[1].name, "qrvplyr.idx");
+  for (const std::string& bad : {hex + " qrvplyr.dat\n", hex.substr(1) + "  qrvplyr.dat\n",
+                                 std::string(64, 'A') + "  qrvplyr.dat\n", hex + "  \n",
+                                 hex + "  a\n" + hex + "  A\n", hex + "  qrvplyr.dat"}) {
+    EXPECT_FALSE(ParseManifest(bad, &parsed)) << bad;
+  }
+}
+
+TEST(CommitNote, ComesBackTheSameAndNamesOnlyPlayerFilesAndBackups) {
+  CommitNote commit;
+  commit.backup = "zt2019fix-backup-20240102-080000";
+  commit.kept = "zt2019fix-backup-20240103-100000";
+  commit.restored = {{"qrvplyr.dat", std::string(64, '1')}, {"qrvplyr.idx", std::string(64, '2')}};
+  commit.replaced = {{"qrvplyr.jnl", std::string(64, '3')}};
+  const std::string text = FormatCommit(commit);
+  CommitNote parsed;
+  ASSERT_TRUE(ParseCommit(text, &parsed));
+  EXPECT_EQ(FormatCommit(parsed), text);
+  EXPECT_EQ(parsed.replaced[0].sha256, std::string(64, '3'));
+  // One of an earlier release, without hashes and with nothing kept.
+  ASSERT_TRUE(ParseCommit(
+      "zt2019fix restore in progress\r\nBackup: zt2019fix-backup-20240102-080000\r\n"
+      "Replaced files kept in: \r\nFile: qrvplyr.dat\r\nEnd\r\n",
+      &parsed));
+  EXPECT_EQ(parsed.kept, "");
+  EXPECT_EQ(parsed.restored[0].sha256, "");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"File: qrvplyr.dat", "File: VER"},
+                                 {"File: qrvplyr.dat", "File: qrvplyr.dat\\..\\VER"},
+                                 {"Backup: zt2019fix-backup-", "Backup: elsewhere-"},
+                                 {"End\r\n", ""}}) {
+    std::string spoiled = text;
+    spoiled.replace(spoiled.find(from), from.size(), to);
+    EXPECT_FALSE(ParseCommit(spoiled, &parsed)) << to;
+  }
+}
+
+TEST(BackupNames, AreMadeAndToldApartOneWay) {
+  EXPECT_EQ(BackupFolderName({2024, 1, 2, 8, 0, 5}, 1), "zt2019fix-backup-20240102-080005");
+  EXPECT_EQ(BackupFolderName({2024, 1, 2, 8, 0, 5}, 10), "zt2019fix-backup-20240102-080005-10");
+  EXPECT_EQ(PartialFolderName("zt2019fix-backup-20240102-080005-2"),
+            "zt2019fix-partial-20240102-080005-2");
+  EXPECT_TRUE(BackupFolderTakenBefore("zt2019fix-backup-20240102-080005-9",
+                                      "zt2019fix-backup-20240102-080005-10"));
+  EXPECT_TRUE(BackupFolderTakenBefore("zt2019fix-backup-20240102-080005",
+                                      "zt2019fix-backup-20240102-080005-2"));
+  for (const char* name : {"zt2019fix-backup-20240102-08000", "zt2019fix-backup-20240102-080005-1",
+                           "zt2019fix-backup-20240102-080005-02", "zt2019fix-backup-2024010-2080005"}) {
+    EXPECT_FALSE(IsBackupFolderName(name)) << name;
+  }
+  const struct {
+    const char* name;
+    bool is_folder;
+    OwnedName kind;
+  } kinds[] = {
+      {"qrvplyr.dat", false, OwnedName::kPlayerFile},
+      {"QRVPLYR.IDX", false, OwnedName::kPlayerFile},
+      {"qrvplyr.idx", true, OwnedName::kNone},
+      {"qrvplyr.", false, OwnedName::kNone},
+      {"qrvplyr.dat:stream", false, OwnedName::kNone},
+      {"VER", false, OwnedName::kNone},
+      {"ZT2019FIX-BACKUP-20240102-080005", true, OwnedName::kBackupFolder},
+      {"zt2019fix-backup-20240102-080005", false, OwnedName::kNone},
+      {"zt2019fix-partial-20240102-080005", true, OwnedName::kPartialFolder},
+      {"zt2019fix-restore-new-qrvplyr.dat", false, OwnedName::kRestoreCopy},
+      {"zt2019fix-restore-commit.new", false, OwnedName::kRestoreDraft},
+      {"zt2019fix-restore-commit.txt", false, OwnedName::kRestoreCommit},
+  };
+  for (const auto& k : kinds) EXPECT_EQ(KindOfName(k.name, k.is_folder), k.kind) << k.name;
+}
+
+}  // namespace
+}  // namespace qrv

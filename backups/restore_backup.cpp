@@ -1,0 +1,452 @@
+// Restoring a backup: the swap R1 to R3, and finishing a restore cut short.
+#include "backups/restore_backup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "backups/backup_names.h"
+#include "base/ascii.h"
+#include "base/sha256.h"
+#include "base/windows_path.h"
+#include "platform/durable_files.h"
+
+namespace qrv {
+namespace {
+
+RestoreOutcome Ended(RestoreResult result, const std::string& path = "",
+                     FileResult cause = FileResult::kOk) {
+  RestoreOutcome outcome;
+  outcome.result = result;
+  outcome.path = path;
+  outcome.cause = cause;
+  return outcome;
+}
+
+bool IsGoOn(const RestoreOutcome& outcome) {
+  return outcome.result == RestoreResult::kRestored;
+}
+// The outcome that says "nothing stands in the way": steps return it to go on.
+RestoreOutcome GoOn() {
+  return Ended(RestoreResult::kRestored);
+}
+
+const FolderEntry* EntryOfKind(const std::vector<FolderEntry>& entries, OwnedName kind) {
+  for (const FolderEntry& entry : entries) {
+    if (KindOfName(entry.name, entry.is_folder) == kind) return &entry;
+  }
+  return nullptr;
+}
+
+const CommitNote::File* FileNamed(const std::vector<CommitNote::File>& list,
+                                  const std::string& name) {
+  for (const CommitNote::File& file : list) {
+    if (EqualIgnoringAsciiCase(file.name, name)) return &file;
+  }
+  return nullptr;
+}
+
+// The SHA-256 of the file `path`, or "" with the disk's answer in *result.
+std::string Sha256Of(FileLayer& files, const std::string& path, FileResult* result) {
+  FileDigest digest;
+  *result = DigestFile(files, path, &digest);
+  return *result == FileResult::kOk ? Sha256Hex(digest.sha256) : std::string();
+}
+
+// Step 4, from the commit note: safe to run again after a crash at any point.
+FileResult Swap(FileLayer& files, const std::string& database, const CommitNote& commit) {
+  for (const CommitNote::File& file : commit.restored) {
+    const std::string copy = JoinPath(database, kRestoreCopyPrefix + file.name);
+    std::uint64_t size = 0;
+    FileResult result = files.Probe(copy.c_str(), &size);
+    if (result == FileResult::kNotFound) continue;  // renamed into place before
+    if (result == FileResult::kOk) {
+      result = ReplaceFileDurably(files, copy, JoinPath(database, file.name));
+    }
+    if (result != FileResult::kOk) return result;
+  }
+  std::vector<FolderEntry> entries;
+  const FileResult listed = files.ListFolder(database.c_str(), &entries);
+  if (listed != FileResult::kOk) return listed;
+  for (const std::string& name : PlayerFileNames(entries)) {
+    if (FileNamed(commit.restored, name) != nullptr) continue;
+    const FileResult removed = RemoveFileDurably(files, JoinPath(database, name));
+    if (removed != FileResult::kOk && removed != FileResult::kNotFound) return removed;
+  }
+  // Once the note is gone the restore is complete. Should its removal not yet be durable, a
+  // note that comes back after a crash only finishes, again, what is finished already.
+  const std::string note = JoinPath(database, kRestoreCommitName);
+  const FileResult removed = files.Remove(note.c_str());
+  std::uint64_t size = 0;
+  if (removed != FileResult::kOk && files.Probe(note.c_str(), &size) != FileResult::kNotFound) {
+    return removed;
+  }
+  return files.SyncFolderOf(note.c_str());
+}
+
+// Whether a player file of the folder holds what neither the restore put back nor it
+// replaced: the player files changed since the restore was cut short. A file that cannot be
+// read counts as changed, so that it is kept before anything else happens to it.
+bool ChangedSinceTheCut(FileLayer& files, const std::string& database, const CommitNote& commit,
+                        const std::vector<FolderEntry>& entries) {
+  const bool hashes_known =
+      std::all_of(commit.restored.begin(), commit.restored.end(),
+                  [](const CommitNote::File& file) { return !file.sha256.empty(); });
+  // A note written before the files' SHA-256 were recorded: nothing to compare with.
+  if (!hashes_known) return false;
+  for (const std::string& name : PlayerFileNames(entries)) {
+    FileResult read;
+    const std::string sha256 = Sha256Of(files, JoinPath(database, name), &read);
+    const CommitNote::File* restored = FileNamed(commit.restored, name);
+    const CommitNote::File* replaced = FileNamed(commit.replaced, name);
+    const bool known = read == FileResult::kOk &&
+                       ((restored != nullptr && restored->sha256 == sha256) ||
+                        (replaced != nullptr && replaced->sha256 == sha256));
+    if (!known) return true;
+  }
+  return false;
+}
+
+// Before a finish over files that changed: a copy of every file the restore puts back, taken
+// from its backup again where the first is gone, held to the SHA-256 the note names.
+FileResult CopyAgain(FileLayer& files, const std::string& database, const CommitNote& commit) {
+  for (const CommitNote::File& file : commit.restored) {
+    const std::string copy = JoinPath(database, kRestoreCopyPrefix + file.name);
+    std::uint64_t size = 0;
+    const FileResult probed = files.Probe(copy.c_str(), &size);
+    if (probed == FileResult::kOk) continue;
+    if (probed != FileResult::kNotFound) return probed;
+    FileDigest digest;
+    const FileResult copied = CopyFileDurably(
+        files, JoinPath(JoinPath(database, commit.backup), file.name), copy, &digest);
+    if (copied != FileResult::kOk) return copied;
+    if (Sha256Hex(digest.sha256) != file.sha256) {
+      static_cast<void>(RemoveFileDurably(files, copy));  // the next try copies it again
+      return FileResult::kFailed;
+    }
+  }
+  return FileResult::kOk;
+}
+
+// A restore cut short after its commit, finished: the first thing any restore of the folder
+// does.
+RestoreOutcome FinishCutShort(FileLayer& files, Process& process, const RestoreRequest& request,
+                              const std::vector<FolderEntry>& entries) {
+  const std::string& database = request.database;
+  const std::string note_path = JoinPath(database, kRestoreCommitName);
+  std::string text;
+  CommitNote commit;
+  const FileResult read = ReadSmallFile(files, note_path, kLargestNote, &text);
+  if (read != FileResult::kOk || !ParseCommit(text, &commit)) {
+    return Ended(RestoreResult::kCommitUnreadable, note_path, read);
+  }
+  RestoreOutcome outcome = Ended(RestoreResult::kFinished, database);
+  outcome.backup = JoinPath(database, commit.backup);
+  outcome.kept = commit.kept.empty() ? std::string() : JoinPath(database, commit.kept);
+  outcome.files = commit.restored.size();
+  if (ChangedSinceTheCut(files, database, commit, entries)) {
+    BackupRequest keep;
+    keep.database = database;
+    keep.identity = request.identity;
+    keep.taken_before = "finishing the restore of " + commit.backup;
+    keep.while_finishing_a_restore = true;
+    outcome.keep = TakeBackup(files, process, keep);
+    if (outcome.keep.result != BackupResult::kTaken) {
+      RestoreOutcome refused = Ended(RestoreResult::kCannotFinish, database, outcome.keep.cause);
+      refused.keep = outcome.keep;
+      return refused;
+    }
+    outcome.changed_kept = outcome.keep.folder;
+    const FileResult copied = CopyAgain(files, database, commit);
+    if (copied != FileResult::kOk) return Ended(RestoreResult::kCannotFinish, database, copied);
+  }
+  const FileResult swapped = Swap(files, database, commit);
+  if (swapped != FileResult::kOk) return Ended(RestoreResult::kCannotFinish, database, swapped);
+  return outcome;
+}
+
+// Which backup "restore DB" means without a name: the newest taken before a correction. A
+// backup folder whose note cannot be read, and that is named after that one, might be the
+// newest: then none is taken.
+RestoreOutcome FindNewest(FileLayer& files, const std::string& database, std::string* backup) {
+  std::vector<NotedBackup> backups;
+  const FileResult listed = ListBackupNotes(files, database, &backups);
+  if (listed != FileResult::kOk) return Ended(RestoreResult::kFolderUnreadable, database, listed);
+  if (backups.empty()) return Ended(RestoreResult::kNoBackup, database);
+  const NotedBackup* newest = nullptr;
+  for (const NotedBackup& found : backups) {
+    if (found.note.readable() && !found.note.note.KeptByARestore()) {
+      newest = &found;
+      break;
+    }
+  }
+  for (const NotedBackup& found : backups) {
+    if (found.note.readable()) continue;
+    const bool may_be_newer = newest == nullptr || found.note.problem == BackupProblem::kNoteUnreadable ||
+                              BackupFolderTakenBefore(newest->name, found.name);
+    if (may_be_newer) {
+      RestoreOutcome refused = Ended(RestoreResult::kNoteUnreadable,
+                                     JoinPath(JoinPath(database, found.name), kNoteFileName));
+      refused.backup = JoinPath(database, found.name);
+      refused.problem = found.note.problem;
+      return refused;
+    }
+  }
+  if (newest == nullptr) return Ended(RestoreResult::kNoCorrectionBackup, database);
+  *backup = JoinPath(database, newest->name);
+  return GoOn();
+}
+
+// The backup named, as a name or a path: only a backup folder directly inside the database
+// folder, compared by their full paths.
+RestoreOutcome FindNamed(FileLayer& files, const std::string& database, const std::string& named,
+                         std::string* backup) {
+  const std::string name = WithoutTrailingSeparators(named);
+  const bool is_path = name.find_first_of("/\\") != std::string::npos;
+  const std::string path = is_path ? name : JoinPath(database, name);
+  std::string full_backup, full_database;
+  std::vector<FolderEntry> entries;
+  if (files.ListFolder(path.c_str(), &entries) == FileResult::kNotFound ||
+      files.FullPath(path.c_str(), &full_backup) != FileResult::kOk) {
+    return Ended(RestoreResult::kNoSuchBackup, path);
+  }
+  const FileResult full = files.FullPath(database.c_str(), &full_database);
+  if (full != FileResult::kOk) return Ended(RestoreResult::kFolderUnreadable, database, full);
+  if (EqualIgnoringAsciiCase(full_backup, full_database)) {
+    return Ended(RestoreResult::kIsDatabaseFolder, path);
+  }
+  if (!EqualIgnoringAsciiCase(FolderOfPath(full_backup), full_database)) {
+    return Ended(RestoreResult::kNotInDatabaseFolder, path);
+  }
+  if (!IsBackupFolderName(LastPathName(full_backup))) {
+    return Ended(RestoreResult::kNotABackupFolder, path);
+  }
+  *backup = JoinPath(database, LastPathName(full_backup));
+  return GoOn();
+}
+
+// The folder's player files must be free to replace, and plain files.
+RestoreOutcome CheckPlayerFiles(FileLayer& files, const std::string& database,
+                                const std::vector<FolderEntry>& entries) {
+  for (const FolderEntry& entry : entries) {
+    if (entry.is_folder && IsPlayerFileName(entry.name)) {
+      return Ended(RestoreResult::kPlayerFileIsAFolder, JoinPath(database, entry.name));
+    }
+  }
+  for (const std::string& name : PlayerFileNames(entries)) {
+    const std::string path = JoinPath(database, name);
+    const FileResult probed = ProbeFileUse(files, path);
+    if (probed == FileResult::kLocked) return Ended(RestoreResult::kPlayerFileInUse, path);
+    if (probed == FileResult::kDenied) return Ended(RestoreResult::kPlayerFileReadOnly, path);
+    if (probed != FileResult::kOk) {
+      return Ended(RestoreResult::kPlayerFileUnopenable, path, probed);
+    }
+  }
+  return GoOn();
+}
+
+// Whether the folder's player files are, name for name and byte for byte, the backup's.
+bool HoldsTheBackupAlready(FileLayer& files, const std::string& database,
+                           const std::vector<std::string>& current, const BackupCheck& check) {
+  if (current.size() != check.note.files.size()) return false;
+  for (const BackupNote::File& file : check.note.files) {
+    const auto same = std::find_if(current.begin(), current.end(), [&](const std::string& name) {
+      return EqualIgnoringAsciiCase(name, file.name);
+    });
+    if (same == current.end()) return false;
+    const std::string path = JoinPath(database, *same);
+    std::uint64_t size = 0;
+    if (files.Probe(path.c_str(), &size) != FileResult::kOk || size != file.size) return false;
+    FileResult read;
+    if (Sha256Of(files, path, &read) != check.sha256.at(file.name)) return false;
+  }
+  return true;
+}
+
+// Whether the copies and the commit note fit the paths Windows takes.
+RestoreOutcome CheckPathLengths(FileLayer& files, const std::string& database,
+                                const BackupNote& note) {
+  std::string full;
+  if (files.FullPath(database.c_str(), &full) != FileResult::kOk) return GoOn();
+  std::vector<std::string> names{kRestoreCommitName, kRestoreCommitDraftName};
+  for (const BackupNote::File& file : note.files) names.push_back(kRestoreCopyPrefix + file.name);
+  for (const std::string& name : names) {
+    const std::string path = JoinPath(full, name);
+    if (path.size() > kLongestFilePath) return Ended(RestoreResult::kPathTooLong, path);
+  }
+  return GoOn();
+}
+
+// What a restore has copied into the database folder, removed again unless it commits.
+class RestoreCopies {
+ public:
+  explicit RestoreCopies(FileLayer& files) : files_(files) {}
+  ~RestoreCopies() {
+    if (committed_) return;
+    // As far as the disk lets: what stays is cleared by the next restore.
+    for (const std::string& copy : copies_) static_cast<void>(files_.Remove(copy.c_str()));
+  }
+  RestoreCopies(const RestoreCopies&) = delete;
+  RestoreCopies& operator=(const RestoreCopies&) = delete;
+
+  void Made(const std::string& copy) { copies_.push_back(copy); }
+  // The commit stands, or may: the copies stay for the swap or the next restore.
+  void Keep() { committed_ = true; }
+
+ private:
+  FileLayer& files_;
+  std::vector<std::string> copies_;
+  bool committed_ = false;
+};
+
+// Step 1: the copies, hashed as they are made and held to the manifest once more.
+RestoreOutcome CopyIn(FileLayer& files, const std::string& database, const std::string& backup,
+                      const BackupCheck& check, RestoreCopies* copies,
+                      std::vector<CommitNote::File>* restored) {
+  for (const BackupNote::File& file : check.note.files) {
+    const std::string copy = JoinPath(database, kRestoreCopyPrefix + file.name);
+    const std::string source = JoinPath(backup, file.name);
+    FileDigest digest;
+    const FileResult copied = CopyFileDurably(files, source, copy, &digest);
+    if (copied == FileResult::kOk) copies->Made(copy);
+    if (copied != FileResult::kOk) return Ended(RestoreResult::kCopyFailed, source, copied);
+    const std::string& listed = check.sha256.at(file.name);
+    if (digest.size != file.size || Sha256Hex(digest.sha256) != listed) {
+      RestoreOutcome changed = Ended(RestoreResult::kChangedWhileCopied, source);
+      changed.problem = digest.size < file.size   ? BackupProblem::kShorter
+                        : digest.size > file.size ? BackupProblem::kLonger
+                                                  : BackupProblem::kDifferentContents;
+      return changed;
+    }
+    restored->push_back({file.name, listed});
+  }
+  return GoOn();
+}
+
+// Step 3: the commit note, written aside and renamed into place. kRestored to go on.
+RestoreOutcome Commit(FileLayer& files, const std::string& database, const CommitNote& commit,
+                      RestoreCopies* copies) {
+  const std::string text = FormatCommit(commit);
+  CommitNote again;
+  // The next run must be able to read what it would have to finish from.
+  if (text.size() > kLargestNote || !ParseCommit(text, &again)) {
+    return Ended(RestoreResult::kCannotStart, database, FileResult::kFailed);
+  }
+  const std::string draft = JoinPath(database, kRestoreCommitDraftName);
+  const std::string note = JoinPath(database, kRestoreCommitName);
+  FileResult result = WriteNewFileDurably(files, draft, text);
+  if (result == FileResult::kOk) result = ReplaceFileDurably(files, draft, note);
+  if (result == FileResult::kOk) {
+    copies->Keep();
+    return GoOn();
+  }
+  std::uint64_t size = 0;
+  const FileResult probed = files.Probe(note.c_str(), &size);
+  if (probed == FileResult::kNotFound) {
+    // Not committed: the folder is as it was; the copies go, the kept backup stays a backup.
+    static_cast<void>(files.Remove(draft.c_str()));
+    return Ended(RestoreResult::kCannotStart, database, result);
+  }
+  // Whether the commit stands is not known: the copies stay for the next restore, which
+  // finishes from the note if there is one and clears them away if not.
+  copies->Keep();
+  return Ended(RestoreResult::kCutShort, database, result);
+}
+
+// Steps 1 to 4 for the checked backup `backup`.
+RestoreOutcome Replace(FileLayer& files, Process& process, const RestoreRequest& request,
+                       const std::string& backup, const BackupCheck& check,
+                       const std::vector<std::string>& current) {
+  const std::string& database = request.database;
+  RestoreCopies copies(files);
+  CommitNote commit;
+  commit.backup = LastPathName(backup);
+  RestoreOutcome step = CopyIn(files, database, backup, check, &copies, &commit.restored);
+  if (!IsGoOn(step)) return step;
+
+  RestoreOutcome outcome = Ended(RestoreResult::kRestored, database);
+  if (!current.empty()) {
+    BackupRequest keep;
+    keep.database = database;
+    keep.identity = request.identity;
+    keep.taken_before = kTakenBeforeRestoring + commit.backup;
+    outcome.keep = TakeBackup(files, process, keep);
+    if (outcome.keep.result != BackupResult::kTaken) {
+      RestoreOutcome refused = Ended(RestoreResult::kCannotKeep, database, outcome.keep.cause);
+      refused.keep = outcome.keep;
+      return refused;
+    }
+    outcome.kept = outcome.keep.folder;
+    commit.kept = LastPathName(outcome.kept);
+    for (const ManifestLine& line : outcome.keep.manifest) {
+      commit.replaced.push_back({line.name, line.sha256});
+    }
+  }
+  step = Commit(files, database, commit, &copies);
+  if (!IsGoOn(step)) {
+    step.kept = outcome.kept;
+    return step;
+  }
+  const FileResult swapped = Swap(files, database, commit);
+  if (swapped != FileResult::kOk) {
+    RestoreOutcome cut = Ended(RestoreResult::kCutShort, database, swapped);
+    cut.kept = outcome.kept;
+    return cut;
+  }
+  outcome.files = commit.restored.size();
+  return outcome;
+}
+
+}  // namespace
+
+RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRequest& request) {
+  const std::string& database = request.database;
+  std::vector<FolderEntry> entries;
+  const FileResult listed = files.ListFolder(database.c_str(), &entries);
+  if (listed == FileResult::kNotFound) return Ended(RestoreResult::kNoSuchFolder, database);
+  if (listed != FileResult::kOk) return Ended(RestoreResult::kFolderUnreadable, database, listed);
+  if (EntryOfKind(entries, OwnedName::kRestoreCommit) != nullptr) {
+    return FinishCutShort(files, process, request, entries);
+  }
+  ClearLeftovers(files, database, entries, Leftovers::kAll);
+
+  std::string backup;
+  RestoreOutcome step = request.named.empty() ? FindNewest(files, database, &backup)
+                                              : FindNamed(files, database, request.named, &backup);
+  if (!IsGoOn(step)) return step;
+  // The files' contents are held to the manifest as they are copied, in the same read.
+  const BackupCheck check = CheckBackup(files, backup, CheckDepth::kLengths, request.identity);
+  RestoreOutcome refused = Ended(RestoreResult::kUnsound, backup);
+  refused.backup = backup;
+  refused.note = check.note;
+  if (check.problem != BackupProblem::kNone) {
+    refused.problem = check.problem;
+    refused.problem_file = check.problem_file;
+    return refused;
+  }
+  if (check.other_database) {
+    refused.result = RestoreResult::kOtherDatabase;
+    return refused;
+  }
+  step = CheckPlayerFiles(files, database, entries);
+  if (!IsGoOn(step)) return step;
+  const std::vector<std::string> current = PlayerFileNames(entries);
+  if (HoldsTheBackupAlready(files, database, current, check)) {
+    refused.result = RestoreResult::kAlreadyHolds;
+    return refused;
+  }
+  step = CheckPathLengths(files, database, check.note);
+  if (!IsGoOn(step)) return step;
+
+  RestoreOutcome outcome = Replace(files, process, request, backup, check, current);
+  outcome.backup = backup;
+  outcome.note = check.note;
+  return outcome;
+}
+
+bool RestorePending(FileLayer& files, const std::string& database) {
+  std::vector<FolderEntry> entries;
+  return files.ListFolder(database.c_str(), &entries) == FileResult::kOk &&
+         EntryOfKind(entries, OwnedName::kRestoreCommit) != nullptr;
+}
+
+}  // namespace qrv

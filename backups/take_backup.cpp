@@ -1,0 +1,202 @@
+// Taking a backup: the publishing protocol B1 to B5.
+#include "backups/take_backup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "backups/backup_check.h"
+#include "backups/backup_names.h"
+#include "base/ascii.h"
+#include "base/sha256.h"
+#include "base/windows_path.h"
+#include "platform/durable_files.h"
+
+namespace qrv {
+namespace {
+
+// The names tried for one backup before the command gives up: far more backups than a
+// player takes in one second.
+constexpr int kMostNameAttempts = 1000;
+// The longest name a backup folder holds: a player file's, or one of its texts.
+constexpr std::size_t kLongestNameInABackup = 16;
+
+// What one backup has made so far, removed again unless the backup is published.
+class PartialBackup {
+ public:
+  explicit PartialBackup(FileLayer& files) : files_(files) {}
+  // Everything in the folder goes, also what a call that failed may have made there.
+  ~PartialBackup() {
+    if (!published_ && !folder_.empty()) RemoveFolderAndFiles(files_, folder_);
+  }
+  PartialBackup(const PartialBackup&) = delete;
+  PartialBackup& operator=(const PartialBackup&) = delete;
+
+  void MadeFolder(const std::string& folder) { folder_ = folder; }
+  void Published() { published_ = true; }
+
+ private:
+  FileLayer& files_;
+  std::string folder_;
+  bool published_ = false;
+};
+
+BackupOutcome Ended(BackupResult result, const std::string& path,
+                    FileResult cause = FileResult::kOk) {
+  BackupOutcome outcome;
+  outcome.result = result;
+  outcome.path = path;
+  outcome.cause = cause;
+  return outcome;
+}
+
+// What the folder's listing says before anything is made: the player files to copy, or why
+// there is no backup to take. kTaken stands for "go on".
+BackupOutcome Survey(const BackupRequest& request, const std::vector<FolderEntry>& entries,
+                     std::vector<std::string>* names) {
+  const std::string& database = request.database;
+  for (const FolderEntry& entry : entries) {
+    const std::string path = JoinPath(database, entry.name);
+    // Until a restore cut short is finished the player files are not one set.
+    if (KindOfName(entry.name, entry.is_folder) == OwnedName::kRestoreCommit &&
+        !request.while_finishing_a_restore) {
+      return Ended(BackupResult::kRestorePending, path);
+    }
+    if (entry.is_folder && IsPlayerFileName(entry.name)) return Ended(BackupResult::kNotAFile, path);
+  }
+  *names = PlayerFileNames(entries);
+  if (names->empty()) return Ended(BackupResult::kNoPlayerFile, database);
+  return Ended(BackupResult::kTaken, database);
+}
+
+// One above the highest sequence of the folder's backups, whatever their names say. A note
+// that cannot be read for a failure of the disk fails the backup, which could otherwise come
+// out older than one before it; a note missing or damaged gives no sequence.
+BackupOutcome NextSequence(FileLayer& files, const std::string& database,
+                           const std::vector<FolderEntry>& entries, std::int64_t* sequence) {
+  *sequence = 1;
+  for (const FolderEntry& entry : entries) {
+    if (KindOfName(entry.name, entry.is_folder) != OwnedName::kBackupFolder) continue;
+    const std::string folder = JoinPath(database, entry.name);
+    const NoteRead earlier = ReadBackupNote(files, folder);
+    if (earlier.problem == BackupProblem::kNoteUnreadable) {
+      return Ended(BackupResult::kNoteUnreadable, JoinPath(folder, kNoteFileName));
+    }
+    if (!earlier.readable()) continue;
+    if (earlier.note.sequence >= kLastSequence) {
+      return Ended(BackupResult::kSequenceExhausted, JoinPath(folder, kNoteFileName));
+    }
+    *sequence = std::max(*sequence, earlier.note.sequence + 1);
+  }
+  return Ended(BackupResult::kTaken, database);
+}
+
+// A name that no folder has, as a backup or as a partial one: an existing folder is never
+// reused, and the rename that publishes the backup never meets one. "" when none is free.
+std::string FreeName(const LocalTime& taken, const std::vector<FolderEntry>& entries) {
+  for (int attempt = 1; attempt <= kMostNameAttempts; ++attempt) {
+    const std::string candidate = BackupFolderName(taken, attempt);
+    const std::string partial = PartialFolderName(candidate);
+    const bool taken_already =
+        std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
+          return EqualIgnoringAsciiCase(entry.name, candidate) ||
+                 EqualIgnoringAsciiCase(entry.name, partial);
+        });
+    if (!taken_already) return candidate;
+  }
+  return {};
+}
+
+// Whether every path the backup makes fits what Windows takes; *longest is the first that
+// does not.
+bool PathsFit(FileLayer& files, const std::string& partial, std::string* longest) {
+  std::string full;
+  if (files.FullPath(PathFolder(partial).c_str(), &full) != FileResult::kOk) return true;
+  const std::string folder = JoinPath(full, LastPathName(partial));
+  *longest = folder;
+  if (folder.size() > kLongestFolderPath) return false;
+  *longest = JoinPath(folder, std::string(kLongestNameInABackup, 'x'));
+  return longest->size() <= kLongestFilePath;
+}
+
+// B1 to B4 once the name is chosen: the partial folder, the copies, the texts, the rename.
+BackupOutcome Publish(FileLayer& files, const BackupRequest& request,
+                      const std::vector<std::string>& names, const std::string& name,
+                      BackupNote note) {
+  const std::string& database = request.database;
+  const std::string published = JoinPath(database, name);
+  const std::string partial = JoinPath(database, PartialFolderName(name));
+  PartialBackup backup(files);
+  FileResult result = MakeFolderDurably(files, partial);
+  if (result == FileResult::kOk || result == FileResult::kFailed) backup.MadeFolder(partial);
+  if (result != FileResult::kOk) return Ended(BackupResult::kFailed, partial, result);
+
+  std::vector<ManifestLine> manifest;
+  for (const std::string& file : names) {
+    FileDigest digest;
+    result = CopyFileDurably(files, JoinPath(database, file), JoinPath(partial, file), &digest);
+    if (result != FileResult::kOk) {
+      return Ended(BackupResult::kFailed, JoinPath(database, file), result);
+    }
+    note.files.push_back({file, digest.size});
+    manifest.push_back({Sha256Hex(digest.sha256), file});
+  }
+  const std::string changes = request.changes ? request.changes(name, note) : std::string();
+  const std::pair<const char*, std::string> texts[] = {
+      {kChangesFileName, changes},
+      {kNoteFileName, FormatNote(note)},
+      {kManifestFileName, FormatManifest(manifest)},  // last: its presence says all is whole
+  };
+  for (const auto& [file, text] : texts) {
+    if (file == kChangesFileName && text.empty()) continue;
+    const std::string path = JoinPath(partial, file);
+    result = WriteNewFileDurably(files, path, text);
+    if (result != FileResult::kOk) return Ended(BackupResult::kFailed, path, result);
+  }
+
+  result = ReplaceFileDurably(files, partial, published);
+  if (result != FileResult::kOk) {
+    // A rename that took place but could not be made durable is taken back as well, as the
+    // backup failed; where it did not take place there is nothing under the name.
+    RemoveFolderAndFiles(files, published);
+    return Ended(BackupResult::kFailed, published, result);
+  }
+  backup.Published();
+  BackupOutcome outcome = Ended(BackupResult::kTaken, published);
+  outcome.folder = published;
+  outcome.note = std::move(note);
+  outcome.manifest = std::move(manifest);
+  return outcome;
+}
+
+}  // namespace
+
+BackupOutcome TakeBackup(FileLayer& files, Process& process, const BackupRequest& request) {
+  const std::string& database = request.database;
+  std::vector<FolderEntry> entries;
+  const FileResult listed = files.ListFolder(database.c_str(), &entries);
+  if (listed != FileResult::kOk) return Ended(BackupResult::kFolderUnreadable, database, listed);
+  std::vector<std::string> names;
+  BackupOutcome outcome = Survey(request, entries, &names);
+  if (outcome.result != BackupResult::kTaken) return outcome;
+  ClearLeftovers(files, database, entries, Leftovers::kPartialBackups);
+
+  BackupNote note;
+  outcome = NextSequence(files, database, entries, &note.sequence);
+  if (outcome.result != BackupResult::kTaken) return outcome;
+  note.database = database;
+  note.identity = request.identity;
+  note.taken = process.Now();
+  note.taken_before = request.taken_before;
+  note.players_changed = request.players_changed;
+
+  const std::string name = FreeName(note.taken, entries);
+  if (name.empty()) return Ended(BackupResult::kNoFreeName, database, FileResult::kExists);
+  std::string longest;
+  if (!PathsFit(files, JoinPath(database, PartialFolderName(name)), &longest)) {
+    return Ended(BackupResult::kPathTooLong, longest);
+  }
+  return Publish(files, request, names, name, std::move(note));
+}
+
+}  // namespace qrv
