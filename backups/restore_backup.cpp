@@ -80,7 +80,10 @@ FileResult Swap(FileLayer& files, const std::string& database, const CommitNote&
   if (removed != FileResult::kOk && files.Probe(note.c_str(), &size) != FileResult::kNotFound) {
     return removed;
   }
-  return files.SyncFolderOf(note.c_str());
+  // A removal that does not become durable brings the note back after a crash, and the next
+  // restore finishes, again, what is finished already: the restore stands either way.
+  static_cast<void>(files.SyncFolderOf(note.c_str()));
+  return FileResult::kOk;
 }
 
 // Whether a player file of the folder holds what neither the restore put back nor it
@@ -224,11 +227,15 @@ RestoreOutcome FindNamed(FileLayer& files, const std::string& database, const st
   return GoOn();
 }
 
-// The folder's player files must be free to replace, and plain files.
+// The folder's player files must be free to replace, and nothing but a plain file may stand
+// under a name that the restore writes.
 RestoreOutcome CheckPlayerFiles(FileLayer& files, const std::string& database,
-                                const std::vector<FolderEntry>& entries) {
+                                const std::vector<FolderEntry>& entries, const BackupNote& note) {
   for (const FolderEntry& entry : entries) {
-    if (entry.is_folder && IsPlayerFileName(entry.name)) {
+    const bool written = std::any_of(note.files.begin(), note.files.end(), [&](const BackupNote::File& file) {
+      return EqualIgnoringAsciiCase(file.name, entry.name);
+    });
+    if (entry.is_folder && written) {
       return Ended(RestoreResult::kPlayerFileIsAFolder, JoinPath(database, entry.name));
     }
   }
@@ -427,7 +434,7 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
     refused.result = RestoreResult::kOtherDatabase;
     return refused;
   }
-  step = CheckPlayerFiles(files, database, entries);
+  step = CheckPlayerFiles(files, database, entries, check.note);
   if (!IsGoOn(step)) return step;
   const std::vector<std::string> current = PlayerFileNames(entries);
   if (HoldsTheBackupAlready(files, database, current, check)) {

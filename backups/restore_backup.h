@@ -72,7 +72,7 @@ enum class RestoreResult {
   kNotABackupFolder,     // `path` is no backup folder
   kUnsound,              // `backup` does not check out: `problem` in `problem_file`
   kOtherDatabase,        // `backup` was taken of another database (`note`)
-  kPlayerFileIsAFolder,  // `path`, named like a player file, is a folder
+  kPlayerFileIsAFolder,  // `path`, a name the restore writes, is a folder
   kPlayerFileInUse,      // `path` is open in another program
   kPlayerFileReadOnly,   // `path` is read-only
   kPlayerFileUnopenable, // `path` cannot be opened (`cause`)

@@ -62,7 +62,6 @@ BackupOutcome Survey(const BackupRequest& request, const std::vector<FolderEntry
         !request.while_finishing_a_restore) {
       return Ended(BackupResult::kRestorePending, path);
     }
-    if (entry.is_folder && IsPlayerFileName(entry.name)) return Ended(BackupResult::kNotAFile, path);
   }
   *names = PlayerFileNames(entries);
   if (names->empty()) return Ended(BackupResult::kNoPlayerFile, database);
@@ -107,16 +106,18 @@ std::string FreeName(const LocalTime& taken, const std::vector<FolderEntry>& ent
   return {};
 }
 
-// Whether every path the backup makes fits what Windows takes; *longest is the first that
-// does not.
-bool PathsFit(FileLayer& files, const std::string& partial, std::string* longest) {
+// Whether every path the backup makes fits what Windows takes (*longest is the first that does
+// not): kOk, kFailed when it does not, or the disk's answer when the full path is not known.
+FileResult PathsFit(FileLayer& files, const std::string& partial, std::string* longest) {
   std::string full;
-  if (files.FullPath(PathFolder(partial).c_str(), &full) != FileResult::kOk) return true;
+  *longest = PathFolder(partial);
+  const FileResult result = files.FullPath(longest->c_str(), &full);
+  if (result != FileResult::kOk) return result;
   const std::string folder = JoinPath(full, LastPathName(partial));
   *longest = folder;
-  if (folder.size() > kLongestFolderPath) return false;
+  if (folder.size() > kLongestFolderPath) return FileResult::kFailed;
   *longest = JoinPath(folder, std::string(kLongestNameInABackup, 'x'));
-  return longest->size() <= kLongestFilePath;
+  return longest->size() <= kLongestFilePath ? FileResult::kOk : FileResult::kFailed;
 }
 
 // B1 to B4 once the name is chosen: the partial folder, the copies, the texts, the rename.
@@ -193,9 +194,9 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const BackupRequest
   const std::string name = FreeName(note.taken, entries);
   if (name.empty()) return Ended(BackupResult::kNoFreeName, database, FileResult::kExists);
   std::string longest;
-  if (!PathsFit(files, JoinPath(database, PartialFolderName(name)), &longest)) {
-    return Ended(BackupResult::kPathTooLong, longest);
-  }
+  const FileResult fits = PathsFit(files, JoinPath(database, PartialFolderName(name)), &longest);
+  if (fits == FileResult::kFailed) return Ended(BackupResult::kPathTooLong, longest);
+  if (fits != FileResult::kOk) return Ended(BackupResult::kFailed, longest, fits);
   return Publish(files, request, names, name, std::move(note));
 }
 

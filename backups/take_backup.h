@@ -53,7 +53,6 @@ enum class BackupResult {
   kNoPlayerFile,       // the folder holds no player file: a backup would be no way back
   kFolderUnreadable,   // the database folder cannot be listed (`cause`)
   kRestorePending,     // a restore of it was cut short and must be finished first (`path`)
-  kNotAFile,           // `path`, named like a player file, is a folder
   kNoteUnreadable,     // an earlier backup's note (`path`) cannot be read: the order is unknown
   kSequenceExhausted,  // an earlier backup's sequence is kLastSequence
   kNoFreeName,         // every name tried for this second is taken

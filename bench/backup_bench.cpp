@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "bench/bench_players.h"
+#include "backups/backup_check.h"
+#include "backups/backup_names.h"
+#include "backups/restore_backup.h"
+#include "backups/testing/test_backups.h"
 #include "corrections/correction_backup.h"
 #include "corrections/correction_table.h"
 #include "platform/platform_path.h"
 #include "playerdb/player_file.h"
-#include "tools/qrvdb/restore.h"
 
 namespace qrv {
 namespace {
@@ -55,12 +58,12 @@ int Backup(const std::string& folder) {
   for (std::size_t k = 0; k < kCorrectionRuleCount; ++k) {
     changes.Note(bench::Player(bench::RulePosition(k, count), count));
   }
-  std::string made;
-  if (!changes.any_change() || !BackUpPlayerFiles(changes, &made)) {
+  const BackupOutcome made = changes.any_change() ? BackUpPlayerFiles(changes, 11) : BackupOutcome{};
+  if (made.result != BackupResult::kTaken) {
     std::fprintf(stderr, "backup_bench: the backup of %s failed\n", folder.c_str());
     return 1;
   }
-  std::printf("%s\n", PlatformPath(made).c_str());
+  std::printf("%s\n", PlatformPath(made.folder).c_str());
   return 0;
 }
 
@@ -73,7 +76,14 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "backup") == 0) return qrv::Backup(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "restore") == 0) {
-    return qrv::RestoreDatabase(argv[2], argv[3]);
+    qrv::RestoreRequest request;
+    request.database = argv[2];
+    request.identity = {"", -1};
+    request.named = argv[3];
+    const qrv::RestoreOutcome outcome =
+        qrv::RestoreBackup(qrv::Installed<qrv::FileLayer>::Current(),
+                           qrv::Installed<qrv::Process>::Current(), request);
+    return outcome.result == qrv::RestoreResult::kRestored ? 0 : 1;
   }
   std::fprintf(stderr,
                "usage: backup_bench make FOLDER RECORDS | backup FOLDER | restore FOLDER NAME\n");

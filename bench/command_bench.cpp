@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_players.h"
+#include "backups/backup_names.h"
 #include "corrections/correction_backup.h"
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"

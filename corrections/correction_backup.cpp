@@ -3,6 +3,7 @@
 
 #include "backups/backup_check.h"
 #include "base/text.h"
+#include "base/windows_path.h"
 #include "corrections/correction_report.h"
 #include "platform/installed.h"
 
@@ -58,14 +59,8 @@ BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t vers
   FileLayer& files = Installed<FileLayer>::Current();
   BackupRequest request;
   request.database = changes.folder();
-  const FileResult identified = IdentifyDatabase(files, changes.folder(), version, &request.identity);
-  if (identified != FileResult::kOk) {
-    BackupOutcome outcome;
-    outcome.result = BackupResult::kFolderUnreadable;
-    outcome.cause = identified;
-    outcome.path = changes.folder();
-    return outcome;
-  }
+  // The folder text from the settings ends in the database folder's own name.
+  request.identity = NoteDatabase(BackupNote{changes.folder(), {"", version}, {}, 0, "", -1, {}});
   request.taken_before = kTakenBeforeCorrection;
   request.players_changed = changes.changed();
   request.changes = [&changes](const std::string& name, const BackupNote& note) {

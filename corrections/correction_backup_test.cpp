@@ -1,6 +1,10 @@
 // The backup step of the correction command over real keyed files: when a backup is taken,
 // what it holds (copies, manifest, note, changes.txt), how it is named and ordered, and that a
 // backup failing at any step ends the command before anything is written.
+#include "backups/backup_check.h"
+#include "backups/backup_names.h"
+#include "backups/restore_backup.h"
+#include "backups/testing/test_backups.h"
 #include "corrections/correction_backup.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +140,8 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
       "Database folder: " +
       database.folder() +
       "\r\n"
+      "Database name: zt2019\r\n"
+      "Database version: 11\r\n"
       "Taken: 2024-03-05 09:15:02\r\n"
       "Sequence: 1\r\n"
       "Taken before: correcting the database\r\n"
@@ -248,7 +254,8 @@ TEST_F(CorrectionBackupTest, TheThousandthNameIsTheLastOneTried) {
   messages.shown.clear();
 
   dialog.OnMakeCorrections();
-  EXPECT_EQ(messages.shown, Shown{told::kBackupFailed});
+  EXPECT_EQ(messages.shown,
+            Shown{std::string(told::kBackupFailed) + "\n" + told::kNoFreeBackupName});
   EXPECT_FALSE(std::filesystem::exists(full.path() / (name + "-1001")));
   EXPECT_TRUE(SameRecords(full.Read(), records));
 }
@@ -291,7 +298,11 @@ TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite
       dialog.OnMakeCorrections();
       const std::string what = "call " + std::to_string(n) + " failing " + fault.what;
       ASSERT_TRUE(faulty.faulted()) << what;
-      EXPECT_EQ(messages.shown, Shown{told::kBackupFailed}) << what;
+      ASSERT_EQ(messages.shown.size(), 1u) << what;
+      // The first line as it always was; the second says why, on one line.
+      const std::string first = std::string(told::kBackupFailed) + "\n";
+      EXPECT_EQ(messages.shown[0].substr(0, first.size()), first) << what;
+      EXPECT_EQ(messages.shown[0].find('\n', first.size()), std::string::npos) << what;
       EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 1) << what;  // counting only
       EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0) << what;
       EXPECT_TRUE(library.open_files().empty()) << what;
@@ -302,7 +313,7 @@ TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite
       std::vector<std::string> left = BackupsIn(database.path());
       if (fault.mode == FaultPlan::Mode::kPersistent && left.size() == 1) {
         if (left[0].rfind(kBackupFolderPrefix, 0) == 0) {
-          EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left[0]).string()).sound)
+          EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left[0]).string(), CheckDepth::kWhole, testing::kAnyDatabase).sound())
               << what;
         }
         std::filesystem::remove_all(database.path() / left[0]);
@@ -377,7 +388,7 @@ TEST_F(CorrectionBackupTest, EveryFailureBeforeTheFirstRewriteWritesNothing) {
     EXPECT_TRUE(SameRecords(database.Read(), records)) << what;
     EXPECT_EQ(library.open_files().size(), noted.closes.count(n)) << what;
     for (const std::string& left : BackupsIn(database.path())) {
-      EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left).string()).sound)
+      EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left).string(), CheckDepth::kWhole, testing::kAnyDatabase).sound())
           << what << ": " << left;
     }
     // What a refused close left open is closed for the next run.
@@ -400,8 +411,8 @@ TEST_F(CorrectionBackupTest, KeepsThePublishingOrder) {
   std::ofstream(database.path() / "zt2019fix-partial-20240305-091400" / "qrvplyr.dat") << "half";
   RecordingFileLayer recording(PlatformFileLayer());
   const BackupOutcome outcome =
-      TakeBackup(recording, process, folder, kTakenBeforeCorrection, 2, "report\n");
-  ASSERT_EQ(outcome.result, FileResult::kOk);
+      testing::TakeBackupOf(recording, process, folder, kTakenBeforeCorrection, 2, "report\n");
+  ASSERT_EQ(outcome.result, BackupResult::kTaken);
   const std::vector<Call>& calls = recording.calls();
   const std::string partial = folder + "\\zt2019fix-partial-20240305-091502";
   const std::string stale = folder + "\\zt2019fix-partial-20240305-091400";
@@ -503,14 +514,14 @@ TEST_F(CorrectionBackupTest, ABackupTakenAfterTheClockWasSetBackIsTheNewest) {
   dialog.OnMakeCorrections();
   EXPECT_EQ(messages.shown, Shown{told::kSuccess});
 
-  std::vector<FoundBackup> backups;
-  ASSERT_EQ(ListBackups(PlatformFileLayer(), database.folder(), true, &backups), FileResult::kOk);
+  std::vector<CheckedBackup> backups;
+  ASSERT_EQ(ListBackups(PlatformFileLayer(), database.folder(), CheckDepth::kWhole, testing::kAnyDatabase, &backups), FileResult::kOk);
   ASSERT_EQ(backups.size(), 2u);
   EXPECT_EQ(backups[0].name, "zt2019fix-backup-20230305-091502");
   EXPECT_EQ(backups[0].check.note.sequence, 2);
   EXPECT_EQ(backups[1].name, kBackupName);
   EXPECT_EQ(backups[1].check.note.sequence, 1);
-  EXPECT_TRUE(backups[0].check.sound && backups[1].check.sound);
+  EXPECT_TRUE(backups[0].check.sound() && backups[1].check.sound());
 }
 
 TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
@@ -526,7 +537,8 @@ TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
   dialog.OnMakeCorrections();
   PlatformFileLayer().Close(held);
 
-  EXPECT_EQ(messages.shown, Shown{told::kBackupFailed});
+  EXPECT_EQ(messages.shown, Shown{std::string(told::kBackupFailed) + "\n" +
+                                  told::kFileOpenElsewhere + database.folder() + "\\qrvplyr.bak"});
   EXPECT_TRUE(BackupsIn(database.path()).empty());
   EXPECT_TRUE(SameRecords(database.Read(), records));
 }

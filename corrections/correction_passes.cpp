@@ -34,8 +34,6 @@ std::string BackupFailureCause(const BackupOutcome& outcome) {
       return "The note of an earlier backup cannot be read: " + outcome.path;
     case BackupResult::kSequenceExhausted:
       return "An earlier backup's note has a sequence number at its limit: " + outcome.path;
-    case BackupResult::kNotAFile:
-      return outcome.path + " is a folder, not a player file.";
     case BackupResult::kNoFreeName:
       return "Every backup name for this second is taken: try again.";
     case BackupResult::kNoPlayerFile:
@@ -65,19 +63,13 @@ void CorrectionPasses::OnMakeCorrections() {
   // dropped before each message and at the end, so one press runs the command once.
   const ScopedWait wait;
   if (!RunCorrectionPass(true)) return;
-  // Whatever the command says, a restore cut short is not forgotten.
-  const std::string pending =
-      RestorePending(Installed<FileLayer>::Current(), pending_changes_.folder())
-          ? std::string("\n") + kRestorePendingLine
-          : std::string();
   if (matched_count == 0) {
-    ShowMessage((kNoMatchMessage + pending).c_str());
+    ShowMessage((kNoMatchMessage + PendingRestoreLine()).c_str());
     return;
   }
+  // With a backup taken no restore can be pending: the backup refuses a folder where one is.
+  std::string pending;
   if (pending_changes_.any_change()) {
-    // Only a file that can be written now is worth a backup: otherwise the applying pass
-    // would refuse it after the backup, and every try would leave one more.
-    if (!CanOpenForWriting()) return;
     // The copy is taken here, between the passes: the counting pass has closed the file and
     // knows that a record will change, and nothing has been written yet. With the game's own
     // library, which keeps no journal, it is the player's one way back from a rewrite cut
@@ -87,16 +79,17 @@ void CorrectionPasses::OnMakeCorrections() {
       ShowMessage((std::string(kBackupFailedMessage) + "\n" + BackupFailureCause(backup)).c_str());
       return;
     }
+  } else {
+    pending = PendingRestoreLine();
   }
   if (RunCorrectionPass(false)) ShowMessage((kSuccessMessage + pending).c_str());
 }
 
-bool CorrectionPasses::CanOpenForWriting() {
-  const int slot = static_cast<int>(database_list().GetItemData(database_list().GetCurSel()));
-  PlayerFile file;
-  if (file.Open(game_settings(), /*exclusive=*/true, slot) != kFileOk) return false;
-  file.Close();
-  return true;
+std::string CorrectionPasses::PendingRestoreLine() const {
+  // Whatever the command says, a restore cut short is not forgotten.
+  return RestorePending(Installed<FileLayer>::Current(), pending_changes_.folder())
+             ? std::string("\n") + kRestorePendingLine
+             : std::string();
 }
 
 bool CorrectionPasses::RunCorrectionPass(bool counting) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string>
 
 #include "corrections/correction_backup.h"
 #include "locations/game_settings.h"
@@ -57,9 +59,9 @@ class CorrectionPasses {
   virtual const GameSettings& game_settings() const = 0;
 
  private:
-  // Whether the selected database's player file opens for writing now (it is closed again at
-  // once); false after the open's own message.
-  bool CanOpenForWriting();
+  // A message's second line while a restore of the counted database waits to be finished:
+  // "\n" and kRestorePendingLine, or "".
+  std::string PendingRestoreLine() const;
 
   // What the latest counting pass found for the backup.
   PendingChanges pending_changes_;

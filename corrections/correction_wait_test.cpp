@@ -214,9 +214,10 @@ TEST_F(CorrectionWaitTest, TheWorkWaitsAndEveryMessageFollowsDiscardedInput) {
        [](CorrectionWaitTest& t) { t.library.records = {PlayerMatching(1, CorrectionTable()[0])}; },
        {kWaitBegun, kLibraryCalls, kBackupCalls, kLibraryCalls, kInputDiscarded,
         std::string("message: ") + told::kSuccess, kWaitBegun, kInputDiscarded}},
+      // The folder is looked at for a restore cut short, which every message would mention.
       {"no match",
        [](CorrectionWaitTest&) {},
-       {kWaitBegun, kLibraryCalls, kInputDiscarded, std::string("message: ") + told::kNoMatch,
+       {kWaitBegun, kLibraryCalls, kBackupCalls, kInputDiscarded, std::string("message: ") + told::kNoMatch,
         kWaitBegun, kInputDiscarded}},
       // The output line goes out at once; only the message box waits for the dropped input.
       // The pass closes its file after the message, inside the wait again.

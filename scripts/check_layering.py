@@ -42,10 +42,13 @@ RULES = {
     "playerdb/player_file_layout": BASE + [INTERFACES, "locations/", "playerdb/",
                                            "isam/engine_library.h", "isam/isam_build.h",
                                            "isam/isam_file.h"],
-    "corrections/": BASE + [INTERFACES, "locations/", "playerdb/", "corrections/"],
-    "ui/": BASE + [INTERFACES, "platform/win32/", "locations/", "playerdb/", "corrections/", "ui/"],
-    "app/": BASE + [INTERFACES, "platform/win32/", "locations/", "playerdb/", "corrections/",
-                    "ui/", "app/"],
+    # The backups of the player files: the names, the note, checking, taking and restoring.
+    "backups/": BASE + [INTERFACES, "locations/", "playerdb/", "backups/"],
+    "corrections/": BASE + [INTERFACES, "locations/", "playerdb/", "backups/", "corrections/"],
+    "ui/": BASE + [INTERFACES, "platform/win32/", "locations/", "playerdb/", "backups/",
+                   "corrections/", "ui/"],
+    "app/": BASE + [INTERFACES, "platform/win32/", "locations/", "playerdb/", "backups/",
+                    "corrections/", "ui/", "app/"],
 }
 # The only places that may see the Windows headers and test for Windows.
 WINDOWS_PLACES = ["platform/win32/", "ui/", "app/", "isam/standin/"]

@@ -95,7 +95,11 @@ class MemoryFileLayer final : public FileLayer {
   }
   FileResult MakeFolder(const char*) override { return FileResult::kFailed; }
   FileResult RemoveFolder(const char*) override { return FileResult::kFailed; }
-  FileResult FullPath(const char*, std::string*) override { return FileResult::kFailed; }
+  // Paths in memory are full paths already.
+  FileResult FullPath(const char* path, std::string* full) override {
+    *full = path;
+    return FileResult::kOk;
+  }
 
  private:
   const std::string* Bytes(FileHandle handle) const {

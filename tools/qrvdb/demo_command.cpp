@@ -397,12 +397,12 @@ std::string LegacyPlayerFile() {
 }
 
 // A path as this platform writes them.
-std::string Shown(std::filesystem::path path) {
+std::string ShownDemo(std::filesystem::path path) {
   return path.make_preferred().string();
 }
 
-int Fail(const std::filesystem::path& path, const char* what) {
-  std::fprintf(stderr, "qrvdb: demo: %s: %s\n", Shown(path).c_str(), what);
+int FailDemo(const std::filesystem::path& path, const char* what) {
+  std::fprintf(stderr, "qrvdb: demo: %s: %s\n", ShownDemo(path).c_str(), what);
   return kExitFailed;
 }
 
@@ -429,40 +429,40 @@ int RunDemo(int argc, char** argv) {
   std::error_code error;
   for (const std::filesystem::path& target : targets) {
     if (std::filesystem::exists(target, error)) {
-      return Fail(target, "exists already; nothing was written");
+      return FailDemo(target, "exists already; nothing was written");
     }
   }
 
   for (const Database& database : databases) {
     const std::filesystem::path folder = root / database.folder;
     std::filesystem::create_directories(folder, error);
-    if (error) return Fail(folder, "cannot create the folder");
+    if (error) return FailDemo(folder, "cannot create the folder");
     if (!WriteWholeFile(folder / "VER", std::string(1, static_cast<char>(database.version)))) {
-      return Fail(folder / "VER", "cannot write");
+      return FailDemo(folder / "VER", "cannot write");
     }
     const std::string base = (folder / kPlayerFileBase).string();
     const IsamError code = CreatePlayerFile(PlatformFileLayer(), base, database.records);
-    if (code != kIsamOk) return Fail(base, IsamErrorText(code));
+    if (code != kIsamOk) return FailDemo(base, IsamErrorText(code));
     std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
-                Shown(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
+                ShownDemo(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
                 CountMatches(database.records));
   }
 
   const std::filesystem::path legacy = root / kLegacyFolder;
   std::filesystem::create_directories(legacy, error);
   if (error || !WriteWholeFile(legacy / "PLYR200", LegacyPlayerFile())) {
-    return Fail(legacy / "PLYR200", "cannot write");
+    return FailDemo(legacy / "PLYR200", "cannot write");
   }
-  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", Shown(legacy).c_str(),
+  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", ShownDemo(legacy).c_str(),
               kLegacyBanner);
 
   // Written last, so that a folder whose settings file is there is complete.
   if (!WriteWholeFile(root / "baseball.ini", kSettings)) {
-    return Fail(root / "baseball.ini", "cannot write");
+    return FailDemo(root / "baseball.ini", "cannot write");
   }
   std::printf(
       "wrote %s: PlayerPath1 to PlayerPath5; the utility lists zt2019, League2020 and Fantasy\n",
-      Shown(root / "baseball.ini").c_str());
+      ShownDemo(root / "baseball.ini").c_str());
   return kExitOk;
 }
 

@@ -15,8 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "backups/backup_check.h"
+#include "backups/backup_names.h"
+#include "backups/restore_backup.h"
+#include "backups/testing/test_backups.h"
 #include "corrections/correction_backup.h"
-#include "corrections/testing/player_files.h"
+#include "backups/testing/player_files.h"
 #include "isam/isam_build.h"
 #include "platform/file_layer.h"
 #include "platform/installed.h"
@@ -133,9 +137,9 @@ class GuidedTest : public ::testing::Test {
 
     process.time = {2024, 1, 1, 23, 59, 59};
     EXPECT_EQ(
-        TakeBackup(PlatformFileLayer(), process, kZt2019, kTakenBeforeCorrection, 72, "report\n")
+        testing::TakeBackupOf(PlatformFileLayer(), process, kZt2019, kTakenBeforeCorrection, 72, "report\n")
             .result,
-        FileResult::kOk);
+        BackupResult::kTaken);
     backed_up = PlayerFilesIn(Zt2019());
     PlayerRecord added;
     std::memset(&added, 0, sizeof added);

@@ -19,12 +19,11 @@ int RunRestore(int argc, char** argv) {
 
 int RunBackups(int argc, char** argv) {
   const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-  const char* database = check ? argv[2] : argv[1];
-  if (argc != (check ? 3 : 2) || database[0] == '\0') {
+  if (argc != (check ? 3 : 2) || argv[argc - 1][0] == '\0') {
     std::fputs("usage: qrvdb backups [--check] DBFOLDER\n", stderr);
     return kExitUsage;
   }
-  return ListDatabaseBackups(database, check ? CheckDepth::kWhole : CheckDepth::kLengths);
+  return ListDatabaseBackups(argv[argc - 1], check ? CheckDepth::kWhole : CheckDepth::kLengths);
 }
 
 }  // namespace qrv

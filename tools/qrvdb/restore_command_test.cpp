@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "backups/backup_check.h"
+#include "backups/backup_names.h"
+#include "backups/restore_backup.h"
+#include "backups/testing/test_backups.h"
 #include "corrections/correction_backup.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
-#include "corrections/testing/player_files.h"
+#include "backups/testing/player_files.h"
 #include "platform/durable_files.h"
 #include "platform/file_layer.h"
 #include "platform/installed.h"
@@ -106,10 +110,10 @@ class RestoreTest : public ::testing::Test {
   }
   void Backup(const LocalTime& time) {
     process.time = time;
-    ASSERT_EQ(TakeBackup(PlatformFileLayer(), process, database.folder(), kTakenBeforeCorrection, 1,
+    ASSERT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, database.folder(), kTakenBeforeCorrection, 1,
                          "report\n")
                   .result,
-              FileResult::kOk);
+              BackupResult::kTaken);
   }
   std::string Folder() const { return database.folder(); }
   std::filesystem::path BackupPath(const char* name) const { return database.path() / name; }
@@ -130,11 +134,11 @@ TEST_F(RestoreTest, PutsBackTheNewestBackupAndKeepsWhatItReplacedAsABackupOfItsO
                                 "\n");
   EXPECT_EQ(PlayerFilesIn(BackupPath(kSecond)), state_b);  // the backup stays
   // What it replaced, as a backup that checks out, taken before the restore and newest.
-  std::vector<FoundBackup> backups;
-  ASSERT_EQ(ListBackups(PlatformFileLayer(), Folder(), true, &backups), FileResult::kOk);
+  std::vector<CheckedBackup> backups;
+  ASSERT_EQ(ListBackups(PlatformFileLayer(), Folder(), CheckDepth::kWhole, testing::kAnyDatabase, &backups), FileResult::kOk);
   ASSERT_EQ(backups.size(), 3u);
   EXPECT_EQ(backups[0].name, "zt2019fix-backup-20240103-100000");
-  EXPECT_TRUE(backups[0].check.sound) << backups[0].check.problem;
+  EXPECT_TRUE(backups[0].check.sound()) << BackupProblemText(backups[0].check.problem);
   EXPECT_EQ(backups[0].check.note.taken_before, std::string("restoring ") + kSecond);
   EXPECT_EQ(backups[0].check.note.sequence, 3);
   EXPECT_EQ(PlayerFilesIn(database.path() / backups[0].name), state_c);
@@ -261,9 +265,9 @@ TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
 // before anything changed, and nothing left behind.
 TEST_F(RestoreTest, RefusesWithItsCauseAndLeavesNothingBehind) {
   Database other("League2020", {PlayerMatching(5, Rule(5))});
-  ASSERT_EQ(TakeBackup(PlatformFileLayer(), process, other.folder(), kTakenBeforeCorrection, 1, "")
+  ASSERT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, other.folder(), kTakenBeforeCorrection, 1, "")
                 .result,
-            FileResult::kOk);
+            BackupResult::kTaken);
   const std::string foreign = other.folder() + "/zt2019fix-backup-20240103-100000";
   std::filesystem::create_directories(database.path() / "old stuff");
   const struct {
@@ -506,8 +510,10 @@ long CallsOfARestore(const std::filesystem::path& database) {
   RecordingFileLayer recording(PlatformFileLayer());
   ScopedUse<FileLayer> use{recording};
   testing::TempFolder scratch;
-  std::filesystem::copy(database, scratch.path() / "db", std::filesystem::copy_options::recursive);
-  EXPECT_EQ(Restore({(scratch.path() / "db").string()}).status, kExitOk);
+  // The same name: a database folder moved elsewhere still restores its own backups.
+  const std::filesystem::path moved = scratch.path() / database.filename();
+  std::filesystem::copy(database, moved, std::filesystem::copy_options::recursive);
+  EXPECT_EQ(Restore({moved.string()}).status, kExitOk);
   return static_cast<long>(recording.calls().size());
 }
 
@@ -552,7 +558,7 @@ class RestoreFaultTest : public RestoreTest {
     changes.Start(Folder());
     changes.Note(PlayerMatching(1, Rule(1)));
     process.time.second += 1;
-    EXPECT_TRUE(BackUpPlayerFiles(changes, nullptr)) << what;
+    EXPECT_TRUE(BackUpPlayerFiles(changes, 11).result == BackupResult::kTaken) << what;
   }
 
   const std::map<std::string, Files> pristine;
@@ -648,7 +654,7 @@ TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
     copy.seekp(100);
     copy.put('\x5A');
   }
-  const Outcome outcome = RunCommand(RunBackups, {Folder()});
+  const Outcome outcome = RunCommand(RunBackups, {"--check", Folder()});
   EXPECT_EQ(outcome.status, kExitOk);
   EXPECT_EQ(
       outcome.output,
@@ -659,6 +665,13 @@ TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
           "  taken 2024-01-01 23:59:59 before correcting the database, 1 player changed; "
           "does not check out: qrvplyr.dat: different contents (its SHA-256 is not the one in "
           "SHA256SUMS)\n");
+  // Without --check only the lengths are read, which this damage keeps, and the listing says so.
+  const Outcome quick = RunCommand(RunBackups, {Folder()});
+  EXPECT_EQ(quick.output.substr(quick.output.find('\n') + 1),
+            std::string(kFirst) +
+                "  taken 2024-01-01 23:59:59 before correcting the database, 1 player changed; "
+                "checks out\n(each backup's files are read byte for byte when it is restored, or "
+                "by\nqrvdb backups --check)\n");
   EXPECT_EQ(RunCommand(RunBackups, {}).status, kExitUsage);
   EXPECT_EQ(RunCommand(RunBackups, {(database.path() / "missing").string()}).status, kExitFailed);
 }

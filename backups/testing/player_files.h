@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "corrections/correction_backup.h"
+#include "backups/backup_names.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv::testing {
