@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the players' ZIP: the programs, their texts with CR LF ends, and the programs' SHA256SUMS.
+"""Writes the players' ZIP: the programs, their texts, and SHA256SUMS of the programs.
 
     players_zip.py --output ZIP [--text NAME=FILE]... --source SOURCE_DIR PROGRAM...
 
 Each --text adds FILE as the entry NAME, every line ended by CR LF so that Notepad shows it
-as it is meant. The archive depends on nothing but the bytes of its inputs and the source's
-date, so two builds of the same commit give the same ZIP byte for byte: the entries stand in
-a fixed order (the programs as given, the texts as given, SHA256SUMS), every entry carries
-the same time and the same permissions, and no build folder, file time or user appears in it.
-The time is SOURCE_DATE_EPOCH when it is set, else the time of the source's last commit, else
-the earliest time a ZIP entry can carry.
+as it is meant; SHA256SUMS is written with CR LF too. The archive depends on nothing but the
+bytes of its inputs and the source's date, so two builds of the same commit give the same ZIP
+byte for byte: the entries stand in a fixed order (the programs as given, the texts as given,
+SHA256SUMS), every entry carries the same time and the same permissions, and no build folder,
+file time or user appears in it. The time is SOURCE_DATE_EPOCH when it is set, else the time
+of the source's last commit, else the earliest time a ZIP entry can carry.
 """
 import argparse
 import hashlib
@@ -64,8 +64,10 @@ def main():
 
     when = source_time(args.source)
     programs = [(pathlib.Path(p).name, pathlib.Path(p).read_bytes()) for p in args.programs]
-    # The format sha256sum writes and checks: the digest, two spaces, the name.
-    sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in programs)
+    # The format sha256sum writes and checks: the digest, two spaces, the name; each line ended
+    # by CR LF like the texts, so that every Notepad shows one line per program (sha256sum -c
+    # takes the CR LF too).
+    sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\r\n" for name, data in programs)
     texts = []
     for text in args.text:
         name, _, file = text.partition("=")

@@ -6,11 +6,12 @@
 Makes the ZIP twice with ZIP_COMMAND (cmake/players_zip.py and its fixed arguments), each
 time from copies of the programs in a folder of its own whose files have other times, and
 expects the same bytes. Then checks the entries (names and order, one fixed time and mode,
-no extra fields), SHA256SUMS against the programs, the texts (every line ended by CR LF; the
-licence and the changes are the source's LICENSE and CHANGELOG.md; the readme names VERSION
-and keeps no placeholder), and each program's header: no link time, no symbol table, no
-debug sections or debug directory, no manifest resource, and no build or source folder named
-in its bytes. One line per failure.
+no extra fields), SHA256SUMS against the programs (and with sha256sum -c, where there is one),
+the texts and SHA256SUMS (every line ended by CR LF and at most 79 columns wide, for Notepad
+and an 80-column Command Prompt; the licence, the changes and the notices are their files in
+the source; the readme names VERSION and keeps no placeholder), and each program's header: no
+link time, no symbol table, no debug sections or debug directory, no manifest resource, and no
+build or source folder named in its bytes. One line per failure.
 """
 import hashlib
 import os
@@ -29,8 +30,14 @@ RT_MANIFEST = 24
 DEBUG_DIRECTORY = 6
 RESOURCE_DIRECTORY = 2
 # The players' texts after the programs, in the ZIP's order; each one's source in the tree
-# (None: made by the build).
-TEXTS = [("readme.txt", None), ("LICENSE.txt", "LICENSE"), ("CHANGELOG.txt", "CHANGELOG.md")]
+# (None: made by the build). A player unpacks the ZIP into the game folder, so no entry may
+# bear a name that the game's own files may have (readme.txt, LICENSE.txt): every text's name
+# starts with the utility's.
+TEXTS = [("zt2019fix-readme.txt", None), ("zt2019fix-license.txt", "LICENSE"),
+         ("zt2019fix-changes.txt", "ui/changes.txt"), ("zt2019fix-notices.txt", "ui/notices.txt")]
+README = TEXTS[0][0]
+# The widest line of a text: Notepad's window and an 80-column Command Prompt show it whole.
+MAX_COLUMNS = 79
 
 failures = []
 
@@ -110,6 +117,34 @@ def check_program(name, data, folders):
           f"subsystem version {pe.subsystem_version[0]}.{pe.subsystem_version[1]}")
 
 
+def check_text_lines(name, text):
+    """Every line of `text` ends with CR LF and is ASCII, at most MAX_COLUMNS wide."""
+    if not check(text.endswith(b"\r\n"), f"{name}: empty, or its last line has no CR LF"):
+        return
+    check(text.count(b"\n") == text.count(b"\r\n") == text.count(b"\r"),
+          f"{name}: not every line ends with CR LF")
+    # Notepad before Windows 10 reads a text without a byte order mark in the system's code
+    # page: only ASCII shows the same everywhere.
+    check(text.isascii(), f"{name}: holds other characters than ASCII")
+    for number, line in enumerate(text.split(b"\r\n")[:-1], start=1):
+        check(len(line) <= MAX_COLUMNS,
+              f"{name}: line {number} is {len(line)} columns wide: {line[:40]!r}...")
+
+
+def check_sums_tool(folder, files):
+    """sha256sum -c, where the machine has it, takes SHA256SUMS with its CR LF as it is."""
+    tool = shutil.which("sha256sum")
+    if tool is None:
+        return
+    folder.mkdir(parents=True)
+    for name, data in files.items():
+        (folder / name).write_bytes(data)
+    checked = subprocess.run([tool, "--check", "--strict", "SHA256SUMS"], cwd=folder,
+                             capture_output=True, text=True)
+    check(checked.returncode == 0,
+          f"sha256sum --check refuses SHA256SUMS: {(checked.stdout + checked.stderr).strip()}")
+
+
 def main():
     arguments = sys.argv[1:]
     first, second = [i for i, a in enumerate(arguments) if a == "--"][:2]
@@ -135,22 +170,23 @@ def main():
             check(info.extra == b"", f"{info.filename}: extra fields {info.extra!r}")
         contents = {i.filename: archive.read(i) for i in infos}
 
-    sums = "".join(f"{hashlib.sha256(contents[n]).hexdigest()}  {n}\n" for n in names)
+    sums = "".join(f"{hashlib.sha256(contents[n]).hexdigest()}  {n}\r\n" for n in names)
     check(contents.get("SHA256SUMS") == sums.encode(), "SHA256SUMS is not the programs' sums")
+    check_sums_tool(work / "sums", {n: contents.get(n, b"") for n in names + ["SHA256SUMS"]})
     for program in programs:
         check(contents.get(program.name) == program.read_bytes(),
               f"{program.name}: not the built program")
         check_program(program.name, contents.get(program.name, b""), [source, binary])
+    for name in [t for t, _ in TEXTS] + ["SHA256SUMS"]:
+        check_text_lines(name, contents.get(name, b""))
     for name, origin in TEXTS:
-        text = contents.get(name, b"")
-        check(text and text.count(b"\n") == text.count(b"\r\n") == text.count(b"\r"),
-              f"{name}: not every line ends with CR LF")
         if origin is not None:
             lines = (source / origin).read_bytes().replace(b"\r\n", b"\n")
+            text = contents.get(name, b"")
             check(text.replace(b"\r\n", b"\n") == lines, f"{name}: not the source's {origin}")
-    readme = contents.get("readme.txt", b"")
-    check(f"Version {version}".encode() in readme, f"readme.txt: does not say Version {version}")
-    check(not re.search(rb"@[A-Z_]+@", readme), "readme.txt: keeps a placeholder")
+    readme = contents.get(README, b"")
+    check(f"Version {version}".encode() in readme, f"{README}: does not say Version {version}")
+    check(not re.search(rb"@[A-Z_]+@", readme), f"{README}: keeps a placeholder")
 
     for failure in failures:
         print(f"FAIL {failure}")

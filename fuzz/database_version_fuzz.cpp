@@ -13,8 +13,8 @@
 #include <string>
 
 #include "locations/database_version.h"
-#include "platform/testing/memory_file_layer.h"
 #include "platform/installed.h"
+#include "platform/testing/memory_file_layer.h"
 
 namespace {
 

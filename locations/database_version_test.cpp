@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/testing/memory_file_layer.h"
 #include "platform/installed.h"
+#include "platform/testing/memory_file_layer.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/ini_reader.h"
+#include "platform/installed.h"
 #include "platform/sorted_list.h"
 #include "platform/testing/memory_file_layer.h"
-#include "platform/installed.h"
 #include "platform/testing/temp_folder.h"
 
 namespace qrv {

@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 # MinGW comes in both thread models: the tests need the posix one (GoogleTest's std::mutex),
 # the players' programs are built with the win32 one, whose runtime has no thread library.
 packages=(
-  cmake ninja-build python3 g++ clang libclang-rt-14-dev googletest libbenchmark-dev
+  cmake ninja-build python3 g++ clang clang-format libclang-rt-14-dev googletest libbenchmark-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-i686-win32
   gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine xvfb x11-utils imagemagick zip unzip

@@ -282,8 +282,18 @@ TEST_F(ResourcesTest, SystemMenuText) {
   EXPECT_STREQ(text, "&About zt2019 v11 patch...");
 }
 
-// The utility's icon: a 32 and a 16 pixel image of 16 colours.
-void ExpectTheIcon(HMODULE module) {
+// A program's icon: square images of the sizes given, each of `bits` bits a pixel (4: 16
+// colours, 32: true colour with alpha).
+struct IconImages {
+  std::vector<int> sizes;  // ascending
+  int bits;
+};
+// The utility's icon: a 32 and a 16 pixel image of 16 colours. qrvdb's own: 48, 32, 24 and 16
+// pixels in true colour.
+const IconImages kUtilityIcon{{16, 32}, 4};
+const IconImages kToolIcon{{16, 24, 32, 48}, 32};
+
+void ExpectTheIcon(HMODULE module, const IconImages& expected) {
   const std::vector<BYTE> group = Resource(module, RT_GROUP_ICON, IDR_MAINFRAME);
   ASSERT_GE(group.size(), 6u);
   // GRPICONDIR: reserved, type 1, count; then 14-byte entries.
@@ -293,21 +303,23 @@ void ExpectTheIcon(HMODULE module) {
   for (WORD i = 0; i < count; ++i) {
     const BYTE* entry = group.data() + 6 + 14 * i;
     EXPECT_EQ(entry[0], entry[1]) << "square";
-    EXPECT_EQ(entry[2], 16) << "colours";
-    EXPECT_EQ(MAKEWORD(entry[6], entry[7]), 4) << "bits per pixel";
+    // The colour count is 0 in the directory for 256 colours and more.
+    EXPECT_EQ(entry[2], expected.bits == 4 ? 16 : 0) << "colours";
+    EXPECT_EQ(MAKEWORD(entry[6], entry[7]), expected.bits) << "bits per pixel";
     sizes.push_back(entry[0]);
-    // The image itself: a 4-bit bitmap of the size the directory names, twice as high for
-    // its mask.
+    // The image itself: an uncompressed bitmap of the size the directory names, twice as high
+    // for its mask, which Windows XP shows as well as later versions do.
     const std::vector<BYTE> image = Resource(module, RT_ICON, MAKEWORD(entry[12], entry[13]));
     ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
     BITMAPINFOHEADER header;
     std::memcpy(&header, image.data(), sizeof(header));
+    EXPECT_EQ(header.biSize, sizeof(BITMAPINFOHEADER)) << "a bitmap, not a compressed image";
     EXPECT_EQ(header.biWidth, entry[0]);
     EXPECT_EQ(header.biHeight, 2 * entry[0]);
-    EXPECT_EQ(header.biBitCount, 4);
+    EXPECT_EQ(header.biBitCount, expected.bits);
   }
   std::sort(sizes.begin(), sizes.end());
-  EXPECT_EQ(sizes, (std::vector<int>{16, 32}));
+  EXPECT_EQ(sizes, expected.sizes);
 }
 
 BOOL CALLBACK CountResource(HMODULE, LPCSTR, LPSTR, LONG_PTR count) {
@@ -364,15 +376,16 @@ TEST(ProgramResourcesTest, BothProgramsCarryTheIconVersionInformationAndNoManife
   const struct {
     const char* path;
     const char* file_name;
+    const IconImages& icon;
   } programs[] = {
-      {QRV_ZT2019FIX_EXECUTABLE, "zt2019fix.exe"},
-      {QRV_QRVDB_EXECUTABLE, "qrvdb.exe"},
+      {QRV_ZT2019FIX_EXECUTABLE, "zt2019fix.exe", kUtilityIcon},
+      {QRV_QRVDB_EXECUTABLE, "qrvdb.exe", kToolIcon},
   };
   for (const auto& program : programs) {
     SCOPED_TRACE(program.path);
     const LoadedProgram loaded(program.path);
     ASSERT_NE(loaded.module(), nullptr);
-    ExpectTheIcon(loaded.module());
+    ExpectTheIcon(loaded.module(), program.icon);
     // Without any manifest Windows treats the program as a legacy one: no elevation, and file
     // virtualization stays on, so it sees the same database files as the game.
     int manifests = 0;
