@@ -26,7 +26,10 @@ import sys
 INTERFACES = "platform/*.h"
 INTERFACE_DOUBLES = "platform/testing/"
 TESTING = "testing"
-BASE = ["base/"]
+# The project's version (version.h, generated from version.h.in at the top of the tree) is a
+# leaf that every layer may include, as it includes nothing.
+VERSION = "version.h"
+BASE = ["base/", VERSION]
 RULES = {
     "base/": BASE,
     "platform/": BASE + [INTERFACES],
