@@ -58,17 +58,7 @@ cp "$E2E_DLL_STDCALL" "$game/ctreestd.dll"
 wine_run "$game/qrvdb.exe" demo "$game" >/dev/null
 zt=$game/Databases/zt2019
 keep "$zt" "$work/installed"
-cat >"$work/correct.script" <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
-wine_run "$E2E_DRIVER" "$game/zt2019fix.exe" "$work/correct.script" 2>&1 | tr -d '\r' >"$work/correct.out"
+correct_once correct
 same_text correct "the utility's run" "$work/correct.out" <<'EOF'
 dialog zt2019 v11 patch
 message zt2019fix | The corrected ratings have been applied successfully. | OK
