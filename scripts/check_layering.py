@@ -45,6 +45,11 @@ RULES = {
     "playerdb/player_file_layout": BASE + [INTERFACES, "locations/", "playerdb/",
                                            "isam/engine_library.h", "isam/isam_build.h",
                                            "isam/isam_file.h"],
+    # Its test helper (playerdb/testing/engine_player_file.h), which reads a whole player file
+    # with the engine for the tests, sees the same.
+    "playerdb/engine_player_file": BASE + [INTERFACES, "locations/", "playerdb/",
+                                           "isam/engine_library.h", "isam/isam_build.h",
+                                           "isam/isam_file.h"],
     "corrections/": BASE + [INTERFACES, "locations/", "playerdb/", "corrections/"],
     "ui/": BASE + [INTERFACES, "platform/win32/", "locations/", "playerdb/", "corrections/", "ui/"],
     "app/": BASE + [INTERFACES, "platform/win32/", "locations/", "playerdb/", "corrections/",
