@@ -394,9 +394,15 @@ std::string LegacyPlayerFile() {
   return bytes;
 }
 
-// A path as this platform writes them.
+// A path as this platform writes them: with its own separator throughout (what PlatformPath
+// makes of a backslash), also where the folder given on the command line used the other.
 std::string Shown(const std::string& path) {
-  return PlatformPath(path);
+  const char separator = PlatformPath("\\")[0];
+  std::string shown = PlatformPath(path);
+  for (char& c : shown) {
+    if (c == '/' || c == '\\') c = separator;
+  }
+  return shown;
 }
 
 int Fail(const std::string& path, const char* what) {
