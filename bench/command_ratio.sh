@@ -5,11 +5,11 @@
 # whole file made durable before the first change, which two reads of the file do not make:
 # backup_ratio.sh times that copy against cp and sync (target at most 1.2), and the passes
 # alone are timed against two plain walks by overhead_ratio.sh (target at most 1.1).
+#
+# Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target command_bench >/dev/null
+. "$(dirname "$0")/common.sh"
+bench_build command_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for records in 1000 8000 65536; do

@@ -10,12 +10,10 @@
 # Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench),
 # RUNS (default 21), PROCESSES (default 7).
 set -euo pipefail
-root=${QRV_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)}
-build=${QRV_BENCH_BUILD:-$(cd "$(dirname "$0")/.." && pwd)/build/bench}
+. "$(dirname "$0")/common.sh"
 runs=${RUNS:-21}
 processes=${PROCESSES:-7}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target overhead_bench >/dev/null
+bench_build overhead_bench
 # On one core where taskset is there (the last one this shell may use), so that the runs do
 # not move between cores and their caches.
 pin=()

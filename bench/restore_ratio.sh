@@ -10,15 +10,9 @@
 # Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench),
 # RUNS (default 15).
 set -euo pipefail
-root=${QRV_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)}
-build=${QRV_BENCH_BUILD:-$(cd "$(dirname "$0")/.." && pwd)/build/bench}
+. "$(dirname "$0")/common.sh"
 runs=${RUNS:-15}
-# The build speaks only when it fails.
-if ! built=$(cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release 2>&1 &&
-  cmake --build "$build" --target backup_bench 2>&1); then
-  echo "$built" >&2
-  exit 1
-fi
+bench_build backup_bench
 helper="$build/bench/backup_bench"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/qrv-restore-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -30,8 +24,6 @@ backup=$("$helper" backup "$db")
 name=${backup##*/}
 sync
 cat "$db"/qrvplyr.* "$backup"/qrvplyr.* >/dev/null  # both sides read from the page cache
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 time_restore() {
   local t0 t1

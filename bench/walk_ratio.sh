@@ -8,11 +8,9 @@
 # Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench),
 # RUNS (default 31).
 set -euo pipefail
-root=${QRV_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)}
-build=${QRV_BENCH_BUILD:-$(cd "$(dirname "$0")/.." && pwd)/build/bench}
+. "$(dirname "$0")/common.sh"
 runs=${RUNS:-31}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target isam_walk_bench >/dev/null
+bench_build isam_walk_bench
 helper="$build/bench/isam_walk_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,8 +18,6 @@ trap 'rm -rf "$work"' EXIT
 for records in 1000 65536; do
   "$helper" make "$work/p$records" "$records"
 done
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 data="$work/p65536.dat"
 cat "$data" >/dev/null  # both runs read from the page cache

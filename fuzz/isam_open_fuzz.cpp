@@ -61,11 +61,11 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// Walks an open file: strictly ascending keys, exactly record_count records, unless a
-// read-only walk meets a damaged record or one whose key is not its entry's (true then). Rewrites
-// each record with one opaque byte changed when `rewrite` is set.
-bool Walk(qrv::IsamFile& file, bool rewrite) {
-  const qrv::RecordLayout& layout = file.layout();
+// Walks a file opened with `layout` (read-only when `read_only`): strictly ascending keys,
+// exactly record_count records, unless a read-only walk meets a damaged record or one whose key
+// is not its entry's (true then). Rewrites each record with one opaque byte changed when
+// `rewrite` is set.
+bool Walk(qrv::IsamFile& file, const qrv::RecordLayout& layout, bool read_only, bool rewrite) {
   std::vector<std::uint8_t> record(layout.record_length);
   std::uint32_t count = 0;
   std::int64_t last = 0;
@@ -80,7 +80,7 @@ bool Walk(qrv::IsamFile& file, bool rewrite) {
       Check(file.RewriteCurrent(record.data()) == qrv::kIsamOk);
     }
   }
-  if ((e == qrv::kIsamRecordDamaged || e == qrv::kIsamIndexDataDisagree) && file.read_only()) {
+  if ((e == qrv::kIsamRecordDamaged || e == qrv::kIsamIndexDataDisagree) && read_only) {
     return true;
   }
   Check(e == qrv::kIsamNoMoreRecords && count == file.record_count());
@@ -130,12 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<qrv::IsamFile> file;
   bool damaged = false;
   if (qrv::IsamFile::Open(files, base, layout, true, &file) == qrv::kIsamOk) {
-    damaged = Walk(*file, false);
+    damaged = Walk(*file, layout, /*read_only=*/true, /*rewrite=*/false);
   }
   file.reset();
   if (qrv::IsamFile::Open(files, base, layout, false, &file) == qrv::kIsamOk) {
     Check(!damaged);  // what a reader found damaged, the exclusive open refuses
-    Walk(*file, true);
+    Walk(*file, layout, /*read_only=*/false, /*rewrite=*/true);
     Check(file->Close() == qrv::kIsamOk);
     file.reset();
     Check(qrv::VerifyIsamFile(files, base, layout, nullptr) == qrv::kIsamOk);

@@ -2,8 +2,6 @@
 // adapter from the library's definition records to the engine's record layout.
 #pragma once
 
-#include <memory>
-
 #include "isam/isam_error.h"
 #include "isam/isam_format.h"
 #include "platform/database_library.h"
@@ -14,10 +12,6 @@ namespace qrv {
 
 // The engine as the database library, over the platform's file layer; one per process.
 DatabaseLibrary& EngineDatabaseLibrary();
-
-// Another library of the engine, over `files` (which must outlive it): for tests that watch
-// or fail the engine's file calls through the library's entries.
-std::unique_ptr<DatabaseLibrary> NewEngineDatabaseLibrary(FileLayer& files);
 
 // The layout a FileDefinition asks for: kIsamOk, or kIsamBadDefinition when it needs more
 // than one index, one segment, mode 8, duplicate keys, a key length other than 1, 2, 4, 8

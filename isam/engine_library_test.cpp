@@ -6,6 +6,7 @@
 #include "isam/engine_library.h"
 #include "isam/isam_build.h"
 #include "isam/isam_file.h"
+#include "isam/testing/engine_library_over.h"
 #include "isam/testing/isam_fixtures.h"
 #include "platform/database_library.h"
 #include "platform/testing/faulty_file_layer.h"
@@ -165,7 +166,7 @@ TEST_F(EngineLibraryTest, EndLeavesNothingOpenAfterAnyFileLayerFailure) {
     testing::RestoreFiles(writer.path, written);
     FaultyFileLayer faulty(PlatformFileLayer(), n);
     {
-      const std::unique_ptr<DatabaseLibrary> library = NewEngineDatabaseLibrary(faulty);
+      const std::unique_ptr<DatabaseLibrary> library = testing::NewEngineDatabaseLibrary(faulty);
       ASSERT_EQ(library->Start(6, 24, 4, 6, 161, nullptr, nullptr, nullptr), kIsamOk);
       library->OpenFile(reader.file);
       library->OpenFile(writer.file);

@@ -61,8 +61,6 @@ class IsamFile {
   IsamError Close();
 
   std::uint32_t record_count() const { return static_cast<std::uint32_t>(keys_.size()); }
-  const RecordLayout& layout() const { return layout_; }
-  bool read_only() const { return read_only_; }
 
  private:
   IsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout, bool read_only);

@@ -7,13 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "isam/engine_library.h"
 #include "isam/isam_build.h"
-#include "isam/isam_file.h"
 #include "platform/file_layer.h"
 #include "playerdb/player_file.h"
 #include "playerdb/player_record.h"
@@ -42,23 +40,6 @@ inline IsamError CreatePlayerFile(FileLayer& files, const std::string& base,
   return LoadIsamRecords(files, base, PlayerFileLayout(),
                          reinterpret_cast<const std::uint8_t*>(records.data()),
                          records.size() * sizeof(PlayerRecord));
-}
-
-// Reads every record of the player file with base path `base` through `files`, in key order,
-// with a read-only open: kIsamOk when all were read, else the engine's error, *records then
-// holding those read before it.
-inline IsamError ReadPlayerFile(FileLayer& files, const std::string& base,
-                                std::vector<PlayerRecord>* records) {
-  records->clear();
-  std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(files, base, PlayerFileLayout(), /*read_only=*/true, &file);
-  if (error != kIsamOk) return error;
-  PlayerRecord record;
-  for (error = file->First(&record); error == kIsamOk; error = file->Next(&record)) {
-    records->push_back(record);
-  }
-  const IsamError closed = file->Close();
-  return error != kIsamNoMoreRecords ? error : closed;
 }
 
 }  // namespace qrv

@@ -26,7 +26,10 @@ import sys
 INTERFACES = "platform/*.h"
 INTERFACE_DOUBLES = "platform/testing/"
 TESTING = "testing"
-BASE = ["base/"]
+# The project's version (version.h, generated from version.h.in at the top of the tree) is a
+# leaf that every layer may include, as it includes nothing.
+VERSION = "version.h"
+BASE = ["base/", VERSION]
 RULES = {
     "base/": BASE,
     "platform/": BASE + [INTERFACES],
@@ -40,6 +43,11 @@ RULES = {
     # The player file in the engine's terms, for the tools and tests that make engine files:
     # the one file of playerdb/ that sees the engine, which the utility never includes.
     "playerdb/player_file_layout": BASE + [INTERFACES, "locations/", "playerdb/",
+                                           "isam/engine_library.h", "isam/isam_build.h",
+                                           "isam/isam_file.h"],
+    # Its test helper (playerdb/testing/engine_player_file.h), which reads a whole player file
+    # with the engine for the tests, sees the same.
+    "playerdb/engine_player_file": BASE + [INTERFACES, "locations/", "playerdb/",
                                            "isam/engine_library.h", "isam/isam_build.h",
                                            "isam/isam_file.h"],
     # The backups of the player files: the names, the note, checking, taking and restoring.

@@ -18,6 +18,7 @@
 #include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "playerdb/player_file_layout.h"
+#include "playerdb/testing/engine_player_file.h"
 
 namespace qrv::testing {
 

@@ -1,14 +1,16 @@
-// Real player files for tests: records of random bytes, and a player file made of them by our
-// keyed-file engine. Link qrv_isam_build.
+// Real player files for tests: records of random bytes, a player file made of them by our
+// keyed-file engine, and every record of one read back by the engine. Link qrv_isam_build.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "isam/isam_file.h"
 #include "platform/file_layer.h"
 #include "playerdb/player_file_layout.h"
 #include "playerdb/player_record.h"
@@ -35,6 +37,23 @@ inline std::vector<PlayerRecord> MakeRecords(int count, std::int16_t first_key, 
 inline IsamError WritePlayerFile(const std::string& folder,
                                  const std::vector<PlayerRecord>& records) {
   return CreatePlayerFile(PlatformFileLayer(), folder + "\\qrvplyr", records);
+}
+
+// Reads every record of the player file with base path `base` through `files`, in key order,
+// with a read-only open: kIsamOk when all were read, else the engine's error, *records then
+// holding those read before it.
+inline IsamError ReadPlayerFile(FileLayer& files, const std::string& base,
+                                std::vector<PlayerRecord>* records) {
+  records->clear();
+  std::unique_ptr<IsamFile> file;
+  IsamError error = IsamFile::Open(files, base, PlayerFileLayout(), /*read_only=*/true, &file);
+  if (error != kIsamOk) return error;
+  PlayerRecord record;
+  for (error = file->First(&record); error == kIsamOk; error = file->Next(&record)) {
+    records->push_back(record);
+  }
+  const IsamError closed = file->Close();
+  return error != kIsamNoMoreRecords ? error : closed;
 }
 
 }  // namespace qrv::testing

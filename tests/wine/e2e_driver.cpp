@@ -629,8 +629,9 @@ void WaitPartial(const std::string& folder, const std::string& name, long bytes)
       do {
         WIN32_FILE_ATTRIBUTE_DATA data;
         const std::string file = folder + "\\" + found.cFileName + "\\" + name;
-        grown = grown || (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data) &&
-                          data.nFileSizeHigh == 0 && data.nFileSizeLow >= static_cast<DWORD>(bytes));
+        grown =
+            grown || (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data) &&
+                      data.nFileSizeHigh == 0 && data.nFileSizeLow >= static_cast<DWORD>(bytes));
       } while (!grown && FindNextFileA(search, &found));
       FindClose(search);
     }
@@ -756,110 +757,147 @@ int ToInt(const std::string& text) {
   return static_cast<int>(std::strtol(text.c_str(), nullptr, 0));
 }
 
-void Run(const std::string& verb, const std::vector<std::string>& args) {
-  auto arg = [&](std::size_t i) -> const std::string& {
-    if (i >= args.size()) Abort("error: " + verb + " needs more arguments");
-    return args[i];
-  };
-  bool about = !args.empty() && args[0] == "about";
-  if (verb == "start") {
-    Start(arg(0));
-  } else if (verb == "use") {
-    std::size_t n = static_cast<std::size_t>(ToInt(arg(0)));
-    if (n < 1 || n > g_copies.size()) Abort("error: no copy " + arg(0));
-    g_current = n - 1;
-  } else if (verb == "next") {
-    Next();
-  } else if (verb == "ok") {
-    Ok();
-  } else if (verb == "list") {
-    List();
-  } else if (verb == "select") {
-    Select(ToInt(arg(0)));
-  } else if (verb == "select-none") {
-    Select(-1);
-  } else if (verb == "click") {
-    HWND button = GetDlgItem(RequireDialog(), ToInt(arg(0)));
-    if (!button) Abort("error: no control " + arg(0));
-    SendNotifyMessageA(button, BM_CLICK, 0, 0);
-  } else if (verb == "command") {
-    HWND dialog = RequireDialog();
-    int id = ToInt(arg(0));
-    SendNotifyMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-  } else if (verb == "syscommand") {
-    SendNotifyMessageA(RequireDialog(), WM_SYSCOMMAND, static_cast<WPARAM>(ToInt(arg(0))), 0);
-  } else if (verb == "close") {
-    SendNotifyMessageA(about ? RequireAbout() : RequireDialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
-  } else if (verb == "wm-close") {
-    SendNotifyMessageA(about ? RequireAbout() : RequireDialog(), WM_CLOSE, 0, 0);
-  } else if (verb == "text") {
-    Say("text " + Escaped(TextOf(GetDlgItem(RequireDialog(), ToInt(arg(0))))));
-  } else if (verb == "key-escape" || verb == "key-return") {
-    HWND focus = FocusOf(about ? RequireAbout() : RequireDialog());
-    if (!focus) Abort("error: no control has the focus");
-    const WPARAM key = verb == "key-escape" ? VK_ESCAPE : VK_RETURN;
-    PostMessageA(focus, WM_KEYDOWN, key, 1);
-    PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
-  } else if (verb == "focus") {
-    HWND dialog = RequireDialog();
-    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, ToInt(arg(0)))),
-                 TRUE);
-  } else if (verb == "window") {
-    if (about) {
-      PrintWindow(RequireAbout());
-    } else {
-      PrintWindow(RequireDialog());
-    }
-  } else if (verb == "controls") {
-    if (about) {
-      PrintControls(RequireAbout(), kAboutWidthUnits, 55);
-    } else {
-      PrintControls(RequireDialog(), kDialogWidthUnits, 200);
-    }
-  } else if (verb == "tab") {
-    Tab();
-  } else if (verb == "centre") {
-    Centre();
-  } else if (verb == "hold-mutex") {
-    g_mutex = CreateMutexA(nullptr, TRUE, arg(0).c_str());
-    if (!g_mutex) Abort("error: cannot create the mutex " + arg(0));
-  } else if (verb == "release-mutex") {
-    if (g_mutex) {
-      ReleaseMutex(g_mutex);
-      CloseHandle(g_mutex);
-      g_mutex = nullptr;
-    }
-  } else if (verb == "hold-file") {
-    HoldFile(arg(0), arg(1));
-  } else if (verb == "release-file") {
-    if (g_held_file != INVALID_HANDLE_VALUE) CloseHandle(g_held_file);
-    g_held_file = INVALID_HANDLE_VALUE;
-  } else if (verb == "post-click") {
-    PostClick(ToInt(arg(0)));
-  } else if (verb == "post-key") {
-    PostKey(ToInt(arg(0)), arg(1));
-  } else if (verb == "held") {
-    Held();
-  } else if (verb == "release") {
-    SetEvent(g_release);
-  } else if (verb == "dropped") {
-    Dropped();
-  } else if (verb == "close-up") {
-    SendMessageA(RequireControl(kDatabaseListId), CB_SHOWDROPDOWN, FALSE, 0);
-  } else if (verb == "pause") {
-    Pause(arg(0));
-  } else if (verb == "wait-event") {
-    WaitEvent(arg(0));
-  } else if (verb == "wait-partial") {
-    WaitPartial(WindowsPath(arg(0)), arg(1), ToInt(arg(2)));
-  } else if (verb == "kill") {
-    Kill();
-  } else if (verb == "timeout") {
-    g_timeout_ms = static_cast<DWORD>(ToInt(arg(0))) * 1000;
-  } else {
-    Abort("error: unknown command " + verb);
+// The words after a command's verb.
+class Args {
+ public:
+  Args(const std::string& verb, const std::vector<std::string>& words)
+      : verb_(verb), words_(words) {}
+
+  // Word `i`; a missing one ends the script.
+  const std::string& operator[](std::size_t i) const {
+    if (i >= words_.size()) Abort("error: " + verb_ + " needs more arguments");
+    return words_[i];
   }
+  int Number(std::size_t i) const { return ToInt((*this)[i]); }
+  // The command is for the About box ("about" its first word) rather than the main dialog.
+  bool about() const { return !words_.empty() && words_[0] == "about"; }
+  HWND Window() const { return about() ? RequireAbout() : RequireDialog(); }
+  const std::string& verb() const { return verb_; }
+
+ private:
+  const std::string& verb_;
+  const std::vector<std::string>& words_;
+};
+
+void UseCopy(const Args& args) {
+  const std::size_t n = static_cast<std::size_t>(args.Number(0));
+  if (n < 1 || n > g_copies.size()) Abort("error: no copy " + args[0]);
+  g_current = n - 1;
+}
+
+void Click(const Args& args) {
+  HWND button = GetDlgItem(RequireDialog(), args.Number(0));
+  if (!button) Abort("error: no control " + args[0]);
+  SendNotifyMessageA(button, BM_CLICK, 0, 0);
+}
+
+void Command(const Args& args) {
+  HWND dialog = RequireDialog();
+  const int id = args.Number(0);
+  SendNotifyMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void KeyToFocus(const Args& args) {
+  HWND focus = FocusOf(args.Window());
+  if (!focus) Abort("error: no control has the focus");
+  const WPARAM key = args.verb() == "key-escape" ? VK_ESCAPE : VK_RETURN;
+  PostMessageA(focus, WM_KEYDOWN, key, 1);
+  PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+}
+
+void Focus(const Args& args) {
+  HWND dialog = RequireDialog();
+  SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, args.Number(0))),
+               TRUE);
+}
+
+void Controls(const Args& args) {
+  if (args.about()) {
+    PrintControls(RequireAbout(), kAboutWidthUnits, 55);
+  } else {
+    PrintControls(RequireDialog(), kDialogWidthUnits, 200);
+  }
+}
+
+void HoldMutex(const Args& args) {
+  g_mutex = CreateMutexA(nullptr, TRUE, args[0].c_str());
+  if (!g_mutex) Abort("error: cannot create the mutex " + args[0]);
+}
+
+void ReleaseHeldMutex(const Args&) {
+  if (g_mutex) {
+    ReleaseMutex(g_mutex);
+    CloseHandle(g_mutex);
+    g_mutex = nullptr;
+  }
+}
+
+void ReleaseHeldFile(const Args&) {
+  if (g_held_file != INVALID_HANDLE_VALUE) CloseHandle(g_held_file);
+  g_held_file = INVALID_HANDLE_VALUE;
+}
+
+// Every command of a script, by its verb (the list at the top of this file).
+struct Verb {
+  const char* name;
+  void (*run)(const Args& args);
+};
+constexpr Verb kVerbs[] = {
+    {"start", [](const Args& args) { Start(args[0]); }},
+    {"use", UseCopy},
+    {"next", [](const Args&) { Next(); }},
+    {"ok", [](const Args&) { Ok(); }},
+    {"list", [](const Args&) { List(); }},
+    {"select", [](const Args& args) { Select(args.Number(0)); }},
+    {"select-none", [](const Args&) { Select(-1); }},
+    {"click", Click},
+    {"command", Command},
+    {"syscommand",
+     [](const Args& args) {
+       SendNotifyMessageA(RequireDialog(), WM_SYSCOMMAND, static_cast<WPARAM>(args.Number(0)), 0);
+     }},
+    {"close",
+     [](const Args& args) { SendNotifyMessageA(args.Window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {"wm-close", [](const Args& args) { SendNotifyMessageA(args.Window(), WM_CLOSE, 0, 0); }},
+    {"text",
+     [](const Args& args) {
+       Say("text " + Escaped(TextOf(GetDlgItem(RequireDialog(), args.Number(0)))));
+     }},
+    {"key-escape", KeyToFocus},
+    {"key-return", KeyToFocus},
+    {"focus", Focus},
+    {"window", [](const Args& args) { PrintWindow(args.Window()); }},
+    {"controls", Controls},
+    {"tab", [](const Args&) { Tab(); }},
+    {"centre", [](const Args&) { Centre(); }},
+    {"hold-mutex", HoldMutex},
+    {"release-mutex", ReleaseHeldMutex},
+    {"hold-file", [](const Args& args) { HoldFile(args[0], args[1]); }},
+    {"release-file", ReleaseHeldFile},
+    {"post-click", [](const Args& args) { PostClick(args.Number(0)); }},
+    {"post-key", [](const Args& args) { PostKey(args.Number(0), args[1]); }},
+    {"held", [](const Args&) { Held(); }},
+    {"release", [](const Args&) { SetEvent(g_release); }},
+    {"dropped", [](const Args&) { Dropped(); }},
+    {"close-up",
+     [](const Args&) { SendMessageA(RequireControl(kDatabaseListId), CB_SHOWDROPDOWN, FALSE, 0); }},
+    {"pause", [](const Args& args) { Pause(args[0]); }},
+    {"wait-event", [](const Args& args) { WaitEvent(args[0]); }},
+    {"wait-partial",
+     [](const Args& args) { WaitPartial(WindowsPath(args[0]), args[1], args.Number(2)); }},
+    {"kill", [](const Args&) { Kill(); }},
+    {"timeout", [](const Args& args) { g_timeout_ms = static_cast<DWORD>(args.Number(0)) * 1000; }},
+};
+
+void Run(const std::string& verb, const std::vector<std::string>& words) {
+  for (const Verb& command : kVerbs) {
+    if (verb == command.name) {
+      command.run(Args(verb, words));
+      return;
+    }
+  }
+  Abort("error: unknown command " + verb);
 }
 
 }  // namespace

@@ -13,17 +13,22 @@
 // A player who played for several teams has one record per team (stint_type 2) and a combined
 // record (stint_type 3) whose statistics are the item-by-item sums of its shares', as the game
 // keeps them. The game folder is meant to be the working folder: its texts are .\Databases\...
-// Refuses to overwrite: when any file it would write exists already, nothing is written.
+// Refuses to overwrite: when any file it would write exists already, nothing is written. Every
+// file and folder goes through the installed file layer; a demo that cannot be written whole
+// removes again what it made, and says which file failed.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/windows_path.h"
 #include "corrections/correction_table.h"
+#include "locations/game_folder.h"
+#include "platform/durable_files.h"
+#include "platform/file_layer.h"
+#include "platform/platform_path.h"
 #include "playerdb/player_file_layout.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
@@ -321,7 +326,7 @@ int CountMatches(std::vector<PlayerRecord> records) {
 }
 
 struct Database {
-  std::string folder;  // relative to the game folder
+  std::string folder;  // relative to the game folder, Windows-style
   std::uint8_t version;
   std::vector<PlayerRecord> records;
 };
@@ -337,7 +342,7 @@ std::vector<Database> DemoDatabases() {
   std::vector<Player> all = season;
   const std::vector<Player> others = OtherPlayers(dice, 90, 26000, &next_id);
   all.insert(all.end(), others.begin(), others.end());
-  databases.push_back({"Databases/zt2019", kVersionCurrent, Flatten(all)});
+  databases.push_back({"Databases\\zt2019", kVersionCurrent, Flatten(all)});
 
   // A league of its own into which every third player of the download was imported after
   // trades: new local_ids and new teams (opaque bytes), the season's statistics unchanged.
@@ -353,20 +358,20 @@ std::vector<Database> DemoDatabases() {
     }
     league.push_back(imported);
   }
-  databases.push_back({"Databases/League2020", kVersionCurrent, Flatten(league)});
+  databases.push_back({"Databases\\League2020", kVersionCurrent, Flatten(league)});
 
   std::int16_t fantasy_id = 1;
   databases.push_back(
-      {"Databases/Fantasy", kVersionCurrent, Flatten(OtherPlayers(dice, 40, 50000, &fantasy_id))});
+      {"Databases\\Fantasy", kVersionCurrent, Flatten(OtherPlayers(dice, 40, 50000, &fantasy_id))});
 
   // An older database with the download's players: not version 11, so never listed.
   std::int16_t classic_id = 1;
   databases.push_back(
-      {"Databases/Classic10", kVersionClassic, Flatten(TablePlayers(dice, &classic_id))});
+      {"Databases\\Classic10", kVersionClassic, Flatten(TablePlayers(dice, &classic_id))});
   return databases;
 }
 
-constexpr const char kLegacyFolder[] = "Databases/Legacy";
+constexpr const char kLegacyFolder[] = "Databases\\Legacy";
 
 // The settings file as the game writes it, with a section of its own before the locations.
 constexpr const char kSettings[] =
@@ -381,13 +386,6 @@ constexpr const char kSettings[] =
     "PlayerPath4=.\\Databases\\Classic10\r\n"
     "PlayerPath5=.\\Databases\\Legacy\\\r\n";
 
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
 std::string LegacyPlayerFile() {
   std::string bytes(kLegacyFileLength, '\0');
   constexpr char kHead[] = "Quorvath player file";
@@ -396,14 +394,133 @@ std::string LegacyPlayerFile() {
   return bytes;
 }
 
-// A path as this platform writes them.
-std::string ShownDemo(std::filesystem::path path) {
-  return path.make_preferred().string();
+// A path as this platform writes them: with its own separator throughout (what PlatformPath
+// makes of a backslash), also where the folder given on the command line used the other.
+std::string ShownDemo(const std::string& path) {
+  const char separator = PlatformPath("\\")[0];
+  std::string shown = PlatformPath(path);
+  for (char& c : shown) {
+    if (c == '/' || c == '\\') c = separator;
+  }
+  return shown;
 }
 
-int FailDemo(const std::filesystem::path& path, const char* what) {
+int FailDemo(const std::string& path, const char* what) {
   std::fprintf(stderr, "qrvdb: demo: %s: %s\n", ShownDemo(path).c_str(), what);
   return kExitFailed;
+}
+
+// Writes the demo's files and folders through `files`, keeping what it made, so that a demo that
+// fails part way removes it all again.
+class DemoWriter {
+ public:
+  explicit DemoWriter(FileLayer& files) : files_(files) {}
+  ~DemoWriter() {
+    if (!kept_) RemoveMade();
+  }
+  DemoWriter(const DemoWriter&) = delete;
+  DemoWriter& operator=(const DemoWriter&) = delete;
+
+  // Makes the folder `path` and the folders above it that are missing; an existing folder is
+  // taken as it is. False when `path` is not there afterwards.
+  bool MakeFolders(const std::string& path) {
+    for (std::size_t at = path.find_first_of("/\\", 1); at != std::string::npos;
+         at = path.find_first_of("/\\", at + 1)) {
+      if (path[at - 1] != ':' && path[at - 1] != '/' && path[at - 1] != '\\') {
+        MakeFolder(path.substr(0, at));
+      }
+    }
+    return MakeFolder(WithoutTrailingSeparators(path));
+  }
+
+  bool WriteFile(const std::string& path, const std::string& bytes) {
+    if (WriteNewFileDurably(files_, path, bytes) != FileResult::kOk) return false;
+    made_files_.push_back(path);
+    return true;
+  }
+
+  IsamError WritePlayerFile(const std::string& base, const std::vector<PlayerRecord>& records) {
+    const IsamError code = CreatePlayerFile(files_, base, records);
+    // A create or load that fails may leave the new file behind, and the load's new pair
+    // (BASE.dat.new, BASE.idx.new) too: they go with the rest. (An existing file, kIsamExists,
+    // was left alone and is not the demo's.)
+    if (code != kIsamExists) {
+      for (const char* extension : {".dat", ".idx", ".jnl", ".dat.new", ".idx.new"}) {
+        made_files_.push_back(base + extension);
+      }
+    }
+    return code;
+  }
+
+  // The demo is whole: what was made stays.
+  void Keep() { kept_ = true; }
+
+ private:
+  bool MakeFolder(const std::string& path) {
+    const FileResult made = files_.MakeFolder(path.c_str());
+    if (made == FileResult::kOk) made_folders_.push_back(path);
+    std::string full;
+    return made == FileResult::kOk ||
+           (made == FileResult::kExists && files_.FullPath(path.c_str(), &full) == FileResult::kOk);
+  }
+
+  // Files first, then the folders, the innermost first; a file the engine never made is not
+  // there to remove.
+  void RemoveMade() {
+    for (const std::string& file : made_files_) files_.Remove(file.c_str());
+    for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
+      files_.RemoveFolder(folder->c_str());
+    }
+  }
+
+  FileLayer& files_;
+  std::vector<std::string> made_files_;
+  std::vector<std::string> made_folders_;
+  bool kept_ = false;
+};
+
+// Every file the demo writes in `root`, for the check that none exists yet.
+std::vector<std::string> DemoTargets(const std::string& root,
+                                     const std::vector<Database>& databases) {
+  std::vector<std::string> targets = {JoinPath(root, kSettingsFileName),
+                                      JoinPath(JoinPath(root, kLegacyFolder), "PLYR200")};
+  for (const Database& database : databases) {
+    const std::string folder = JoinPath(root, database.folder);
+    targets.push_back(JoinPath(folder, "VER"));
+    for (const char* extension : {".dat", ".idx", ".jnl"}) {
+      targets.push_back(JoinPath(folder, std::string(kPlayerFileBase) + extension));
+    }
+  }
+  return targets;
+}
+
+// Writes every database of the demo and the legacy folder into `root`: kExitOk, or the failure
+// reported.
+int WriteDatabases(DemoWriter& writer, const std::string& root,
+                   const std::vector<Database>& databases) {
+  for (const Database& database : databases) {
+    const std::string folder = JoinPath(root, database.folder);
+    if (!writer.MakeFolders(folder)) return FailDemo(folder, "cannot create the folder");
+    const std::string version_file = JoinPath(folder, "VER");
+    if (!writer.WriteFile(version_file, std::string(1, static_cast<char>(database.version)))) {
+      return FailDemo(version_file, "cannot write");
+    }
+    const std::string base = JoinPath(folder, kPlayerFileBase);
+    const IsamError code = writer.WritePlayerFile(base, database.records);
+    if (code != kIsamOk) return FailDemo(base, IsamErrorText(code));
+    std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
+                ShownDemo(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
+                CountMatches(database.records));
+  }
+
+  const std::string legacy = JoinPath(root, kLegacyFolder);
+  const std::string legacy_file = JoinPath(legacy, "PLYR200");
+  if (!writer.MakeFolders(legacy) || !writer.WriteFile(legacy_file, LegacyPlayerFile())) {
+    return FailDemo(legacy_file, "cannot write");
+  }
+  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", ShownDemo(legacy).c_str(),
+              kLegacyBanner);
+  return kExitOk;
 }
 
 }  // namespace
@@ -413,56 +530,30 @@ int RunDemo(int argc, char** argv) {
     std::fputs("usage: qrvdb demo DIR\n", stderr);
     return kExitUsage;
   }
-  const std::filesystem::path root = argv[1];
+  const std::string root = WithoutTrailingSeparators(argv[1]);
   const std::vector<Database> databases = DemoDatabases();
+  FileLayer& files = Installed<FileLayer>::Current();
 
-  // Every file this command writes; any that exists already stops it before it writes.
-  std::vector<std::filesystem::path> targets = {root / "baseball.ini",
-                                                root / kLegacyFolder / "PLYR200"};
-  for (const Database& database : databases) {
-    const std::filesystem::path folder = root / database.folder;
-    targets.push_back(folder / "VER");
-    for (const char* extension : {".dat", ".idx", ".jnl"}) {
-      targets.push_back(folder / (std::string(kPlayerFileBase) + extension));
-    }
-  }
-  std::error_code error;
-  for (const std::filesystem::path& target : targets) {
-    if (std::filesystem::exists(target, error)) {
+  // Any file this command writes that exists already stops it before it writes.
+  for (const std::string& target : DemoTargets(root, databases)) {
+    std::uint64_t size = 0;
+    if (files.Probe(target.c_str(), &size) != FileResult::kNotFound) {
       return FailDemo(target, "exists already; nothing was written");
     }
   }
 
-  for (const Database& database : databases) {
-    const std::filesystem::path folder = root / database.folder;
-    std::filesystem::create_directories(folder, error);
-    if (error) return FailDemo(folder, "cannot create the folder");
-    if (!WriteWholeFile(folder / "VER", std::string(1, static_cast<char>(database.version)))) {
-      return FailDemo(folder / "VER", "cannot write");
-    }
-    const std::string base = (folder / kPlayerFileBase).string();
-    const IsamError code = CreatePlayerFile(PlatformFileLayer(), base, database.records);
-    if (code != kIsamOk) return FailDemo(base, IsamErrorText(code));
-    std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
-                ShownDemo(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
-                CountMatches(database.records));
-  }
-
-  const std::filesystem::path legacy = root / kLegacyFolder;
-  std::filesystem::create_directories(legacy, error);
-  if (error || !WriteWholeFile(legacy / "PLYR200", LegacyPlayerFile())) {
-    return FailDemo(legacy / "PLYR200", "cannot write");
-  }
-  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", ShownDemo(legacy).c_str(),
-              kLegacyBanner);
+  DemoWriter writer(files);
+  if (!writer.MakeFolders(root)) return FailDemo(root, "cannot create the folder");
+  const int written = WriteDatabases(writer, root, databases);
+  if (written != kExitOk) return written;
 
   // Written last, so that a folder whose settings file is there is complete.
-  if (!WriteWholeFile(root / "baseball.ini", kSettings)) {
-    return FailDemo(root / "baseball.ini", "cannot write");
-  }
+  const std::string settings = JoinPath(root, kSettingsFileName);
+  if (!writer.WriteFile(settings, kSettings)) return FailDemo(settings, "cannot write");
+  writer.Keep();
   std::printf(
       "wrote %s: PlayerPath1 to PlayerPath5; the utility lists zt2019, League2020 and Fantasy\n",
-      ShownDemo(root / "baseball.ini").c_str());
+      ShownDemo(settings).c_str());
   return kExitOk;
 }
 

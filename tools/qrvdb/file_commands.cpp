@@ -2,12 +2,14 @@
 // through the player-file layer and the database library the options choose.
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/escaped_text.h"
 #include "isam/isam_build.h"
-#include "isam/isam_file.h"
+#include "platform/durable_files.h"
+#include "platform/file_layer.h"
 #include "playerdb/player_file.h"
 #include "playerdb/player_file_layout.h"
 #include "playerdb/player_record.h"
@@ -30,19 +32,92 @@ std::string InputName(const char* file) {
   return std::strcmp(file, kStandardStream) == 0 ? "standard input" : file;
 }
 
-// Reads all of `file` ("-": standard input). False when it cannot be opened or read.
-bool ReadAll(const char* file, std::vector<std::uint8_t>* bytes) {
-  const bool standard = std::strcmp(file, kStandardStream) == 0;
-  std::FILE* in = standard ? stdin : std::fopen(file, "rb");
-  if (in == nullptr) return false;
-  std::uint8_t chunk[1 << 16];
+// Reads all of `file` ("-": standard input; a file through the installed file layer). False
+// when it cannot be opened or read.
+bool ReadAll(const char* file, std::string* bytes) {
+  if (std::strcmp(file, kStandardStream) != 0) {
+    return ReadSmallFile(Installed<FileLayer>::Current(), file,
+                         std::numeric_limits<std::size_t>::max(), bytes) == FileResult::kOk;
+  }
+  char chunk[1 << 16];
   std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-    bytes->insert(bytes->end(), chunk, chunk + n);
-  const bool ok = !std::ferror(in);
-  if (!standard) std::fclose(in);
-  return ok;
+  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes->append(chunk, n);
+  return !std::ferror(stdin);
 }
+
+// The export's output file, written through the installed file layer in large pieces: made
+// beside the target under the name TARGET.partial, and renamed over the target only once it is
+// whole and synced, so that the target is the whole export or what it was before.
+class ExportFile {
+ public:
+  explicit ExportFile(std::string target)
+      : files_(Installed<FileLayer>::Current()),
+        target_(std::move(target)),
+        partial_(target_ + ".partial") {}
+  ~ExportFile() { Discard(); }
+  ExportFile(const ExportFile&) = delete;
+  ExportFile& operator=(const ExportFile&) = delete;
+
+  bool Create() { return Check(files_.CreateOrTruncate(partial_.c_str(), &handle_)); }
+
+  bool Write(const PlayerRecord& record) {
+    const auto* bytes = reinterpret_cast<const char*>(&record);
+    pending_.append(bytes, sizeof record);
+    return pending_.size() < kPieceSize || Flush();
+  }
+
+  // Writes what is pending, syncs and closes the file and puts it in the target's place.
+  bool Publish() {
+    if (!Flush() || !Check(files_.Sync(handle_))) return false;
+    const FileHandle handle = handle_;
+    handle_ = kNoFileHandle;
+    if (!Check(files_.Close(handle))) return false;
+    if (!Check(files_.Rename(partial_.c_str(), target_.c_str()))) return false;
+    published_ = true;
+    // Renamed, the target is the whole export; the failure to make its entry durable is still
+    // reported.
+    return Check(files_.SyncFolderOf(target_.c_str()));
+  }
+
+  // Closes and removes the partial file, unless it was published.
+  void Discard() {
+    if (published_) return;
+    if (handle_ != kNoFileHandle) files_.Close(handle_);
+    handle_ = kNoFileHandle;
+    files_.Remove(partial_.c_str());
+    published_ = true;  // nothing left to discard
+  }
+
+  // Why the last call failed, for the error line.
+  const char* failure() const {
+    return failure_ == FileResult::kNoSpace ? "write failed: the disk is full" : "write failed";
+  }
+
+ private:
+  static constexpr std::size_t kPieceSize = 1 << 20;
+
+  bool Flush() {
+    if (pending_.empty()) return true;
+    if (!Check(files_.WriteAt(handle_, written_, pending_.data(), pending_.size()))) return false;
+    written_ += pending_.size();
+    pending_.clear();
+    return true;
+  }
+  bool Check(FileResult result) {
+    if (result == FileResult::kOk) return true;
+    failure_ = result;
+    return false;
+  }
+
+  FileLayer& files_;
+  const std::string target_;
+  const std::string partial_;
+  FileHandle handle_ = kNoFileHandle;
+  std::string pending_;
+  std::uint64_t written_ = 0;
+  FileResult failure_ = FileResult::kOk;
+  bool published_ = false;
+};
 
 // Walks BASE read-only as the utility's counting pass does, through the player-file layer and
 // the chosen database library, handing each record to `visit` (which returns false to stop
@@ -77,19 +152,21 @@ int Walk(const std::string& base, LibraryChoice choice, Visit visit) {
 
 int RunCreate(int argc, char** argv) {
   if (argc != 2) return Usage("usage: qrvdb create BASE");
-  const IsamError error = CreateIsamFile(PlatformFileLayer(), argv[1], PlayerFileLayout());
+  const IsamError error =
+      CreateIsamFile(Installed<FileLayer>::Current(), argv[1], PlayerFileLayout());
   return error == kIsamOk ? kExitOk : Fail(argv[1], IsamErrorText(error));
 }
 
 int RunLoad(int argc, char** argv) {
   if (argc != 3) return Usage("usage: qrvdb load BASE FILE");
-  std::vector<std::uint8_t> records;
+  std::string records;
   if (!ReadAll(argv[2], &records)) return Fail(InputName(argv[2]), "cannot be read");
   if (records.size() % kPlayerRecordLength != 0) {
     return Fail(InputName(argv[2]), "is not a whole number of 664-byte records; nothing was added");
   }
-  const IsamError error = LoadIsamRecords(PlatformFileLayer(), argv[1], PlayerFileLayout(),
-                                          records.data(), records.size());
+  const IsamError error =
+      LoadIsamRecords(Installed<FileLayer>::Current(), argv[1], PlayerFileLayout(),
+                      reinterpret_cast<const std::uint8_t*>(records.data()), records.size());
   if (error == kIsamDuplicateKey) {
     return Fail(argv[1],
                 "a local_id occurs twice in the input or in input and file; nothing was added");
@@ -115,27 +192,19 @@ int RunExport(int argc, char** argv) {
       return Fail("standard output", "write failed");
     return status;
   }
-  // A file gets the whole export or nothing: written beside it, then renamed over it.
+  // A file gets the whole export or nothing.
   const std::string& target = options.operands[1];
-  const std::string partial = target + ".partial";
-  std::FILE* out = std::fopen(partial.c_str(), "wb");
-  if (out == nullptr) return Fail(target, "cannot be created");
+  ExportFile out(target);
+  if (!out.Create()) return Fail(target, "cannot be created");
   bool write_failed = false;
-  int status = Walk(base, options.library, [&](const PlayerRecord& record) {
-    if (std::fwrite(&record, sizeof record, 1, out) == 1) return true;
+  const int status = Walk(base, options.library, [&](const PlayerRecord& record) {
+    if (out.Write(record)) return true;
     write_failed = true;
     return false;
   });
-  if (std::fclose(out) != 0) write_failed = true;
-  if (status == kExitOk && !write_failed) {
-    // Replaces an existing target in one step on both platforms, so it is never lost.
-    if (PlatformFileLayer().Rename(partial.c_str(), target.c_str()) == FileResult::kOk) {
-      return kExitOk;
-    }
-  }
-  std::remove(partial.c_str());
-  if (status == kExitOk || write_failed) status = Fail(target, "write failed");
-  return status;
+  if (status != kExitOk && !write_failed) return status;  // the walk's failure, reported
+  if (write_failed || !out.Publish()) return Fail(target, out.failure());
+  return kExitOk;
 }
 
 int RunDump(int argc, char** argv) {
@@ -162,7 +231,8 @@ int RunDump(int argc, char** argv) {
 int RunVerify(int argc, char** argv) {
   if (argc != 2) return Usage("usage: qrvdb verify BASE");
   std::uint32_t count = 0;
-  const IsamError error = VerifyIsamFile(PlatformFileLayer(), argv[1], PlayerFileLayout(), &count);
+  const IsamError error =
+      VerifyIsamFile(Installed<FileLayer>::Current(), argv[1], PlayerFileLayout(), &count);
   if (error != kIsamOk) return Fail(argv[1], IsamErrorText(error));
   std::printf("%s: sound, %u records\n", argv[1], count);
   return kExitOk;

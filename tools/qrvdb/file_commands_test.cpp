@@ -10,6 +10,8 @@
 
 #include "base/little_endian.h"
 #include "isam/testing/isam_fixtures.h"
+#include "platform/file_layer.h"
+#include "platform/testing/faulty_file_layer.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
 
@@ -167,6 +169,45 @@ TEST_F(QrvdbTest, ADataFileLongerThanItsHeaderSaysIsRefused) {
   EXPECT_EQ(RunCapturing(RunDump, {"dump", "--library=engine", base_}, &error), kExitFailed);
   EXPECT_EQ(error, refusal);
   EXPECT_EQ(FileBytes(base_ + ".dat"), longer);
+}
+
+// The export writes its file through the installed file layer. Each of its calls fails in turn
+// as on a full disk: the export then says so in one line naming the file, the file it would
+// have replaced is as it was, no partial file is left and nothing is left open.
+TEST_F(QrvdbTest, AnExportThatCannotBeWrittenWholeLeavesTheTargetAsItWas) {
+  const Bytes records = RandomRecords(3000, 3);  // more than one piece of the export's writes
+  WriteFileBytes(input_, records);
+  ASSERT_EQ(Command(RunCreate, {"create", base_}), kExitOk);
+  ASSERT_EQ(Command(RunLoad, {"load", base_, input_}), kExitOk);
+  const Bytes before = {'o', 'l', 'd'};
+  long failures = 0;
+  for (long n = 1;; ++n) {
+    WriteFileBytes(output_, before);
+    FaultyFileLayer faulty(PlatformFileLayer(), n);
+    faulty.failure = FileResult::kNoSpace;
+    std::string error;
+    int status;
+    {
+      ScopedUse<FileLayer> use(faulty);
+      status = RunCapturing(RunExport, {"export", "--library=engine", base_, output_}, &error);
+    }
+    EXPECT_EQ(faulty.Leaks(), "") << "failing call " << n;
+    EXPECT_FALSE(std::filesystem::exists(output_ + ".partial")) << "failing call " << n;
+    if (!faulty.faulted()) {
+      EXPECT_EQ(status, kExitOk) << error;
+      EXPECT_TRUE(FileBytes(output_) == SortedByKey(records));
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(status, kExitFailed) << "failing call " << n;
+    EXPECT_TRUE(error == "qrvdb: " + output_ + ": write failed: the disk is full\n" ||
+                (n == 1 && error == "qrvdb: " + output_ + ": cannot be created\n"))
+        << "failing call " << n << ": " << error;
+    // Once renamed in its place the whole export is there, though its entry may not be durable.
+    EXPECT_TRUE(FileBytes(output_) == before || FileBytes(output_) == SortedByKey(records))
+        << "failing call " << n;
+  }
+  EXPECT_GE(failures, 6);  // create, two writes, sync, close, rename and its folder's sync
 }
 
 TEST_F(QrvdbTest, DumpShowsOneReadableLinePerRecord) {

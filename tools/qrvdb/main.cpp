@@ -5,7 +5,7 @@
 
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/guided.h"
-#include "ui/version.h"
+#include "version.h"
 
 namespace {
 

@@ -13,9 +13,13 @@ suite_backup() {
     fail backups "qrvdb scan of $zt failed"
   local started
   started=$(date +%s)
+  backup_first_run_and_rerun
+  backup_player_file_held
+}
 
-  # The first correction backs up, the rerun finds nothing to change, the database without
-  # zt2019 players has nothing to back up.
+# The first correction backs up, the rerun finds nothing to change, the database without
+# zt2019 players has nothing to back up.
+backup_first_run_and_rerun() {
   drive backups <<EOF
 start $game
 next
@@ -82,9 +86,11 @@ EOF
     fi
   fi
   no_backup backups "$fantasy" "none of a database without matches"
+}
 
-  # A player file that another program holds without sharing cannot be read for the copy: the
-  # command ends with the backup's message, before anything is written.
+# A player file that another program holds without sharing cannot be read for the copy: the
+# command ends with the backup's message, before anything is written.
+backup_player_file_held() {
   demo_game held
   zt=$game/Databases/zt2019
   printf 'kept open by another program' >"$zt/qrvplyr.bak"

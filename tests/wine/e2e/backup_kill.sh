@@ -61,16 +61,7 @@ EOF
   fi
 
   # The next correction backs up and corrects the whole database.
-  drive bigcorrected <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
+  correct_once bigcorrected
   expect bigcorrected <<EOF
 dialog zt2019 v11 patch
 message zt2019fix | $M_SUCCESS | OK

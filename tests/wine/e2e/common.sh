@@ -103,6 +103,21 @@ drive() {
   fi
 }
 
+# correct_once NAME: drive NAME with the script of one correction of the database that the
+# utility preselects: start it in $game, make the corrections, OK the message, press Finished.
+correct_once() {
+  drive "$1" <<EOF
+start $game
+next
+click 1002
+next
+ok
+next
+click 1
+next
+EOF
+}
+
 # screenshot FILE: the utility's windows as they show at a pause, cut out of the screen.
 # Their frames are Wine's own drawing, as the windows are not left to a window manager.
 # shot_sizes[FILE] := the size the picture must have, "WIDTHxHEIGHT".

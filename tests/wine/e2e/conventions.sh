@@ -9,16 +9,7 @@ suite_conventions() {
     local zt=$game/Databases/zt2019
     export_records "$zt" "$work/$convention.before"
     model "$convention" "$work/$convention.before" "$work/$convention.after" "matched 72 rules 72"
-    drive "$convention" <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
+    correct_once "$convention"
     expect "$convention" <<EOF
 dialog zt2019 v11 patch
 message zt2019fix | $M_SUCCESS | OK

@@ -6,8 +6,13 @@ suite_corrections() {
   local zt=$game/Databases/zt2019 league=$game/Databases/League2020
   local fantasy=$game/Databases/Fantasy classic=$game/Databases/Classic10
   for db in zt league fantasy classic; do export_records "${!db}" "$work/$db.before"; done
-  # The demo's fresh install has one record for each of the 72 rules; the league has 25 of
-  # them under other local_ids; the demo command refuses to write over its own folder.
+  corrections_demo_refusal
+  corrections_runs
+}
+
+# The demo's fresh install has one record for each of the 72 rules; the league has 25 of
+# them under other local_ids; the demo command refuses to write over its own folder.
+corrections_demo_refusal() {
   model "demo zt2019" "$work/zt.before" "$work/zt.after" "matched 72 rules 72"
   model "demo League2020" "$work/league.before" "$work/league.after" "matched 25 rules 25"
   cp "$game/baseball.ini" "$work/settings.before"
@@ -20,8 +25,10 @@ suite_corrections() {
     fail demo "a second demo into its folder gave exit $status: $(cat "$work/demo_again.err")"
   fi
   same_bytes demo "settings file kept" "$work/settings.before" "$game/baseball.ini"
+}
 
-  # Between runs the test checks the bytes and changes the world under the dialog.
+# Between runs the test checks the bytes and changes the world under the dialog.
+corrections_runs() {
   check_first_run() { check_records first_run "$zt" "$work/zt.after"; }
   make_league_version_10() { printf '\x0a' >"$league/VER"; }
   make_league_version_11() { printf '\x0b' >"$league/VER"; }

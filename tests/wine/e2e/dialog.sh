@@ -7,6 +7,13 @@ suite_dialog() {
   settings <<'EOF'
 PlayerPath1=.\Db\Current
 EOF
+  dialog_layout
+  dialog_every_closing
+  dialog_busy
+  dialog_long_paths
+}
+
+dialog_layout() {
   local about_commands=""
   for command in $(seq 16 31); do
     about_commands+="syscommand $command"$'\n'"next"$'\n'"ok"$'\n'"next"$'\n'
@@ -75,9 +82,11 @@ dialog zt2019 v11 patch
 exit 0
 EOF
   } | expect layout
+}
 
-  # Every way of closing the dialog ends the program, and Esc does so also from the
-  # instructions box.
+# Every way of closing the dialog ends the program, and Esc does so also from the
+# instructions box.
+dialog_every_closing() {
   local -A closings=(
     [finished]="click 1"
     [escape]="key-escape"
@@ -98,11 +107,13 @@ EOF
       echo "exit 0"
     } | expect "close_$closing"
   done
+}
 
-  # While the command works it shows the wait cursor, and a second press of the button
-  # that reaches the utility meanwhile, by mouse or by key, is dropped: the command runs
-  # once, shows one message and leaves the dialog open. The faulty library holds the command
-  # in the middle of its applying pass while the test presses.
+# While the command works it shows the wait cursor, and a second press of the button
+# that reaches the utility meanwhile, by mouse or by key, is dropped: the command runs
+# once, shows one message and leaves the dialog open. The faulty library holds the command
+# in the middle of its applying pass while the test presses.
+dialog_busy() {
   local -A presses=([click]="post-click 1002" [space]="post-key 1002 space")
   local press zt count
   for press in click space; do
@@ -134,9 +145,11 @@ exit 0
 EOF
     check_records "busy_$press" "$zt" "$work/busy_$press.after"
   done
+}
 
-  # Folder texts wider than the list, two of them alike but for their last word, and more
-  # of them than the dropped list shows at once: each shows whole.
+# Folder texts wider than the list, two of them alike but for their last word, and more
+# of them than the dropped list shows at once: each shows whole.
+dialog_long_paths() {
   long_paths_game long_paths
   drive long_paths <<EOF
 start $game

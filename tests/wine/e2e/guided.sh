@@ -48,8 +48,16 @@ same_files() {
 keep() { mkdir -p "$2" && cp "$1"/qrvplyr.* "$2/"; }
 
 suite_guided() {
+  guided_corrected_game || return
+  guided_session
+  guided_dropped
+  guided_input_ended
+  guided_elsewhere
+}
+
 # A game folder as a player has it: the utility, qrvdb.exe and the game's library beside the
 # demo databases; zt2019 corrected once by the utility, which backed it up first.
+guided_corrected_game() {
 game=$work/game
 mkdir -p "$game"
 cp "$E2E_EXE" "$game/zt2019fix.exe"
@@ -58,17 +66,7 @@ cp "$E2E_DLL_STDCALL" "$game/ctreestd.dll"
 wine_run "$game/qrvdb.exe" demo "$game" >/dev/null
 zt=$game/Databases/zt2019
 keep "$zt" "$work/installed"
-cat >"$work/correct.script" <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
-wine_run "$E2E_DRIVER" "$game/zt2019fix.exe" "$work/correct.script" 2>&1 | tr -d '\r' >"$work/correct.out"
+correct_once correct
 same_text correct "the utility's run" "$work/correct.out" <<'EOF'
 dialog zt2019 v11 patch
 message zt2019fix | The corrected ratings have been applied successfully. | OK
@@ -78,13 +76,16 @@ EOF
 backup=$(cd "$zt" && ls -d zt2019fix-backup-* 2>/dev/null)
 if [ "$(wc -w <<<"$backup")" != 1 ]; then
   fail correct "the backups of zt2019 after the correction: $(echo $backup)"
-  return
+  return 1
 fi
 keep "$zt" "$work/corrected"
 (cd "$game" && wine_run "$game/qrvdb.exe" scan 'Databases\zt2019') >"$work/scan.out" 2>&1
+return 0  # only a missing backup stops the suite; the session compares the scan
+}
 
 # The player's session: a bad answer, the changes the utility would make in zt2019, the restore
 # of its backup after a bad answer and a Y, and quit.
+guided_session() {
 printf '7\n1\n3\n2\n3\n1\nx\ny\n3\n\n' >"$work/session.in"
 QRVDB_GUIDED=1 talk session "$game"
 exit_status session 0
@@ -153,10 +154,12 @@ EOF
 same_text session "the screens" "$work/session.out" <"$work/session.expected"
 same_files session "zt2019 holds the player files of before the correction again" "$work/installed" "$zt"
 same_files session "what the restore replaced is kept" "$work/corrected" "$zt/$kept"
+}
 
 # The utility's backup dropped on qrvdb.exe, answered N: described, and nothing changes. The
 # paragraph on what the restore does is broken into lines by the length of the game folder's
 # path: its words are compared.
+guided_dropped() {
 keep "$zt" "$work/restored"
 printf 'n\n\n' >"$work/dropped.in"
 talk dropped "$work" "$(windows "$zt/$backup")"
@@ -166,8 +169,10 @@ same_text dropped "the screen" "$work/dropped.words" <<EOF
 qrvdb: a backup of a player database  Backup:   $backup Database: $(windows "$zt")   taken $(taken "$backup") before correcting the database, 72 players changed;   checks out  The restore puts the player files of $(windows "$zt") back as the backup $backup holds them (taken $(taken "$backup")). The player files there now are first kept as a backup of their own, so that restoring that backup undoes this restore. Close the game and zt2019fix before you go on. Restore this backup? Type Y or N and press Enter: Nothing was restored.  Press Enter to close this window
 EOF
 same_files dropped "nothing restored after N" "$work/restored" "$zt"
+}
 
 # The input ends at the restore's question: nothing changes, and nothing waits.
+guided_input_ended() {
 printf '2\n3\n1\n' >"$work/ended.in"
 QRVDB_GUIDED=1 talk ended "$game"
 exit_status ended 1
@@ -177,8 +182,10 @@ else
   fail ended "the screens end in: $(tail -n 3 "$work/ended.out")"
 fi
 same_files ended "nothing restored" "$work/restored" "$zt"
+}
 
 # Outside a game folder; and from a prompt without QRVDB_GUIDED, the usage.
+guided_elsewhere() {
 mkdir -p "$work/elsewhere"
 printf '\n' >"$work/elsewhere.in"
 QRVDB_GUIDED=1 talk elsewhere "$work/elsewhere"

@@ -2,8 +2,14 @@
 # Sourced by e2e.sh over e2e/common.sh.
 
 suite_list() {
-  # Slots out of order and with gaps, trailing backslashes, a key above 200, folders of
-  # another version or missing, an absolute path; PlayerPath1 absent.
+  list_unordered
+  list_first_slot
+  list_first_slot_other_version
+}
+
+# Slots out of order and with gaps, trailing backslashes, a key above 200, folders of
+# another version or missing, an absolute path; PlayerPath1 absent.
+list_unordered() {
   new_game unordered
   local absolute
   absolute="Z:$(printf '%s' "$game" | tr / '\\')\\Db\\Abs"
@@ -45,9 +51,11 @@ item 4 8 $absolute
 selected 3
 exit 0
 EOF
+}
 
-  # PlayerPath1 decides the preselection, even when it sorts last; an entry that merely
-  # begins with another's text does not steal it.
+# PlayerPath1 decides the preselection, even when it sorts last; an entry that merely
+# begins with another's text does not steal it.
+list_first_slot() {
   new_game first_slot
   for folder in Zeta alpha Mid Middle; do version_file "$game/Db/$folder" 11; done
   settings <<'EOF'
@@ -72,9 +80,11 @@ item 3 0 .\Db\Zeta
 selected 3
 exit 0
 EOF
+}
 
-  # PlayerPath1 of another version: the alphabetically first entry is preselected. The same
-  # folder under two keys gives two entries, each with its own slot.
+# PlayerPath1 of another version: the alphabetically first entry is preselected. The same
+# folder under two keys gives two entries, each with its own slot.
+list_first_slot_other_version() {
   new_game first_slot_other_version
   for folder in Zeta beta; do version_file "$game/Db/$folder" 11; done
   version_file "$game/Db/Old" 12

@@ -1,6 +1,32 @@
 # The e2e suite qrvdb: qrvdb.exe as a player uses it in the game folder.
 # Sourced by e2e.sh over e2e/common.sh.
 
+# run NAME FOLDER PROGRAM ARG...: runs a qrvdb.exe in the working folder FOLDER; its
+# standard output goes to $work/NAME.out, its standard error (CR LF removed) to
+# $work/NAME.err, its exit status to $work/NAME.status.
+run() {
+  local name=$1 folder=$2
+  shift 2
+  (cd "$folder" && wine_run "$@") >"$work/$name.out" 2>"$work/$name.raw_err"
+  echo $? >"$work/$name.status"
+  tr -d '\r' <"$work/$name.raw_err" >"$work/$name.err"
+}
+# status NAME EXPECTED
+status() {
+  local seen
+  seen=$(cat "$work/$1.status")
+  if [ "$seen" = "$2" ]; then pass "$1 (exit $2)"; else fail "$1" "exit $seen, not $2: $(cat "$work/$1.err")"; fi
+}
+
+# model_scan DB FILE: FILE := what scan --tsv must report of DB, from the independent model
+# of the matching over the records as our engine reads them, which are kept in
+# $work/NAME.records (NAME: DB's folder name).
+model_scan() {
+  local records
+  records=$work/$(basename "$1").records
+  export_records "$1" "$records" && wine_run "$E2E_RECORDS" scan "$records" | tr -d '\r' >"$2"
+}
+
 suite_qrvdb() {
   # qrvdb.exe as a player uses it: copied into the game folder, beside the game's library.
   demo_game game
@@ -8,34 +34,17 @@ suite_qrvdb() {
   local zt=$game/Databases/zt2019 league=$game/Databases/League2020
   local nowhere=$work/nowhere  # a working folder without a ctreestd.dll
   mkdir -p "$nowhere"
+  qrvdb_scan
+  qrvdb_game_folder
+  qrvdb_dump_and_export
+  qrvdb_no_dll
+  qrvdb_faulty_dll
+  qrvdb_cdecl
+}
 
-  # run NAME FOLDER PROGRAM ARG...: runs a qrvdb.exe in the working folder FOLDER; its
-  # standard output goes to $work/NAME.out, its standard error (CR LF removed) to
-  # $work/NAME.err, its exit status to $work/NAME.status.
-  run() {
-    local name=$1 folder=$2
-    shift 2
-    (cd "$folder" && wine_run "$@") >"$work/$name.out" 2>"$work/$name.raw_err"
-    echo $? >"$work/$name.status"
-    tr -d '\r' <"$work/$name.raw_err" >"$work/$name.err"
-  }
-  # status NAME EXPECTED
-  status() {
-    local seen
-    seen=$(cat "$work/$1.status")
-    if [ "$seen" = "$2" ]; then pass "$1 (exit $2)"; else fail "$1" "exit $seen, not $2: $(cat "$work/$1.err")"; fi
-  }
-
-  # model_scan DB FILE: FILE := what scan --tsv must report of DB, from the independent model
-  # of the matching over the records as our engine reads them, which are kept in
-  # $work/NAME.records (NAME: DB's folder name).
-  model_scan() {
-    local records
-    records=$work/$(basename "$1").records
-    export_records "$1" "$records" && wine_run "$E2E_RECORDS" scan "$records" | tr -d '\r' >"$2"
-  }
-  # The 72 matched records of zt2019 give a line for each rating their rule sets and one more
-  # for the rule that also sets a first name.
+# The 72 matched records of zt2019 give a line for each rating their rule sets and one more
+# for the rule that also sets a first name.
+qrvdb_scan() {
   local lines
   model_scan "$zt" "$work/zt.expected"
   lines=$(wc -l <"$work/zt.expected")
@@ -51,8 +60,10 @@ suite_qrvdb() {
     status $name 0
     same_bytes $name "scan --tsv" "$work/zt.expected" "$work/$name.out"
   done
+}
 
-  # A whole game folder, in the tool's two report forms: the same through the DLL and the engine.
+# A whole game folder, in the tool's two report forms: the same through the DLL and the engine.
+qrvdb_game_folder() {
   run game_tsv_dll "$game" "$game/qrvdb.exe" scan --tsv .
   run game_tsv_engine "$game" "$E2E_QRVDB" scan --library=engine --tsv .
   run game_report_dll "$game" "$game/qrvdb.exe" scan .
@@ -78,8 +89,10 @@ database .\Databases\zt2019 (PlayerPath1)
 72 matching records
 EOF
   same_bytes game_report "through the DLL" "$work/game_report_engine.out" "$work/game_report_dll.out"
+}
 
-  # dump and export through the DLL give what they give through our engine, byte for byte.
+# dump and export through the DLL give what they give through our engine, byte for byte.
+qrvdb_dump_and_export() {
   run dump_dll "$game" "$game/qrvdb.exe" dump 'Databases\League2020\qrvplyr'
   run dump_engine "$nowhere" "$E2E_QRVDB" dump --library=engine "$league/qrvplyr"
   run export_dll "$game" "$game/qrvdb.exe" export 'Databases\League2020\qrvplyr' "$work/league.dll"
@@ -97,9 +110,11 @@ EOF
   same_bytes dump "through the DLL" "$work/dump_engine.out" "$work/dump_dll.out"
   same_bytes export "through the DLL" "$work/league.engine" "$work/league.dll"
   same_bytes export "to standard output" "$work/league.engine" "$work/export_dll_stdout.out"
+}
 
-  # Without a ctreestd.dll beside qrvdb.exe or in the working folder: one line naming it,
-  # exit 1, nothing on standard output and no file written.
+# Without a ctreestd.dll beside qrvdb.exe or in the working folder: one line naming it,
+# exit 1, nothing on standard output and no file written.
+qrvdb_no_dll() {
   local no_dll="qrvdb: ctreestd.dll: Unable to load database DLL (looked for in qrvdb's folder and the working folder)"
   run no_dll_scan "$nowhere" "$E2E_QRVDB" scan --tsv "$zt"
   run no_dll_dump "$nowhere" "$E2E_QRVDB" dump "$zt/qrvplyr"
@@ -111,10 +126,12 @@ EOF
     [ -s "$work/$name.out" ] && fail $name "wrote to standard output"
   done
   ls "$work"/no_dll.records* >/dev/null 2>&1 && fail no_dll_export "left a file"
+}
 
-  # A DLL whose fifth next-record call fails: the reads really go through the DLL, a failed
-  # read ends each command with exit 1 and its line, and export leaves no file; our engine
-  # reads the same files to their end.
+# A DLL whose fifth next-record call fails: the reads really go through the DLL, a failed
+# read ends each command with exit 1 and its line, and export leaves no file; our engine
+# reads the same files to their end.
+qrvdb_faulty_dll() {
   cp "$E2E_DLL_FAULTY" "$game/ctreestd.dll"
   export QRV_E2E_FAIL_NEXT=5
   run faulty_scan "$game" "$game/qrvdb.exe" scan --tsv "$zt"
@@ -137,8 +154,10 @@ EOF
   ls "$work"/faulty.records* >/dev/null 2>&1 && fail faulty_export "left a file"
   status faulty_engine 0
   same_bytes faulty_engine "export" "$work/zt2019.records" "$work/faulty.engine"
+}
 
-  # The other calling convention serves the same.
+# The other calling convention serves the same.
+qrvdb_cdecl() {
   cp "$E2E_DLL_CDECL" "$game/ctreestd.dll"
   run scan_cdecl "$game" "$game/qrvdb.exe" scan --tsv "$zt"
   status scan_cdecl 0

@@ -10,16 +10,7 @@ suite_read_errors() {
 
   # A read fails in the middle of the counting pass: nothing is written, and the command
   # ends with the read error instead of "no match" or success.
-  QRV_E2E_FAIL_NEXT=5 drive counting_pass <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
+  QRV_E2E_FAIL_NEXT=5 correct_once counting_pass
   expect counting_pass <<EOF
 dialog zt2019 v11 patch
 message zt2019fix | $M_READ_FAILED | OK
@@ -31,16 +22,7 @@ EOF
 
   # A read fails in the applying pass after 10 records: those stay corrected, the rest are
   # as they were, and no success is reported. The counting pass makes $count next calls.
-  QRV_E2E_FAIL_NEXT=$((count + 10)) drive applying_pass <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
+  QRV_E2E_FAIL_NEXT=$((count + 10)) correct_once applying_pass
   expect applying_pass <<EOF
 dialog zt2019 v11 patch
 message zt2019fix | $M_READ_FAILED | OK
@@ -55,16 +37,7 @@ EOF
   # message names the refused record, and no success is reported.
   demo_game rewrite faulty
   zt=$game/Databases/zt2019
-  QRV_E2E_FAIL_REWRITE=3 drive rewrite <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
+  QRV_E2E_FAIL_REWRITE=3 correct_once rewrite
   expect rewrite <<'EOF'
 dialog zt2019 v11 patch
 message zt2019fix | Attempt to update player (5: V. Dunmore) failed -- aborting update process | OK
@@ -81,16 +54,7 @@ EOF
   truncate -s -100 "$zt/qrvplyr.dat"
   cp "$zt/qrvplyr.dat" "$work/damaged.dat"
   cp "$zt/qrvplyr.idx" "$work/damaged.idx"
-  drive damaged <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
+  correct_once damaged
   expect damaged <<EOF
 dialog zt2019 v11 patch
 message zt2019fix | $M_OPEN_FAILED | OK

@@ -86,16 +86,7 @@ EOF
   fi
   check_records restored "$zt" "$work/zt.before"
   cp "$E2E_DLL_STDCALL" "$game/ctreestd.dll"
-  drive corrected <<EOF
-start $game
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
+  correct_once corrected
   expect corrected <<EOF
 dialog zt2019 v11 patch
 message zt2019fix | $M_SUCCESS | OK
