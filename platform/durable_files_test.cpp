@@ -48,17 +48,12 @@ std::string HexOf(const std::string& bytes) {
 // A file held open as the engine holds a player file.
 class HeldFile {
  public:
-  HeldFile(const std::string& path, FileAccess access) {
-    EXPECT_EQ(Files().Open(path.c_str(), access, &handle_), FileResult::kOk);
+  HeldFile(const std::string& path, FileAccess access) : file_(Files()) {
+    EXPECT_EQ(file_.Open(path.c_str(), access), FileResult::kOk);
   }
-  ~HeldFile() {
-    if (handle_ != kNoFileHandle) Files().Close(handle_);
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
 
  private:
-  FileHandle handle_ = kNoFileHandle;
+  ScopedFile file_;
 };
 
 TEST(DurableFiles, CopiesByteForByteIntoNewFilesOnlyAndHashesWhatItCopied) {
