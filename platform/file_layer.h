@@ -30,15 +30,18 @@ inline constexpr FileHandle kNoFileHandle = -1;
 // The outcome of one layer call. Never dropped: a failure that goes unseen is a file taken for
 // written, synced or closed when it is not. Where a result can change nothing (a clean-up
 // after a failure that is reported instead), the caller says so with BestEffort.
-enum class [[nodiscard]] FileResult{
-    kOk,        // done, completely
-    kNotFound,  // the file or folder does not exist
-    kExists,    // CreateNew, MakeFolder: something of that name exists already; left alone
-    kLocked,    // another process or handle holds the file in a conflicting mode; never waits
-    kDenied,    // the file or folder may not be changed (read-only, or access refused)
-    kNoSpace,   // the disk is full
-    kFailed,    // any other failure (short read or write included); nothing more is known
+// (clang-format 14 takes the attribute for the start of an initializer.)
+// clang-format off
+enum class [[nodiscard]] FileResult {
+  kOk,        // done, completely
+  kNotFound,  // the file or folder does not exist
+  kExists,    // CreateNew, MakeFolder: something of that name exists already; left alone
+  kLocked,    // another process or handle holds the file in a conflicting mode; never waits
+  kDenied,    // the file or folder may not be changed (read-only, or access refused)
+  kNoSpace,   // the disk is full
+  kFailed,    // any other failure (short read or write included); nothing more is known
 };
+// clang-format on
 
 // How an existing file is opened, and with whom it is shared. A conflicting open is refused
 // at once with kLocked. Win32 uses share modes, so other programs are kept out as well; POSIX

@@ -22,11 +22,14 @@ struct LocalTime {
 
 // The outcome of HoldNamedMutex. Never dropped: going on without knowing whether the game runs
 // is what the mutex exists to prevent.
-enum class [[nodiscard]] MutexResult{
-    kHeld,    // the mutex is ours until the process ends
-    kInUse,   // another process holds it
-    kFailed,  // it could not be checked
+// (clang-format 14 takes the attribute for the start of an initializer.)
+// clang-format off
+enum class [[nodiscard]] MutexResult {
+  kHeld,    // the mutex is ours until the process ends
+  kInUse,   // another process holds it
+  kFailed,  // it could not be checked
 };
+// clang-format on
 
 class Process {
  public:
