@@ -269,11 +269,13 @@ TEST(ScopedFile, ClosesWhatItHoldsOnEveryWayOutAndOnce) {
     ScopedFile file(files);
     EXPECT_FALSE(file.is_open());
     ASSERT_EQ(file.Open("VER", FileAccess::kReadUnshared), FileResult::kOk);
-    EXPECT_EQ(memory.open_count(), 1);
     ASSERT_EQ(file.Open("PLYR200", FileAccess::kReadUnshared), FileResult::kOk);  // VER closed
     EXPECT_EQ(memory.open_count(), 1);
     EXPECT_EQ(file.Open("missing", FileAccess::kReadUnshared), FileResult::kNotFound);
     EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(memory.open_count(), 0);
+    ASSERT_EQ(file.Open("VER", FileAccess::kReadUnshared), FileResult::kOk);
+    file.Reset();
     EXPECT_EQ(memory.open_count(), 0);
   }
   {
@@ -286,9 +288,8 @@ TEST(ScopedFile, ClosesWhatItHoldsOnEveryWayOutAndOnce) {
     ASSERT_EQ(third.Open("PLYR200", FileAccess::kReadShared), FileResult::kOk);
     third = std::move(second);  // PLYR200 closed, VER held by `third`
     EXPECT_EQ(memory.open_count(), 1);
-    third.Reset();
-    EXPECT_EQ(memory.open_count(), 0);
-  }
+  }  // VER closed by `third` alone
+  EXPECT_EQ(memory.open_count(), 0);
   FileHandle released = kNoFileHandle;
   {
     ScopedFile file(files);
