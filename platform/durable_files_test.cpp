@@ -119,6 +119,23 @@ TEST(DurableFiles, CopiesBesideReadersButNotFromAWriter) {
             (testing::Files{{"qrvplyr.dat", "records"}, {"read.copy", "records"}}));
 }
 
+// A small file is read in the mode its reader asks for: a reader that shares with nobody is
+// refused while another reader has the file, one that shares is not.
+TEST(DurableFiles, ReadsASmallFileInTheModeAskedFor) {
+  testing::TempFolder folder;
+  folder.Write("baseball.ini", "[Locations]\r\n");
+  const std::string path = folder.WindowsPath("baseball.ini");
+  std::string bytes;
+  EXPECT_EQ(ReadSmallFile(Files(), path, FileAccess::kReadUnshared, 64, &bytes), FileResult::kOk);
+  EXPECT_EQ(bytes, "[Locations]\r\n");
+  HeldFile reader(path, FileAccess::kReadShared);
+  EXPECT_EQ(ReadSmallFile(Files(), path, FileAccess::kReadUnshared, 64, &bytes),
+            FileResult::kLocked);
+  bytes.clear();
+  EXPECT_EQ(ReadSmallFile(Files(), path, 64, &bytes), FileResult::kOk);  // shared with readers
+  EXPECT_EQ(bytes, "[Locations]\r\n");
+}
+
 TEST(DurableFiles, ProbesWhetherAFileIsOpenAnywhere) {
   testing::TempFolder folder;
   folder.Write("qrvplyr.dat", "records");
