@@ -152,9 +152,9 @@ class PosixFileLayer final : public FileLayer {
   }
 
   FileResult SyncFolderOf(const char* path) override {
-    std::string folder = HoldingFolder(PlatformPath(path));
-    if (folder.empty()) folder = ".";  // a name without a folder lies in the working folder
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A name without a folder lies in the working folder.
+    const std::string folder = HoldingFolder(PlatformPath(path));
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return FromErrno();
     const bool synced = fsync(fd) == 0;
     const FileResult result = synced ? FileResult::kOk : FromErrno();

@@ -130,11 +130,12 @@ class Win32FileLayer final : public FileLayer {
   // in its own journal, which FlushFileBuffers and MOVEFILE_WRITE_THROUGH already commit, and
   // FAT has no way to flush a folder: so a refusal here is no failure of the caller's step.
   FileResult SyncFolderOf(const char* path) override {
-    std::string name = HoldingFolder(path);
-    if (name.empty()) name = ".";  // a name without a folder lies in the working folder
-    const HANDLE folder = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A name without a folder lies in the working folder.
+    const std::string name = HoldingFolder(path);
+    const HANDLE folder =
+        CreateFileA(name.empty() ? "." : name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder != INVALID_HANDLE_VALUE) {
       FlushFileBuffers(folder);
       CloseHandle(folder);
