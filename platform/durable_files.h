@@ -1,6 +1,7 @@
 // Composite file operations over the file layer, written once for every platform: a durable
 // copy that hashes what it copies, a new file written durably, a durable replace, and the
-// probes that tell whether a file is in use. The backup and the restore are built from these.
+// probes that tell whether a file is in use. The backup, the restore and the settings reader
+// are built from these.
 //
 // Each operation leaves nothing half-made behind when it fails: a copy or a new file that
 // could not be completed is removed again (where the removal itself fails, a crash-safe
