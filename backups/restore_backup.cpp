@@ -217,7 +217,7 @@ RestoreOutcome FindNamed(FileLayer& files, const std::string& database, const st
   if (EqualIgnoringAsciiCase(full_backup, full_database)) {
     return Ended(RestoreResult::kIsDatabaseFolder, path);
   }
-  if (!EqualIgnoringAsciiCase(FolderOfPath(full_backup), full_database)) {
+  if (!EqualIgnoringAsciiCase(HoldingFolder(full_backup), full_database)) {
     return Ended(RestoreResult::kNotInDatabaseFolder, path);
   }
   if (!IsBackupFolderName(LastPathName(full_backup))) {

@@ -39,12 +39,18 @@ inline std::string PathFolder(std::string_view path) {
                                                          : path.substr(0, separator));
 }
 
-// The folder that holds `path`, a full path: PathFolder, except that a path directly under a
-// root ("/x", "\\x") is held by that root.
-inline std::string FolderOfPath(std::string_view path) {
+// The folder that holds `path`, as the file system names it: PathFolder, except that a path
+// directly in a root keeps the root's separator ("/x" and "\\x" give their root, "C:\\x"
+// gives "C:\\"), since "" and "C:" name other folders. "" when `path` has no separator: the
+// caller that needs a folder name then takes the working folder (".").
+inline std::string HoldingFolder(std::string_view path) {
   const std::size_t separator = LastSeparator(path);
-  if (separator == 0) return std::string(path.substr(0, 1));
-  return PathFolder(path);
+  if (separator == std::string_view::npos) return std::string();
+  const bool drive_root =
+      separator == 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool root = separator == 0 || drive_root;
+  return std::string(path.substr(0, root ? separator + 1 : separator));
 }
 
 // `path` without the separators ('\\' or '/') at its end; a root ("/", "\\") keeps its one.

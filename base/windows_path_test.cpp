@@ -45,5 +45,25 @@ TEST(WindowsPathTest, TakesAPathApartAtItsLastSeparatorOfEitherKind) {
   }
 }
 
+TEST(WindowsPathTest, TheHoldingFolderOfAPathInARootIsThatRoot) {
+  const struct {
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {"/zt2019fix-backup-1", "/"},
+      {"\\qrvplyr.dat", "\\"},
+      {"C:\\zt2019fix-backup-1", "C:\\"},
+      {"c:/qrvplyr.dat", "c:/"},
+      {"C:\\Q11\\Databases", "C:\\Q11"},
+      {"/tmp/db/qrvplyr.jnl", "/tmp/db"},
+      {"db\\qrvplyr.dat", "db"},
+      {"ab\\x", "ab"},
+      {"1:\\x", "1:"},  // no drive
+      {"qrvplyr.dat", ""},
+      {"C:qrvplyr.dat", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HoldingFolder(c.path), c.folder) << c.path;
+}
+
 }  // namespace
 }  // namespace qrv

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -37,6 +38,12 @@ std::uint32_t NewStamp() {
   return Crc32(seed, sizeof seed);
 }
 
+// Removes the files that a failed create or load made, in order: only a clean-up, as the
+// failure is what the caller reports whether the removal works or not.
+void RemoveBestEffort(FileLayer& files, std::initializer_list<std::string> paths) {
+  for (const std::string& path : paths) BestEffort(files.Remove(path.c_str()));
+}
+
 // Writes a whole keyed file (headers and `records`, already in key order) to data_path and
 // index_path, which must not be open elsewhere, and syncs both.
 IsamError WritePair(FileLayer& files, const RecordLayout& layout, const std::string& data_path,
@@ -44,17 +51,16 @@ IsamError WritePair(FileLayer& files, const RecordLayout& layout, const std::str
                     std::uint32_t stamp, bool create_new) {
   const std::size_t length = layout.record_length;
   const auto count = static_cast<std::uint32_t>(records.size() / length);
-  FileHandle data = kNoFileHandle, index = kNoFileHandle;
-  auto create = [&](const std::string& path, FileHandle* handle) {
-    return create_new ? files.CreateNew(path.c_str(), handle)
-                      : files.CreateOrTruncate(path.c_str(), handle);
+  ScopedFile data(files), index(files);
+  auto create = [&](const std::string& path, ScopedFile* file) {
+    return create_new ? file->CreateNew(path.c_str()) : file->CreateOrTruncate(path.c_str());
   };
   IsamError error = IsamErrorFromFile(create(data_path, &data));
   if (error != kIsamOk) return error;
   error = IsamErrorFromFile(create(index_path, &index));
   if (error != kIsamOk) {
-    files.Close(data);
-    files.Remove(data_path.c_str());
+    data.Reset();
+    RemoveBestEffort(files, {data_path});
     return error;
   }
   const Header dh = EncodeDataHeader(layout, count, stamp);
@@ -70,18 +76,17 @@ IsamError WritePair(FileLayer& files, const RecordLayout& layout, const std::str
     std::memcpy(slot, &records[i * length], length);
     EncodeU32(slot + length, RecordChecksum(slot, length));
   }
-  bool ok = files.WriteAt(data, 0, dh.data(), dh.size()) == FileResult::kOk &&
-            (stored.empty() ||
-             files.WriteAt(data, kHeaderLength, stored.data(), stored.size()) == FileResult::kOk) &&
-            files.WriteAt(index, 0, ih.data(), ih.size()) == FileResult::kOk &&
-            (entries.empty() || files.WriteAt(index, kHeaderLength, entries.data(),
+  bool ok = files.WriteAt(data.get(), 0, dh.data(), dh.size()) == FileResult::kOk &&
+            (stored.empty() || files.WriteAt(data.get(), kHeaderLength, stored.data(),
+                                             stored.size()) == FileResult::kOk) &&
+            files.WriteAt(index.get(), 0, ih.data(), ih.size()) == FileResult::kOk &&
+            (entries.empty() || files.WriteAt(index.get(), kHeaderLength, entries.data(),
                                               entries.size()) == FileResult::kOk) &&
-            files.Sync(data) == FileResult::kOk && files.Sync(index) == FileResult::kOk;
-  ok = files.Close(data) == FileResult::kOk && ok;
-  ok = files.Close(index) == FileResult::kOk && ok;
+            files.Sync(data.get()) == FileResult::kOk && files.Sync(index.get()) == FileResult::kOk;
+  ok = data.Close() == FileResult::kOk && ok;
+  ok = index.Close() == FileResult::kOk && ok;
   if (!ok) {
-    files.Remove(data_path.c_str());
-    files.Remove(index_path.c_str());
+    RemoveBestEffort(files, {data_path, index_path});
     return kIsamIoError;
   }
   return kIsamOk;
@@ -102,8 +107,7 @@ IsamError CreateIsamFile(FileLayer& files, const std::string& base, const Record
   // could otherwise keep one file of the two, which an open (kIsamNotFound) and another create
   // (kIsamExists) would both refuse.
   if (files.SyncFolderOf(data_path.c_str()) != FileResult::kOk) {
-    files.Remove(data_path.c_str());
-    files.Remove(index_path.c_str());
+    RemoveBestEffort(files, {data_path, index_path});
     return kIsamIoError;
   }
   return kIsamOk;
@@ -151,13 +155,11 @@ IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const Recor
   error = WritePair(files, layout, data_new, index_new, sorted, NewStamp(), false);
   if (error != kIsamOk) return error;
   if ((error = file->Close()) != kIsamOk) {
-    files.Remove(data_new.c_str());
-    files.Remove(index_new.c_str());
+    RemoveBestEffort(files, {data_new, index_new});
     return error;
   }
   if (files.Rename(index_new.c_str(), IndexPath(base).c_str()) != FileResult::kOk) {
-    files.Remove(data_new.c_str());
-    files.Remove(index_new.c_str());
+    RemoveBestEffort(files, {data_new, index_new});
     return kIsamIoError;
   }
   if (files.Rename(data_new.c_str(), DataPath(base).c_str()) != FileResult::kOk) {

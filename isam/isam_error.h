@@ -47,7 +47,11 @@ namespace qrv {
   X(kIsamRecordDamaged, 229, "a record's bytes do not match its checksum")
 
 #define QRV_ISAM_ERROR_ENUMERATOR(name, number, text) name = number,
-enum IsamError : std::int16_t { QRV_ISAM_ERRORS(QRV_ISAM_ERROR_ENUMERATOR) };
+// Never dropped: a code that goes unseen is a file taken for open, read or made durable.
+// (clang-format 14 takes the attribute for the start of an initializer.)
+// clang-format off
+enum [[nodiscard]] IsamError : std::int16_t { QRV_ISAM_ERRORS(QRV_ISAM_ERROR_ENUMERATOR) };
+// clang-format on
 #undef QRV_ISAM_ERROR_ENUMERATOR
 
 // The text of `code` in QRV_ISAM_ERRORS, for messages; "unknown error" for any other value.

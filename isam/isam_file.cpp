@@ -92,10 +92,17 @@ IsamError CheckLengths(const RecordLayout& layout, std::uint32_t count, std::uin
 
 IsamFile::IsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout,
                    bool read_only)
-    : files_(files), base_(base), layout_(layout), read_only_(read_only) {}
+    : files_(files),
+      base_(base),
+      layout_(layout),
+      read_only_(read_only),
+      data_(files),
+      index_(files) {}
 
 IsamFile::~IsamFile() {
-  Close();
+  // A file dropped without Close is closed all the same; its code has nobody to go to, and a
+  // journal that Close could not drop stays for the next open.
+  static_cast<void>(Close());
 }
 
 IsamError IsamFile::Open(FileLayer& files, const std::string& base, const RecordLayout& layout,
@@ -155,12 +162,12 @@ IsamError IsamFile::OpenChecked() {
 // Opens the data file and the index in the open's mode and finds their sizes.
 IsamError IsamFile::OpenHandles(std::uint64_t* index_size) {
   const FileAccess access = read_only_ ? FileAccess::kReadShared : FileAccess::kReadWriteExclusive;
-  IsamError error = IsamErrorFromFile(files_.Open(DataPath(base_).c_str(), access, &data_));
+  IsamError error = IsamErrorFromFile(data_.Open(DataPath(base_).c_str(), access));
   if (error != kIsamOk) return error;
-  error = IsamErrorFromFile(files_.Open(IndexPath(base_).c_str(), access, &index_));
+  error = IsamErrorFromFile(index_.Open(IndexPath(base_).c_str(), access));
   if (error != kIsamOk) return error;
-  if (files_.Size(data_, &data_size_) != FileResult::kOk ||
-      files_.Size(index_, index_size) != FileResult::kOk) {
+  if (files_.Size(data_.get(), &data_size_) != FileResult::kOk ||
+      files_.Size(index_.get(), index_size) != FileResult::kOk) {
     return kIsamIoError;
   }
   return kIsamOk;
@@ -170,9 +177,10 @@ IsamError IsamFile::OpenHandles(std::uint64_t* index_size) {
 // kIsamOk: stamp_ and *count are the file's.
 IsamError IsamFile::CheckHeaders(std::uint64_t index_size, std::uint32_t* count) {
   Header data_bytes, index_bytes;
-  IsamError error = ReadHeader(files_, data_, data_size_, isam_format::kDataMagic, &data_bytes);
+  IsamError error =
+      ReadHeader(files_, data_.get(), data_size_, isam_format::kDataMagic, &data_bytes);
   if (error != kIsamOk) return error;
-  error = ReadHeader(files_, index_, index_size, isam_format::kIndexMagic, &index_bytes);
+  error = ReadHeader(files_, index_.get(), index_size, isam_format::kIndexMagic, &index_bytes);
   if (error != kIsamOk) return error;
   const DataHeader data = DecodeDataHeader(data_bytes);
   const IndexHeader index = DecodeIndexHeader(index_bytes);
@@ -196,7 +204,7 @@ IsamError IsamFile::ReadIndex(std::uint32_t count, std::vector<std::uint32_t>* p
   std::vector<std::uint8_t> chunk(kEntryChunk * kEntryLength);
   for (std::uint32_t first = 0; first < count; first += kEntryChunk) {
     const std::uint32_t n = std::min<std::uint32_t>(kEntryChunk, count - first);
-    if (files_.ReadAt(index_, EntryOffset(first), chunk.data(), n * kEntryLength) !=
+    if (files_.ReadAt(index_.get(), EntryOffset(first), chunk.data(), n * kEntryLength) !=
         FileResult::kOk) {
       return kIsamIoError;
     }
@@ -244,7 +252,7 @@ IsamError IsamFile::CheckRecords(const std::vector<std::uint32_t>& position_of,
 IsamError IsamFile::Recover(const std::vector<std::uint32_t>& journaled) {
   if (!journaled.empty()) {
     if (read_only_) return kIsamRecoveryBlocked;
-    return journal_->RollBack(data_, journaled.size());
+    return journal_->RollBack(data_.get(), journaled.size());
   }
   return journal_->DropIncomplete();
 }
@@ -256,7 +264,7 @@ IsamError IsamFile::View(std::uint32_t slot, const std::uint8_t** record) {
     ReleaseView();
     const std::size_t size = static_cast<std::size_t>(
         std::min<std::uint64_t>(kWindowSize + RecordStride(layout_), data_size_ - window));
-    if (files_.Map(data_, window, size, &view_) != FileResult::kOk) {
+    if (files_.Map(data_.get(), window, size, &view_) != FileResult::kOk) {
       view_ = nullptr;
       return kIsamIoError;
     }
@@ -268,7 +276,8 @@ IsamError IsamFile::View(std::uint32_t slot, const std::uint8_t** record) {
 }
 
 void IsamFile::ReleaseView() {
-  if (view_ != nullptr) files_.Unmap(view_, view_size_);
+  // The view is given up either way, and a failed unmap changes no file.
+  if (view_ != nullptr) BestEffort(files_.Unmap(view_, view_size_));
   view_ = nullptr;
   view_size_ = 0;
 }
@@ -276,10 +285,10 @@ void IsamFile::ReleaseView() {
 void IsamFile::CloseHandles() {
   ReleaseView();
   if (journal_) journal_->CloseHandle();
-  for (FileHandle* handle : {&data_, &index_}) {
-    if (*handle != kNoFileHandle) files_.Close(*handle);
-    *handle = kNoFileHandle;
-  }
+  // Only after a failed open: the closes' results change nothing, as a rollback cut short
+  // leaves its journal for the next open.
+  data_.Reset();
+  index_.Reset();
 }
 
 IsamError IsamFile::ReadSlot(std::uint32_t slot, std::int64_t key, void* buffer) {
@@ -296,7 +305,7 @@ IsamError IsamFile::ReadSlot(std::uint32_t slot, std::int64_t key, void* buffer)
 }
 
 IsamError IsamFile::First(void* buffer) {
-  if (data_ == kNoFileHandle) return kIsamNoSuchFile;
+  if (!data_.is_open()) return kIsamNoSuchFile;
   if (keys_.empty()) {
     position_ = 0;
     past_end_ = true;
@@ -310,7 +319,7 @@ IsamError IsamFile::First(void* buffer) {
 }
 
 IsamError IsamFile::Next(void* buffer) {
-  if (data_ == kNoFileHandle) return kIsamNoSuchFile;
+  if (!data_.is_open()) return kIsamNoSuchFile;
   if (position_ < 0) return kIsamNoCurrentRecord;
   if (past_end_ || position_ + 1 >= static_cast<std::int64_t>(keys_.size())) {
     past_end_ = true;
@@ -323,7 +332,7 @@ IsamError IsamFile::Next(void* buffer) {
 }
 
 IsamError IsamFile::RewriteCurrent(const void* buffer) {
-  if (data_ == kNoFileHandle) return kIsamNoSuchFile;
+  if (!data_.is_open()) return kIsamNoSuchFile;
   if (read_only_) return kIsamReadOnlyFile;
   if (position_ < 0 || past_end_) return kIsamNoCurrentRecord;
   // A record may be torn on disk, its old image only in the journal: the journal must stay
@@ -336,7 +345,7 @@ IsamError IsamFile::RewriteCurrent(const void* buffer) {
   const std::uint64_t offset = RecordOffset(layout_, slot);
   const std::size_t length = layout_.record_length;
   std::vector<std::uint8_t> old(RecordStride(layout_));  // the record and its checksum as stored
-  if (files_.ReadAt(data_, offset, old.data(), old.size()) != FileResult::kOk) {
+  if (files_.ReadAt(data_.get(), offset, old.data(), old.size()) != FileResult::kOk) {
     return kIsamIoError;
   }
   if (RecordKey(layout_, old.data()) != keys_[position_]) return kIsamIndexDataDisagree;
@@ -352,32 +361,30 @@ IsamError IsamFile::RewriteCurrent(const void* buffer) {
     if (error != kIsamOk) return error;
   }
   // Written in place unsynced: Close syncs the data file once before emptying the journal.
-  if (files_.WriteAt(data_, offset, stored.data(), stored.size()) == FileResult::kOk) {
+  if (files_.WriteAt(data_.get(), offset, stored.data(), stored.size()) == FileResult::kOk) {
     return kIsamOk;
   }
   // The record may be torn: put back the image it had before this call. If that fails too,
   // only the journal can mend it: it stays for the next open, which rolls back.
-  if (files_.WriteAt(data_, offset, old.data(), old.size()) != FileResult::kOk) {
+  if (files_.WriteAt(data_.get(), offset, old.data(), old.size()) != FileResult::kOk) {
     rollback_pending_ = true;
   }
   return kIsamIoError;
 }
 
 IsamError IsamFile::Close() {
-  if (data_ == kNoFileHandle) return kIsamNoSuchFile;
+  if (!data_.is_open()) return kIsamNoSuchFile;
   IsamError error = kIsamOk;
   ReleaseView();
   // The rewrites' new images are made durable before the journal of their old images is
   // emptied and removed; when a record still needs its old image, the journal stays and the
   // next open rolls every rewrite of this open back.
-  if (journal_ && journal_->Close(data_, /*keep=*/rollback_pending_) != kIsamOk) {
+  if (journal_ && journal_->Close(data_.get(), /*keep=*/rollback_pending_) != kIsamOk) {
     error = kIsamIoError;
   }
   journal_.reset();
-  if (files_.Close(index_) != FileResult::kOk) error = kIsamIoError;
-  if (files_.Close(data_) != FileResult::kOk) error = kIsamIoError;
-  index_ = kNoFileHandle;
-  data_ = kNoFileHandle;
+  if (index_.Close() != FileResult::kOk) error = kIsamIoError;
+  if (data_.Close() != FileResult::kOk) error = kIsamIoError;
   rollback_pending_ = false;
   return error;
 }

@@ -83,8 +83,8 @@ class IsamFile {
   std::string base_;
   RecordLayout layout_;
   bool read_only_;
-  FileHandle data_ = kNoFileHandle;
-  FileHandle index_ = kNoFileHandle;
+  ScopedFile data_;
+  ScopedFile index_;
   std::optional<IsamJournal> journal_;  // from the headers' check on
   std::uint32_t stamp_ = 0;
   std::uint64_t data_size_ = 0;

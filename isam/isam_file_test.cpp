@@ -188,7 +188,7 @@ TEST_F(IsamFileTest, AFailedPutBackKeepsTheJournalAndTheNextOpenRollsBack) {
       }
     }
     ASSERT_GT(in_place, 0);
-    file->Close();
+    EXPECT_EQ(file->Close(), kIsamOk);
     for (const char* extension : {".dat", ".idx", ".jnl"})
       std::filesystem::remove(base_ + extension);
   }
@@ -210,7 +210,7 @@ TEST_F(IsamFileTest, AFailedPutBackKeepsTheJournalAndTheNextOpenRollsBack) {
     ASSERT_EQ(file->Next(record.data()), kIsamOk);
     EXPECT_EQ(file->RewriteCurrent(NewImage(2).data()), kIsamIoError);
     EXPECT_EQ(file->RewriteCurrent(record.data()), kIsamIoError);
-    file->Close();
+    static_cast<void>(file->Close());  // what counts is what the next open finds
     EXPECT_EQ(faulty.Leaks(), "");
   }
   EXPECT_NE(FileBytes(base_ + ".dat"), data);
@@ -549,7 +549,7 @@ void WalkReadOnly(FileLayer& files, const std::string& base) {
   Bytes record(kLength);
   for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
   }
-  file->Close();
+  static_cast<void>(file->Close());  // under a fault: only what is left open counts
 }
 
 // After a failure or crash: the file opens soundly in either mode and every record is byte
@@ -661,14 +661,18 @@ TEST_F(IsamFileTest, EveryFileLayerFailureLeavesNothingOpen) {
       {"rewrites after an incomplete entry", incomplete, rewrite},
       {"read-only walk after an incomplete entry", incomplete, walk},
       {"verify after an interrupted open", interrupted,
-       [&](FileLayer& files) { VerifyIsamFile(files, base_, testing::kSampleLayout, nullptr); }},
+       [&](FileLayer& files) {
+         static_cast<void>(VerifyIsamFile(files, base_, testing::kSampleLayout, nullptr));
+       }},
       {"load", sound,
        [&](FileLayer& files) {
-         LoadIsamRecords(files, base_, testing::kSampleLayout, more.data(), more.size());
+         static_cast<void>(
+             LoadIsamRecords(files, base_, testing::kSampleLayout, more.data(), more.size()));
        }},
       {"load after an interrupted open", interrupted,
        [&](FileLayer& files) {
-         LoadIsamRecords(files, base_, testing::kSampleLayout, more.data(), more.size());
+         static_cast<void>(
+             LoadIsamRecords(files, base_, testing::kSampleLayout, more.data(), more.size()));
        }},
   };
   for (const auto& c : cases) {
@@ -682,7 +686,9 @@ TEST_F(IsamFileTest, EveryFileLayerFailureLeavesNothingOpen) {
                   std::filesystem::remove(other + ".dat");
                   std::filesystem::remove(other + ".idx");
                 },
-                [&](FileLayer& files) { CreateIsamFile(files, other, testing::kSampleLayout); }),
+                [&](FileLayer& files) {
+                  static_cast<void>(CreateIsamFile(files, other, testing::kSampleLayout));
+                }),
             5);
 }
 
@@ -693,8 +699,9 @@ void RewriteOne(FileLayer& files, const std::string& base, std::int16_t key) {
   Bytes record(kLength);
   IsamError e = file->First(record.data());
   while (e == kIsamOk && KeyOf(record) != key) e = file->Next(record.data());
-  if (e == kIsamOk) file->RewriteCurrent(NewImage(key).data());
-  file->Close();
+  // Under a fault or a crash: what the next open finds is what counts.
+  if (e == kIsamOk) static_cast<void>(file->RewriteCurrent(NewImage(key).data()));
+  static_cast<void>(file->Close());
 }
 
 // A file of two mapped windows (a view holds 4 MiB and one record): walks and an exclusive

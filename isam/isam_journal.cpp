@@ -30,7 +30,8 @@ IsamJournal::IsamJournal(FileLayer& files, const std::string& base, const Record
       path_(JournalPath(base)),
       layout_(layout),
       stamp_(stamp),
-      record_count_(record_count) {}
+      record_count_(record_count),
+      handle_(files) {}
 
 IsamError IsamJournal::Read(bool read_only, const std::vector<std::int64_t>& keys,
                             const std::vector<std::uint32_t>& position_of,
@@ -43,16 +44,17 @@ IsamError IsamJournal::Read(bool read_only, const std::vector<std::int64_t>& key
   }
   if (probe != FileResult::kOk) return kIsamIoError;
   const FileAccess access = read_only ? FileAccess::kReadShared : FileAccess::kReadWriteExclusive;
-  FileHandle journal = kNoFileHandle;
-  IsamError error = IsamErrorFromFile(files_.Open(path_.c_str(), access, &journal));
+  // An exclusive open keeps the journal open: the rollback and later rewrites use it.
+  ScopedFile shared(files_);
+  ScopedFile& journal = read_only ? shared : handle_;
+  IsamError error = IsamErrorFromFile(journal.Open(path_.c_str(), access));
   if (error != kIsamOk) return error;
-  if (!read_only) handle_ = journal;  // kept: the rollback and later rewrites use it
 
   const std::size_t length = JournalEntryLength(layout_);
   const std::uint64_t whole_entries = journal_size / length;
   std::vector<std::uint8_t> entry(length);
   for (std::uint64_t i = 0; i < whole_entries; ++i) {
-    if (files_.ReadAt(journal, i * length, entry.data(), length) != FileResult::kOk) {
+    if (files_.ReadAt(journal.get(), i * length, entry.data(), length) != FileResult::kOk) {
       error = kIsamIoError;
       break;
     }
@@ -66,7 +68,8 @@ IsamError IsamJournal::Read(bool read_only, const std::vector<std::int64_t>& key
     }
     slots->push_back(header.slot);
   }
-  if (read_only) files_.Close(journal);
+  // Only read: its close changes nothing.
+  if (read_only) journal.Reset();
   if (error != kIsamOk) slots->clear();
   return error;
 }
@@ -76,7 +79,7 @@ IsamError IsamJournal::RollBack(FileHandle data, std::size_t entries) {
   std::vector<std::uint8_t> entry(length);
   std::vector<std::uint8_t> old(RecordStride(layout_));
   for (std::size_t i = entries; i-- > 0;) {
-    if (files_.ReadAt(handle_, i * length, entry.data(), length) != FileResult::kOk) {
+    if (files_.ReadAt(handle_.get(), i * length, entry.data(), length) != FileResult::kOk) {
       return kIsamIoError;
     }
     std::memcpy(old.data(), JournalEntryImage(entry.data()), layout_.record_length);
@@ -89,15 +92,16 @@ IsamError IsamJournal::RollBack(FileHandle data, std::size_t entries) {
   }
   // The old images are durable before the journal is emptied; a crash in between rolls back
   // the same images again.
-  if (files_.Sync(data) != FileResult::kOk || files_.Truncate(handle_, 0) != FileResult::kOk ||
-      files_.Sync(handle_) != FileResult::kOk) {
+  if (files_.Sync(data) != FileResult::kOk ||
+      files_.Truncate(handle_.get(), 0) != FileResult::kOk ||
+      files_.Sync(handle_.get()) != FileResult::kOk) {
     return kIsamIoError;
   }
   return kIsamOk;
 }
 
 IsamError IsamJournal::DropIncomplete() {
-  if (handle_ != kNoFileHandle && files_.Truncate(handle_, 0) != FileResult::kOk) {
+  if (handle_.is_open() && files_.Truncate(handle_.get(), 0) != FileResult::kOk) {
     return kIsamIoError;
   }
   return kIsamOk;
@@ -107,11 +111,8 @@ IsamError IsamJournal::Append(std::uint32_t slot, const std::uint8_t* old) {
   const std::size_t entry_length = JournalEntryLength(layout_);
   // The first entry of an open makes the journal; its folder entry is made durable too, or a
   // power loss could lose the journal of a torn record.
-  if (handle_ == kNoFileHandle) {
-    if (files_.CreateOrTruncate(path_.c_str(), &handle_) != FileResult::kOk) {
-      handle_ = kNoFileHandle;
-      return kIsamIoError;
-    }
+  if (!handle_.is_open()) {
+    if (handle_.CreateOrTruncate(path_.c_str()) != FileResult::kOk) return kIsamIoError;
     if (files_.SyncFolderOf(path_.c_str()) != FileResult::kOk) return kIsamIoError;
   }
   // Entries go into preallocated room, so that syncing one changes no file size; when the
@@ -119,12 +120,12 @@ IsamError IsamJournal::Append(std::uint32_t slot, const std::uint8_t* old) {
   const bool grow = entries_ == capacity_;
   std::vector<std::uint8_t> bytes(entry_length * (grow ? kJournalGrowth : 1), 0);
   EncodeJournalEntry(bytes.data(), layout_, slot, stamp_, old);
-  if (files_.WriteAt(handle_, std::uint64_t{entries_} * entry_length, bytes.data(), bytes.size()) !=
-      FileResult::kOk) {
+  if (files_.WriteAt(handle_.get(), std::uint64_t{entries_} * entry_length, bytes.data(),
+                     bytes.size()) != FileResult::kOk) {
     return kIsamIoError;
   }
   if (grow) capacity_ += kJournalGrowth;
-  if (files_.Sync(handle_) != FileResult::kOk) return kIsamIoError;
+  if (files_.Sync(handle_.get()) != FileResult::kOk) return kIsamIoError;
   ++entries_;
   if (journaled_.empty()) journaled_.assign(record_count_, false);
   journaled_[slot] = true;
@@ -132,20 +133,19 @@ IsamError IsamJournal::Append(std::uint32_t slot, const std::uint8_t* old) {
 }
 
 IsamError IsamJournal::Close(FileHandle data, bool keep) {
-  if (handle_ == kNoFileHandle) return kIsamOk;
+  if (!handle_.is_open()) return kIsamOk;
   IsamError error = kIsamOk;
   bool drop = !keep;
   if (drop && entries_ > 0) {
     if (files_.Sync(data) != FileResult::kOk) {
       drop = false;
       error = kIsamIoError;
-    } else if (files_.Truncate(handle_, 0) != FileResult::kOk ||
-               files_.Sync(handle_) != FileResult::kOk) {
+    } else if (files_.Truncate(handle_.get(), 0) != FileResult::kOk ||
+               files_.Sync(handle_.get()) != FileResult::kOk) {
       error = kIsamIoError;  // the data is durable: the journal can go all the same
     }
   }
-  if (files_.Close(handle_) != FileResult::kOk) error = kIsamIoError;
-  handle_ = kNoFileHandle;
+  if (handle_.Close() != FileResult::kOk) error = kIsamIoError;
   if (drop) {
     const FileResult removed = files_.Remove(path_.c_str());
     if (removed != FileResult::kOk && removed != FileResult::kNotFound) error = kIsamIoError;
@@ -156,8 +156,8 @@ IsamError IsamJournal::Close(FileHandle data, bool keep) {
 }
 
 void IsamJournal::CloseHandle() {
-  if (handle_ != kNoFileHandle) files_.Close(handle_);
-  handle_ = kNoFileHandle;
+  // The journal stays as it is for the next open, whatever the close says.
+  handle_.Reset();
 }
 
 }  // namespace qrv

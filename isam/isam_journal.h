@@ -66,7 +66,6 @@ class IsamJournal {
   // `stamp` and `record_count`. `files` must outlive it. Opens nothing yet.
   IsamJournal(FileLayer& files, const std::string& base, const RecordLayout& layout,
               std::uint32_t stamp, std::uint32_t record_count);
-  ~IsamJournal() { CloseHandle(); }
   IsamJournal(const IsamJournal&) = delete;
   IsamJournal& operator=(const IsamJournal&) = delete;
 
@@ -116,7 +115,7 @@ class IsamJournal {
   RecordLayout layout_;
   std::uint32_t stamp_;
   std::uint32_t record_count_;
-  FileHandle handle_ = kNoFileHandle;
+  ScopedFile handle_;            // open while an exclusive open uses the journal
   std::uint32_t entries_ = 0;    // complete entries written by this open
   std::uint32_t capacity_ = 0;   // entries the journal has room for
   std::vector<bool> journaled_;  // by slot: journaled in this open (empty: none yet)

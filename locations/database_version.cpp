@@ -22,54 +22,44 @@ constexpr DatabaseVersion kBannerOtherVersion = 2;
 constexpr DatabaseVersion kBannerVersion3Value = 3;
 constexpr DatabaseVersion kBannerVersion4Value = 4;
 
-// A version file opened for reading while no other process has it open, closed at the end of
-// its scope.
-class VersionFile {
- public:
-  explicit VersionFile(const std::string& path) : files_(Installed<FileLayer>::Current()) {
-    files_.Open(path.c_str(), FileAccess::kReadUnshared, &handle_);
-  }
-  ~VersionFile() {
-    if (opened()) files_.Close(handle_);
-  }
-  VersionFile(const VersionFile&) = delete;
-  VersionFile& operator=(const VersionFile&) = delete;
+// Opens the version file `path` into *file for reading while no other process has it open:
+// false when it does not open, for whatever reason.
+bool OpenVersionFile(const std::string& path, ScopedFile* file) {
+  return file->Open(path.c_str(), FileAccess::kReadUnshared) == FileResult::kOk;
+}
 
-  bool opened() const { return handle_ != kNoFileHandle; }
-  // True when the file's length is known and at least `length`.
-  bool Holds(std::uint64_t length) {
-    std::uint64_t size = 0;
-    return files_.Size(handle_, &size) == FileResult::kOk && size >= length;
-  }
-  // Reads exactly `size` bytes at `offset`; false when the file does not hold them all.
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
-    return files_.ReadAt(handle_, offset, buffer, size) == FileResult::kOk;
-  }
+// True when the length of `file` is known and at least `length`.
+bool Holds(const ScopedFile& file, std::uint64_t length) {
+  std::uint64_t size = 0;
+  return file.files().Size(file.get(), &size) == FileResult::kOk && size >= length;
+}
 
- private:
-  FileLayer& files_;
-  FileHandle handle_ = kNoFileHandle;
-};
+// Reads exactly `size` bytes at `offset`; false when the file does not hold them all.
+bool ReadAt(const ScopedFile& file, std::uint64_t offset, void* buffer, std::size_t size) {
+  return file.files().ReadAt(file.get(), offset, buffer, size) == FileResult::kOk;
+}
 
 }  // namespace
 
 DatabaseVersion GetDatabaseVersion(const std::string& folder) {
   // A VER file that opens is final, whatever PLYR200 holds. One without a byte to give
   // (length zero, or a failed read) carries no version information.
+  FileLayer& files = Installed<FileLayer>::Current();
   {
-    VersionFile ver(JoinPath(folder, "VER"));
-    if (ver.opened()) {
+    ScopedFile ver(files);
+    if (OpenVersionFile(JoinPath(folder, "VER"), &ver)) {
       unsigned char byte = 0;
-      if (!ver.ReadAt(0, &byte, 1)) return kNoVersion;
+      if (!ReadAt(ver, 0, &byte, 1)) return kNoVersion;
       return static_cast<DatabaseVersion>(static_cast<std::int8_t>(byte));
     }
   }
 
   char banner[kBannerSize];
   {
-    VersionFile legacy(JoinPath(folder, "PLYR200"));
-    if (!legacy.opened() || !legacy.Holds(kBannerOffset + kBannerSize) ||
-        !legacy.ReadAt(kBannerOffset, banner, kBannerSize)) {
+    ScopedFile legacy(files);
+    if (!OpenVersionFile(JoinPath(folder, "PLYR200"), &legacy) ||
+        !Holds(legacy, kBannerOffset + kBannerSize) ||
+        !ReadAt(legacy, kBannerOffset, banner, kBannerSize)) {
       return kNoVersion;
     }
   }

@@ -14,30 +14,6 @@ namespace {
 // the bytes they move (bench/backup_ratio.sh).
 constexpr std::size_t kCopyBufferSize = 1 << 20;
 
-// A handle of the layer, closed when it goes out of scope unless closed before.
-class OpenFile {
- public:
-  explicit OpenFile(FileLayer& files) : files_(files) {}
-  ~OpenFile() {
-    if (handle_ != kNoFileHandle) files_.Close(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  FileHandle* out() { return &handle_; }
-  FileHandle get() const { return handle_; }
-  // Closes now: the result of the close, which may report a write that was lost.
-  FileResult Close() {
-    const FileHandle handle = handle_;
-    handle_ = kNoFileHandle;
-    return files_.Close(handle);
-  }
-
- private:
-  FileLayer& files_;
-  FileHandle handle_ = kNoFileHandle;
-};
-
 // Reads the open file `source` from its start to its length, giving each piece to `take`,
 // which answers kOk to go on.
 template <typename Take>
@@ -57,7 +33,7 @@ FileResult ReadWhole(FileLayer& files, FileHandle source, std::uint64_t* length,
 }
 
 // Syncs and closes the new file `file` at `path`, then makes its folder entry durable.
-FileResult FinishNewFile(FileLayer& files, OpenFile& file, const std::string& path) {
+FileResult FinishNewFile(FileLayer& files, ScopedFile& file, const std::string& path) {
   FileResult result = files.Sync(file.get());
   const FileResult closed = file.Close();
   if (result == FileResult::kOk) result = closed;
@@ -65,12 +41,14 @@ FileResult FinishNewFile(FileLayer& files, OpenFile& file, const std::string& pa
   return result;
 }
 
-// The result of a step that made the new file `path`; on a failure the file is removed again.
-FileResult KeepOrRemove(FileLayer& files, OpenFile& file, const std::string& path,
+// The result of a step that made the new file `path`; on a failure the file is closed and
+// removed again (D5). Where the removal fails, the file stands under a name of its own, which
+// a crash-safe caller's clean-up finds; the step's failure is what the caller reports.
+FileResult KeepOrRemove(FileLayer& files, ScopedFile& file, const std::string& path,
                         FileResult result) {
   if (result == FileResult::kOk) return result;
-  if (file.get() != kNoFileHandle) file.Close();
-  files.Remove(path.c_str());
+  file.Reset();
+  BestEffort(files.Remove(path.c_str()));
   return result;
 }
 
@@ -78,11 +56,11 @@ FileResult KeepOrRemove(FileLayer& files, OpenFile& file, const std::string& pat
 
 FileResult CopyFileDurably(FileLayer& files, const std::string& from, const std::string& to,
                            FileDigest* digest) {
-  OpenFile source(files);
-  FileResult result = files.Open(from.c_str(), FileAccess::kReadShared, source.out());
+  ScopedFile source(files);
+  FileResult result = source.Open(from.c_str(), FileAccess::kReadShared);
   if (result != FileResult::kOk) return result;
-  OpenFile copy(files);
-  result = files.CreateNew(to.c_str(), copy.out());
+  ScopedFile copy(files);
+  result = copy.CreateNew(to.c_str());
   if (result != FileResult::kOk) return result;
 
   Sha256 hash;
@@ -103,8 +81,8 @@ FileResult CopyFileDurably(FileLayer& files, const std::string& from, const std:
 }
 
 FileResult DigestFile(FileLayer& files, const std::string& path, FileDigest* digest) {
-  OpenFile file(files);
-  FileResult result = files.Open(path.c_str(), FileAccess::kReadShared, file.out());
+  ScopedFile file(files);
+  FileResult result = file.Open(path.c_str(), FileAccess::kReadShared);
   if (result != FileResult::kOk) return result;
   Sha256 hash;
   result = ReadWhole(files, file.get(), &digest->size,
@@ -117,10 +95,10 @@ FileResult DigestFile(FileLayer& files, const std::string& path, FileDigest* dig
   return result;
 }
 
-FileResult ReadSmallFile(FileLayer& files, const std::string& path, std::size_t most,
-                         std::string* bytes) {
-  OpenFile file(files);
-  FileResult result = files.Open(path.c_str(), FileAccess::kReadShared, file.out());
+FileResult ReadSmallFile(FileLayer& files, const std::string& path, FileAccess access,
+                         std::size_t most, std::string* bytes) {
+  ScopedFile file(files);
+  FileResult result = file.Open(path.c_str(), access);
   if (result != FileResult::kOk) return result;
   std::uint64_t length = 0;
   result = files.Size(file.get(), &length);
@@ -133,8 +111,8 @@ FileResult ReadSmallFile(FileLayer& files, const std::string& path, std::size_t 
 
 FileResult WriteNewFileDurably(FileLayer& files, const std::string& path,
                                const std::string& bytes) {
-  OpenFile file(files);
-  FileResult result = files.CreateNew(path.c_str(), file.out());
+  ScopedFile file(files);
+  FileResult result = file.CreateNew(path.c_str());
   if (result != FileResult::kOk) return result;
   if (!bytes.empty()) result = files.WriteAt(file.get(), 0, bytes.data(), bytes.size());
   if (result == FileResult::kOk) result = FinishNewFile(files, file, path);
@@ -161,8 +139,8 @@ FileResult MakeFolderDurably(FileLayer& files, const std::string& path) {
 }
 
 FileResult ProbeFileUse(FileLayer& files, const std::string& path) {
-  OpenFile file(files);
-  const FileResult result = files.Open(path.c_str(), FileAccess::kReadWriteExclusive, file.out());
+  ScopedFile file(files);
+  const FileResult result = file.Open(path.c_str(), FileAccess::kReadWriteExclusive);
   return result == FileResult::kOk ? file.Close() : result;
 }
 

@@ -1,6 +1,7 @@
 // Composite file operations over the file layer, written once for every platform: a durable
 // copy that hashes what it copies, a new file written durably, a durable replace, and the
-// probes that tell whether a file is in use. The backup and the restore are built from these.
+// probes that tell whether a file is in use. The backup, the restore and the settings reader
+// are built from these.
 //
 // Each operation leaves nothing half-made behind when it fails: a copy or a new file that
 // could not be completed is removed again (where the removal itself fails, a crash-safe
@@ -44,10 +45,17 @@ FileResult CopyFileDurably(FileLayer& files, const std::string& from, const std:
 // Reads the whole plain file `path` (shared with readers only) into *digest.
 FileResult DigestFile(FileLayer& files, const std::string& path, FileDigest* digest);
 
-// Reads the whole plain file `path` (shared with readers only) into *bytes; kFailed when it is
-// longer than `most` bytes.
-FileResult ReadSmallFile(FileLayer& files, const std::string& path, std::size_t most,
-                         std::string* bytes);
+// Reads the whole plain file `path`, opened as `access` says (kLocked when another open
+// conflicts with it), into *bytes; kFailed when it is longer than `most` bytes. *bytes holds
+// the file only on kOk.
+FileResult ReadSmallFile(FileLayer& files, const std::string& path, FileAccess access,
+                         std::size_t most, std::string* bytes);
+
+// The same, shared with readers only: kLocked while a writer has the file.
+inline FileResult ReadSmallFile(FileLayer& files, const std::string& path, std::size_t most,
+                                std::string* bytes) {
+  return ReadSmallFile(files, path, FileAccess::kReadShared, most, bytes);
+}
 
 // Writes `bytes` into the new file `path` (kExists when it exists; left alone), syncs it,
 // closes it and makes its folder entry durable.

@@ -48,17 +48,12 @@ std::string HexOf(const std::string& bytes) {
 // A file held open as the engine holds a player file.
 class HeldFile {
  public:
-  HeldFile(const std::string& path, FileAccess access) {
-    EXPECT_EQ(Files().Open(path.c_str(), access, &handle_), FileResult::kOk);
+  HeldFile(const std::string& path, FileAccess access) : file_(Files()) {
+    EXPECT_EQ(file_.Open(path.c_str(), access), FileResult::kOk);
   }
-  ~HeldFile() {
-    if (handle_ != kNoFileHandle) Files().Close(handle_);
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
 
  private:
-  FileHandle handle_ = kNoFileHandle;
+  ScopedFile file_;
 };
 
 TEST(DurableFiles, CopiesByteForByteIntoNewFilesOnlyAndHashesWhatItCopied) {
@@ -122,6 +117,23 @@ TEST(DurableFiles, CopiesBesideReadersButNotFromAWriter) {
   }
   EXPECT_EQ(testing::FilesIn(folder.path()),
             (testing::Files{{"qrvplyr.dat", "records"}, {"read.copy", "records"}}));
+}
+
+// A small file is read in the mode its reader asks for: a reader that shares with nobody is
+// refused while another reader has the file, one that shares is not.
+TEST(DurableFiles, ReadsASmallFileInTheModeAskedFor) {
+  testing::TempFolder folder;
+  folder.Write("baseball.ini", "[Locations]\r\n");
+  const std::string path = folder.WindowsPath("baseball.ini");
+  std::string bytes;
+  EXPECT_EQ(ReadSmallFile(Files(), path, FileAccess::kReadUnshared, 64, &bytes), FileResult::kOk);
+  EXPECT_EQ(bytes, "[Locations]\r\n");
+  HeldFile reader(path, FileAccess::kReadShared);
+  EXPECT_EQ(ReadSmallFile(Files(), path, FileAccess::kReadUnshared, 64, &bytes),
+            FileResult::kLocked);
+  bytes.clear();
+  EXPECT_EQ(ReadSmallFile(Files(), path, 64, &bytes), FileResult::kOk);  // shared with readers
+  EXPECT_EQ(bytes, "[Locations]\r\n");
 }
 
 TEST(DurableFiles, ProbesWhetherAFileIsOpenAnywhere) {

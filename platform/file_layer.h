@@ -1,7 +1,12 @@
-// The one way to the file system: files, folders and their durability. One implementation per
+// The one way the system reaches the file system: the utility, the engine and the tools open,
+// read, write, sync, rename and list files and folders only through a FileLayer. Only the
+// readers that open files by themselves stand outside it: the game's database library (behind
+// platform/database_library.h) and, on Windows, the settings reader that asks Windows for a
+// profile string (platform/win32/private_profile.h). One implementation per
 // platform (platform/posix/file_layer_posix.cpp, platform/win32/file_layer_win32.cpp); the
 // composite operations over it (a durable copy, a new file, a replace, an in-use probe) are
-// portable code in platform/durable_files.h; test doubles in platform/testing/.
+// portable code in platform/durable_files.h; ScopedFile owns a handle; test doubles in
+// platform/testing/.
 //
 // Paths are Windows-style, as the system writes them (the database library's base paths with
 // an extension added, folders joined with '\'); the POSIX layer maps '\' to '/', drive letters
@@ -11,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/installed.h"
@@ -21,8 +27,12 @@ namespace qrv {
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFileHandle = -1;
 
-// The outcome of one layer call.
-enum class FileResult {
+// The outcome of one layer call. Never dropped: a failure that goes unseen is a file taken for
+// written, synced or closed when it is not. Where a result can change nothing (a clean-up
+// after a failure that is reported instead), the caller says so with BestEffort.
+// (clang-format 14 takes the attribute for the start of an initializer.)
+// clang-format off
+enum class [[nodiscard]] FileResult {
   kOk,        // done, completely
   kNotFound,  // the file or folder does not exist
   kExists,    // CreateNew, MakeFolder: something of that name exists already; left alone
@@ -31,6 +41,7 @@ enum class FileResult {
   kNoSpace,   // the disk is full
   kFailed,    // any other failure (short read or write included); nothing more is known
 };
+// clang-format on
 
 // How an existing file is opened, and with whom it is shared. A conflicting open is refused
 // at once with kLocked. Win32 uses share modes, so other programs are kept out as well; POSIX
@@ -97,7 +108,9 @@ class FileLayer {
   // Ends a view that Map gave, with the same size.
   virtual FileResult Unmap(const std::uint8_t* view, std::size_t size) = 0;
 
-  // Closes the handle and drops its lock. The handle is gone afterwards even on a failure.
+  // Closes the handle and drops its lock. The handle is gone afterwards even on a failure. A
+  // failure may be the first report of a write that was lost, so a new file's close is
+  // checked (platform/durable_files.h); ScopedFile makes the closes that need no check.
   virtual FileResult Close(FileHandle handle) = 0;
 
   // Removes the file `path`: kOk, kNotFound, kLocked (open elsewhere, Windows), kDenied
@@ -201,6 +214,86 @@ class FileLayerWrapper : public FileLayer {
 
  private:
   FileLayer& inner_;
+};
+
+// Drops the result of a step taken only to clean up after a failure that the caller reports
+// instead (closing a handle whose writes no longer count, removing a half-made file that a
+// later clean-up finds by its name): whether it worked changes nothing the caller does.
+inline void BestEffort(FileResult) {}
+
+// One open handle of a file layer, owned: closed when the ScopedFile ends, is moved onto or
+// opens another file, so on every way out. Move-only; the layer is not owned and must outlive
+// it.
+//
+// The closes it makes by itself drop their result, which is right only where the close cannot
+// change what the caller does: a file that was only read, or one whose failure is being
+// reported already. A close whose result matters (a new file after its sync and before its
+// folder entry is made durable, platform/durable_files.h D1 and D2) is made with Close(),
+// which returns the layer's result.
+class ScopedFile {
+ public:
+  // Holds no handle yet.
+  explicit ScopedFile(FileLayer& files) : files_(&files) {}
+  // Takes over `handle`, an open handle of `files` (or kNoFileHandle).
+  ScopedFile(FileLayer& files, FileHandle handle) : files_(&files), handle_(handle) {}
+  ~ScopedFile() { Reset(); }
+
+  ScopedFile(ScopedFile&& other) noexcept : files_(other.files_), handle_(other.release()) {}
+  ScopedFile& operator=(ScopedFile&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      files_ = other.files_;
+      handle_ = other.release();
+    }
+    return *this;
+  }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+
+  // Open, CreateNew and CreateOrTruncate of the layer, into this ScopedFile: the handle held
+  // before is closed first (as Reset does). kOk: the new handle is held; otherwise none is.
+  FileResult Open(const char* path, FileAccess access) {
+    Reset();
+    return Held(files_->Open(path, access, &handle_));
+  }
+  FileResult CreateNew(const char* path) {
+    Reset();
+    return Held(files_->CreateNew(path, &handle_));
+  }
+  FileResult CreateOrTruncate(const char* path) {
+    Reset();
+    return Held(files_->CreateOrTruncate(path, &handle_));
+  }
+
+  bool is_open() const { return handle_ != kNoFileHandle; }
+  // The handle, for the layer's calls; kNoFileHandle when none is held.
+  FileHandle get() const { return handle_; }
+  FileLayer& files() const { return *files_; }
+
+  // Hands the handle over without closing it: the caller closes it. kNoFileHandle when none
+  // was held; none is held afterwards.
+  [[nodiscard]] FileHandle release() { return std::exchange(handle_, kNoFileHandle); }
+
+  // Closes the handle now: the layer's result, kOk when none was held. None is held afterwards,
+  // also on a failure.
+  FileResult Close() {
+    const FileHandle handle = release();
+    return handle == kNoFileHandle ? FileResult::kOk : files_->Close(handle);
+  }
+
+  // Closes the handle, if one is held, and drops the close's result: for a way out whose
+  // outcome is decided already.
+  void Reset() { BestEffort(Close()); }
+
+ private:
+  // An open's result: a failed one leaves no handle held, whatever the layer left in it.
+  FileResult Held(FileResult result) {
+    if (result != FileResult::kOk) handle_ = kNoFileHandle;
+    return result;
+  }
+
+  FileLayer* files_;
+  FileHandle handle_ = kNoFileHandle;
 };
 
 // The result's name, for messages and test output: "ok", "not found", ...

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/platform_path.h"
+#include "platform/testing/faulty_file_layer.h"
+#include "platform/testing/memory_file_layer.h"
 #include "platform/testing/open_handles.h"
 #include "platform/testing/temp_folder.h"
 
@@ -31,20 +33,14 @@ FileLayer& Files() {
 // A file held open through the layer for one scope.
 class Held {
  public:
-  Held(const std::string& path, FileAccess access) {
-    result_ = Files().Open(path.c_str(), access, &handle_);
-  }
-  ~Held() {
-    if (handle_ != kNoFileHandle) Files().Close(handle_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
+  Held(const std::string& path, FileAccess access)
+      : file_(Files()), result_(file_.Open(path.c_str(), access)) {}
 
   FileResult result() const { return result_; }
-  FileHandle handle() const { return handle_; }
+  FileHandle handle() const { return file_.get(); }
 
  private:
-  FileHandle handle_ = kNoFileHandle;
+  ScopedFile file_;
   FileResult result_;
 };
 
@@ -239,7 +235,7 @@ TEST(FileLayer, EveryCallClosesWhatItOpenedWhateverItsOutcome) {
   for (const auto& c : cases) {
     const long before = testing::OpenHandleCount();
     ASSERT_GT(before, 0);
-    c.call();
+    static_cast<void>(c.call());  // whatever it answers, it leaves nothing open
     EXPECT_EQ(handle, kNoFileHandle) << c.what;
     EXPECT_EQ(testing::OpenHandleCount(), before) << c.what;
   }
@@ -260,6 +256,69 @@ TEST(FileLayer, MapsBackslashesToSlashes) {
   EXPECT_EQ(PlatformPath("\\VER"), "/VER");
 }
 #endif
+
+// ScopedFile closes what it holds on every way out, and once: at its end, when another is
+// moved onto it, when it opens another file and at Reset; never after its handle was moved
+// or released.
+TEST(ScopedFile, ClosesWhatItHoldsOnEveryWayOutAndOnce) {
+  testing::MemoryFileLayer memory;
+  FaultyFileLayer files(memory, 0);  // never fails; counts what is closed twice or never
+  memory.Add("VER", "\x0B");
+  memory.Add("PLYR200", "");
+  {
+    ScopedFile file(files);
+    EXPECT_FALSE(file.is_open());
+    ASSERT_EQ(file.Open("VER", FileAccess::kReadUnshared), FileResult::kOk);
+    ASSERT_EQ(file.Open("PLYR200", FileAccess::kReadUnshared), FileResult::kOk);  // VER closed
+    EXPECT_EQ(memory.open_count(), 1);
+    EXPECT_EQ(file.Open("missing", FileAccess::kReadUnshared), FileResult::kNotFound);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(memory.open_count(), 0);
+    ASSERT_EQ(file.Open("VER", FileAccess::kReadUnshared), FileResult::kOk);
+    file.Reset();
+    EXPECT_EQ(memory.open_count(), 0);
+  }
+  {
+    ScopedFile first(files);
+    ASSERT_EQ(first.Open("VER", FileAccess::kReadShared), FileResult::kOk);
+    ScopedFile second(std::move(first));
+    EXPECT_FALSE(first.is_open());
+    EXPECT_TRUE(second.is_open());
+    ScopedFile third(files);
+    ASSERT_EQ(third.Open("PLYR200", FileAccess::kReadShared), FileResult::kOk);
+    third = std::move(second);  // PLYR200 closed, VER held by `third`
+    EXPECT_EQ(memory.open_count(), 1);
+  }  // VER closed by `third` alone
+  EXPECT_EQ(memory.open_count(), 0);
+  FileHandle released = kNoFileHandle;
+  {
+    ScopedFile file(files);
+    ASSERT_EQ(file.Open("VER", FileAccess::kReadShared), FileResult::kOk);
+    released = file.release();
+  }
+  EXPECT_EQ(memory.open_count(), 1);  // released: the caller closes it
+  EXPECT_EQ(files.Close(released), FileResult::kOk);
+  EXPECT_EQ(files.Leaks(), "");
+}
+
+// Close says what the layer said, and the handle is gone whatever it said: nothing is closed
+// again at the end.
+TEST(ScopedFile, CloseReportsTheLayersResultAndClosesOnlyOnce) {
+  testing::MemoryFileLayer memory;
+  memory.Add("VER", "\x0B");
+  FaultyFileLayer files(memory, 2);  // the open is call 1, the close call 2
+  files.failure = FileResult::kNoSpace;
+  {
+    ScopedFile file(files);
+    ASSERT_EQ(file.Open("VER", FileAccess::kReadShared), FileResult::kOk);
+    EXPECT_EQ(file.Close(), FileResult::kNoSpace);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.Close(), FileResult::kOk);  // nothing held: nothing to close
+  }
+  EXPECT_EQ(files.calls(), 2);
+  EXPECT_EQ(files.Leaks(), "");
+  EXPECT_EQ(memory.open_count(), 0);
+}
 
 }  // namespace
 }  // namespace qrv

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "platform/durable_files.h"
 #include "platform/file_layer.h"
 
 namespace qrv {
@@ -112,17 +113,11 @@ IniFileReader::IniFileReader(std::string file_name) : file_name_(std::move(file_
 std::string IniFileReader::GetProfileString(const char* section, const char* key) {
   if (!loaded_) {
     loaded_ = true;
+    // Every way the read fails leaves the file empty, so that every key is missing.
     std::string bytes;
-    FileLayer& files = Installed<FileLayer>::Current();
-    FileHandle file = kNoFileHandle;
-    if (files.Open(file_name_.c_str(), FileAccess::kReadUnshared, &file) == FileResult::kOk) {
-      std::uint64_t length = 0;
-      if (files.Size(file, &length) == FileResult::kOk && length > 0 &&
-          length <= static_cast<std::uint64_t>(kLargestFile)) {
-        bytes.resize(static_cast<std::size_t>(length));
-        if (files.ReadAt(file, 0, bytes.data(), bytes.size()) != FileResult::kOk) bytes.clear();
-      }
-      files.Close(file);
+    if (ReadSmallFile(Installed<FileLayer>::Current(), file_name_, FileAccess::kReadUnshared,
+                      static_cast<std::size_t>(kLargestFile), &bytes) != FileResult::kOk) {
+      bytes.clear();
     }
     text_ = IniText(bytes);
   }

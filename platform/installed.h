@@ -1,7 +1,8 @@
-// How the system reaches every seam: the one implementation installed for the process, which
-// is the platform's own unless a test or a tool has put another in, and ScopedUse, the one way
-// to put another in for a while. (The engine alone is handed its file layer explicitly, so
-// that a test can give two opens two layers.)
+// Installed<Seam> and ScopedUse: how the system reaches every seam. Installed<Seam>::Current()
+// is the one implementation installed for the process, the platform's own unless a test or a
+// tool has put another in; ScopedUse is the one way to put another in, for one scope. (The
+// engine alone is handed its file layer explicitly, so that a test can give two opens two
+// layers.)
 #pragma once
 
 namespace qrv {
@@ -18,7 +19,7 @@ class Installed {
   static Seam& Current() { return installed_ != nullptr ? *installed_ : Default(); }
 
   // Installs `seam` (not owned; it must outlive its use, nullptr restores Default()) and
-  // returns the one installed before.
+  // returns the one installed before. Called by ScopedUse, so that every install ends.
   static Seam* Use(Seam* seam) {
     Seam* before = installed_;
     installed_ = seam;

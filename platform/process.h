@@ -1,7 +1,7 @@
 // The process seam: the local clock, which names and dates backups, and the system-wide named
 // mutex that the game and the utility hold while they run. One implementation per platform
-// (platform/posix/process_posix.cpp, platform/win32/process_win32.cpp); a double in
-// platform/testing/fixed_process.h.
+// (platform/posix/process_posix.cpp, platform/win32/process_win32.cpp); ProcessWrapper, the
+// forwarding base of a decorator; a double in platform/testing/fixed_process.h.
 #pragma once
 
 #include <string>
@@ -20,12 +20,16 @@ struct LocalTime {
   int second;  // 0 to 59 (60 for a leap second, where the platform reports one)
 };
 
-// The outcome of HoldNamedMutex.
-enum class MutexResult {
+// The outcome of HoldNamedMutex. Never dropped: going on without knowing whether the game runs
+// is what the mutex exists to prevent.
+// (clang-format 14 takes the attribute for the start of an initializer.)
+// clang-format off
+enum class [[nodiscard]] MutexResult {
   kHeld,    // the mutex is ours until the process ends
   kInUse,   // another process holds it
   kFailed,  // it could not be checked
 };
+// clang-format on
 
 class Process {
  public:
@@ -38,6 +42,26 @@ class Process {
   // the programs that refuse to start while it exists (the game, the utility) stay out.
   // kHeld where the platform has no named mutexes (POSIX).
   virtual MutexResult HoldNamedMutex(const std::string& name) = 0;
+};
+
+// A process that forwards every call, unchanged, to another: the base of a process that
+// changes some calls (keeps a mutex once held, moves the clock) and passes the rest on, so
+// that it overrides only those. The wrapped process is not owned and must outlive the wrapper.
+class ProcessWrapper : public Process {
+ public:
+  explicit ProcessWrapper(Process& wrapped) : wrapped_(wrapped) {}
+
+  LocalTime Now() override { return wrapped_.Now(); }
+  MutexResult HoldNamedMutex(const std::string& name) override {
+    return wrapped_.HoldNamedMutex(name);
+  }
+
+ protected:
+  // The process every call goes to.
+  Process& wrapped() const { return wrapped_; }
+
+ private:
+  Process& wrapped_;
 };
 
 // The platform's process.

@@ -11,6 +11,8 @@
 #include "platform/database_library.h"
 #include "platform/installed.h"
 #include "platform/messages.h"
+#include "platform/process.h"
+#include "platform/testing/fixed_process.h"
 #include "platform/testing/library_entry.h"
 #include "platform/testing/recording_database_library.h"
 #include "platform/testing/recording_messages.h"
@@ -110,6 +112,26 @@ TEST(MessagesWrapperTest, EveryCallReachesTheWrappedMessages) {
   wrapper.WriteOutput("Unable to read player database\n");
   EXPECT_EQ(wrapped.shown, std::vector<std::string>{"Unable to open QRVPLYR file"});
   EXPECT_EQ(wrapped.output, std::vector<std::string>{"Unable to read player database\n"});
+}
+
+TEST(ProcessWrapperTest, EveryCallReachesTheWrappedProcess) {
+  testing::FixedProcess wrapped;
+  wrapped.time = {2019, 4, 1, 12, 0, 30};
+  wrapped.step_seconds = 45;
+  wrapped.mutex_held_elsewhere = true;
+  ProcessWrapper wrapper(wrapped);
+  const LocalTime now = wrapper.Now();
+  EXPECT_EQ(now.year, 2019);
+  EXPECT_EQ(now.month, 4);
+  EXPECT_EQ(now.day, 1);
+  EXPECT_EQ(now.hour, 12);
+  EXPECT_EQ(now.minute, 0);
+  EXPECT_EQ(now.second, 30);
+  EXPECT_EQ(wrapper.Now().minute, 1);  // the wrapped clock moved on: 12:01:15
+  EXPECT_EQ(wrapper.HoldNamedMutex("first"), MutexResult::kInUse);
+  wrapped.mutex_held_elsewhere = false;
+  EXPECT_EQ(wrapper.HoldNamedMutex("second"), MutexResult::kHeld);
+  EXPECT_EQ(wrapped.mutexes_asked(), (std::vector<std::string>{"first", "second"}));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ inline const RecordLayout& PlayerFileLayout() {
     file.Define();
     RecordLayout derived;
     // The player file's definition is one the engine honours; the player-file tests prove it.
-    LayoutFromDefinition(file.file_definition, &derived);
+    static_cast<void>(LayoutFromDefinition(file.file_definition, &derived));
     return derived;
   }();
   return layout;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "base/windows_path.h"
 #include "platform/file_layer.h"
 #include "platform/platform_path.h"
 
@@ -86,13 +87,6 @@ int OpenPlainFile(const std::string& native, int flags, FileResult* result) {
   return fd;
 }
 
-// The folder that holds `native_path`.
-std::string FolderOf(const std::string& native_path) {
-  const std::size_t slash = native_path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : native_path.substr(0, slash);
-}
-
 class PosixFileLayer final : public FileLayer {
  public:
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
@@ -158,7 +152,9 @@ class PosixFileLayer final : public FileLayer {
   }
 
   FileResult SyncFolderOf(const char* path) override {
-    const int fd = open(FolderOf(PlatformPath(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A name without a folder lies in the working folder.
+    const std::string folder = HoldingFolder(PlatformPath(path));
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return FromErrno();
     const bool synced = fsync(fd) == 0;
     const FileResult result = synced ? FileResult::kOk : FromErrno();

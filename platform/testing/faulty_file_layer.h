@@ -63,10 +63,11 @@ class FaultyFileLayer final : public FileLayerWrapper {
   FileResult WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer,
                      std::size_t size) override {
     if (!plan_.Hit()) return inner().WriteAt(handle, offset, buffer, size);
+    // The fault decides the result; the inner layer's is not asked for.
     if (fault_ == Fault::kFailAfter) {
-      inner().WriteAt(handle, offset, buffer, size);
+      static_cast<void>(inner().WriteAt(handle, offset, buffer, size));
     } else if (size / 2 > 0) {
-      inner().WriteAt(handle, offset, buffer, size / 2);
+      static_cast<void>(inner().WriteAt(handle, offset, buffer, size / 2));
     }
     return Failed();
   }
@@ -93,14 +94,14 @@ class FaultyFileLayer final : public FileLayerWrapper {
     // The view is released even when the call "fails", as a real failed unmap leaks nothing
     // the caller could use again.
     const bool hit = plan_.Hit();
-    inner().Unmap(view, size);
+    static_cast<void>(inner().Unmap(view, size));
     stray_releases_ += !open_.Unmapped(view);
     return hit ? Failed() : FileResult::kOk;
   }
   FileResult Close(FileHandle handle) override {
     // A failed close still ends the handle, as on both platforms.
     const bool hit = plan_.Hit();
-    inner().Close(handle);
+    static_cast<void>(inner().Close(handle));
     stray_releases_ += !open_.Closed(handle);
     return hit ? Failed() : FileResult::kOk;
   }
@@ -131,7 +132,7 @@ class FaultyFileLayer final : public FileLayerWrapper {
   template <typename Forward>
   FileResult Call(Forward forward) {
     if (!plan_.Hit()) return forward();
-    if (fault_ == Fault::kFailAfter) forward();
+    if (fault_ == Fault::kFailAfter) static_cast<void>(forward());  // the fault decides
     return Failed();
   }
   // The same for a call that opens a handle, which is noted when it is open.
@@ -143,7 +144,9 @@ class FaultyFileLayer final : public FileLayerWrapper {
       return result;
     }
     // An open that took effect is closed again: a failed open leaves no handle.
-    if (fault_ == Fault::kFailAfter && forward() == FileResult::kOk) inner().Close(*handle);
+    if (fault_ == Fault::kFailAfter && forward() == FileResult::kOk) {
+      BestEffort(inner().Close(*handle));
+    }
     *handle = kNoFileHandle;
     return Failed();
   }

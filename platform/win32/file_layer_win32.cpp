@@ -70,12 +70,6 @@ OVERLAPPED At(std::uint64_t offset) {
   return position;
 }
 
-// The folder that holds `path`.
-std::string FolderOf(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? "." : path.substr(0, separator);
-}
-
 class Win32FileLayer final : public FileLayer {
  public:
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
@@ -136,9 +130,12 @@ class Win32FileLayer final : public FileLayer {
   // in its own journal, which FlushFileBuffers and MOVEFILE_WRITE_THROUGH already commit, and
   // FAT has no way to flush a folder: so a refusal here is no failure of the caller's step.
   FileResult SyncFolderOf(const char* path) override {
-    const HANDLE folder = CreateFileA(FolderOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A name without a folder lies in the working folder.
+    const std::string name = HoldingFolder(path);
+    const HANDLE folder =
+        CreateFileA(name.empty() ? "." : name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder != INVALID_HANDLE_VALUE) {
       FlushFileBuffers(folder);
       CloseHandle(folder);

@@ -380,7 +380,7 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
   std::string full;
   if (files.FullPath(backup.c_str(), &full) == FileResult::kOk) backup = full;
   const std::string database =
-      LastSeparator(backup) == std::string::npos ? std::string(".") : FolderOfPath(backup);
+      LastSeparator(backup) == std::string::npos ? std::string(".") : HoldingFolder(backup);
   DatabaseIdentity identity;
   if (IdentifyDatabase(files, database, GetDatabaseVersion(database), &identity) != FileResult::kOk) {
     identity = {"", -1};
