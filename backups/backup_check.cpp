@@ -23,14 +23,15 @@ const FolderEntry* EntryNamed(const std::vector<FolderEntry>& entries, std::stri
 // is none; kFailed (with *damaged) when it is no file or too long for a note; or the disk's
 // failure.
 FileResult ReadNoteFile(FileLayer& files, const std::string& folder,
-                        const std::vector<FolderEntry>& entries, const char* name,
-                        bool* damaged, std::string* text) {
+                        const std::vector<FolderEntry>& entries, const char* name, bool* damaged,
+                        std::string* text) {
   *damaged = false;
   const FolderEntry* entry = EntryNamed(entries, name);
   if (entry == nullptr) return FileResult::kNotFound;
   const std::string path = JoinPath(folder, entry->name);
   std::uint64_t size = 0;
-  const FileResult probed = entry->is_folder ? FileResult::kFailed : files.Probe(path.c_str(), &size);
+  const FileResult probed =
+      entry->is_folder ? FileResult::kFailed : files.Probe(path.c_str(), &size);
   if (entry->is_folder || (probed == FileResult::kOk && size > kLargestNote)) {
     *damaged = true;
     return FileResult::kFailed;
@@ -78,15 +79,18 @@ bool CheckManifest(FileLayer& files, const std::string& backup,
   }
   // Names first: a restore writes what these lists name, and only player files may be named.
   for (const BackupNote::File& file : check->note.files) {
-    if (!IsPlayerFileName(file.name)) return Failed(check, BackupProblem::kNotAPlayerFile, file.name);
+    if (!IsPlayerFileName(file.name))
+      return Failed(check, BackupProblem::kNotAPlayerFile, file.name);
   }
   for (const ManifestLine& line : *manifest) {
-    if (!IsPlayerFileName(line.name)) return Failed(check, BackupProblem::kNotAPlayerFile, line.name);
+    if (!IsPlayerFileName(line.name))
+      return Failed(check, BackupProblem::kNotAPlayerFile, line.name);
   }
   bool agree = manifest->size() == check->note.files.size();
   for (const ManifestLine& line : *manifest) {
-    agree = agree && std::any_of(check->note.files.begin(), check->note.files.end(),
-                                 [&](const BackupNote::File& file) { return file.name == line.name; });
+    agree =
+        agree && std::any_of(check->note.files.begin(), check->note.files.end(),
+                             [&](const BackupNote::File& file) { return file.name == line.name; });
   }
   if (!agree) return Failed(check, BackupProblem::kListsDisagree, kManifestFileName);
   const std::pair<const char*, BackupProblem> needed[] = {{".dat", BackupProblem::kNoDataFile},
@@ -108,8 +112,9 @@ bool CheckFiles(FileLayer& files, const std::string& backup,
                 const std::vector<FolderEntry>& entries, const std::vector<ManifestLine>& manifest,
                 BackupCheck* check) {
   for (const ManifestLine& line : manifest) {
-    const auto listed = std::find_if(check->note.files.begin(), check->note.files.end(),
-                                     [&](const BackupNote::File& file) { return file.name == line.name; });
+    const auto listed =
+        std::find_if(check->note.files.begin(), check->note.files.end(),
+                     [&](const BackupNote::File& file) { return file.name == line.name; });
     const FolderEntry* entry = EntryNamed(entries, line.name);
     if (entry == nullptr || entry->name != line.name) {
       return Failed(check, BackupProblem::kMissing, line.name);
@@ -130,8 +135,9 @@ bool CheckFiles(FileLayer& files, const std::string& backup,
   }
   for (const FolderEntry& entry : entries) {
     if (!IsPlayerFileName(entry.name)) continue;
-    const bool listed = std::any_of(manifest.begin(), manifest.end(),
-                                    [&](const ManifestLine& line) { return line.name == entry.name; });
+    const bool listed =
+        std::any_of(manifest.begin(), manifest.end(),
+                    [&](const ManifestLine& line) { return line.name == entry.name; });
     if (!listed) {
       return Failed(check, entry.is_folder ? BackupProblem::kIsAFolder : BackupProblem::kNotListed,
                     entry.name);
@@ -181,7 +187,8 @@ const char* BackupProblemText(BackupProblem problem) {
 }
 
 bool SameDatabase(const DatabaseIdentity& a, const DatabaseIdentity& b) {
-  const bool names_differ = !a.name.empty() && !b.name.empty() && !EqualIgnoringAsciiCase(a.name, b.name);
+  const bool names_differ =
+      !a.name.empty() && !b.name.empty() && !EqualIgnoringAsciiCase(a.name, b.name);
   const bool versions_differ = a.version >= 0 && b.version >= 0 && a.version != b.version;
   return !names_differ && !versions_differ;
 }

@@ -14,25 +14,25 @@ namespace qrv {
 
 // What can be wrong with a backup, one line each: name and the text BackupProblemText gives.
 // Where a problem lies in one file, the check names that file beside the code.
-#define QRV_BACKUP_PROBLEMS(X)                                                            \
-  X(kNone, "checks out")                                                                  \
-  X(kFolderUnreadable, "cannot be read")                   /* the backup folder itself */ \
-  X(kNoNote, "no note (backup.txt): not a whole backup")   /* a backup cut short */       \
-  X(kNoteUnreadable, "cannot be read")                     /* backup.txt: the disk failed */ \
-  X(kNoteDamaged, "damaged")                               /* backup.txt: not a note */    \
-  X(kNoManifest, "no manifest (SHA256SUMS)")                                              \
-  X(kManifestUnreadable, "cannot be read")                 /* SHA256SUMS */                \
-  X(kManifestDamaged, "damaged")                           /* SHA256SUMS */                \
+#define QRV_BACKUP_PROBLEMS(X)                                                             \
+  X(kNone, "checks out")                                                                   \
+  X(kFolderUnreadable, "cannot be read")                 /* the backup folder itself */    \
+  X(kNoNote, "no note (backup.txt): not a whole backup") /* a backup cut short */          \
+  X(kNoteUnreadable, "cannot be read")                   /* backup.txt: the disk failed */ \
+  X(kNoteDamaged, "damaged")                             /* backup.txt: not a note */      \
+  X(kNoManifest, "no manifest (SHA256SUMS)")                                               \
+  X(kManifestUnreadable, "cannot be read") /* SHA256SUMS */                                \
+  X(kManifestDamaged, "damaged")           /* SHA256SUMS */                                \
   X(kNotAPlayerFile, "is not a player file (qrvplyr.*): a backup holds player files only") \
   X(kListsDisagree, "does not list the files that backup.txt lists") /* SHA256SUMS */      \
-  X(kNoDataFile, "lists no qrvplyr.dat")                   /* SHA256SUMS */                \
-  X(kNoIndexFile, "lists no qrvplyr.idx")                  /* SHA256SUMS */                \
-  X(kMissing, "missing")                                                                  \
-  X(kIsAFolder, "is a folder, not a player file")                                         \
-  X(kUnreadable, "cannot be read")                                                        \
-  X(kShorter, "shorter than when it was backed up")                                       \
-  X(kLonger, "longer than when it was backed up")                                         \
-  X(kDifferentContents, "different contents (its SHA-256 is not the one in SHA256SUMS)")  \
+  X(kNoDataFile, "lists no qrvplyr.dat")                             /* SHA256SUMS */      \
+  X(kNoIndexFile, "lists no qrvplyr.idx")                            /* SHA256SUMS */      \
+  X(kMissing, "missing")                                                                   \
+  X(kIsAFolder, "is a folder, not a player file")                                          \
+  X(kUnreadable, "cannot be read")                                                         \
+  X(kShorter, "shorter than when it was backed up")                                        \
+  X(kLonger, "longer than when it was backed up")                                          \
+  X(kDifferentContents, "different contents (its SHA-256 is not the one in SHA256SUMS)")   \
   X(kNotListed, "not listed in SHA256SUMS")
 
 #define QRV_BACKUP_PROBLEM_ENUMERATOR(name, text) name,

@@ -112,10 +112,10 @@ void RemoveFolderAndFiles(FileLayer& files, const std::string& folder) {
   if (files.ListFolder(folder.c_str(), &entries) == FileResult::kOk) {
     for (const FolderEntry& entry : entries) {
       // As far as the disk lets: what stays keeps a name that the next cleaning finds.
-      if (!entry.is_folder) static_cast<void>(files.Remove(JoinPath(folder, entry.name).c_str()));
+      if (!entry.is_folder) BestEffort(files.Remove(JoinPath(folder, entry.name).c_str()));
     }
   }
-  static_cast<void>(files.RemoveFolder(folder.c_str()));
+  BestEffort(files.RemoveFolder(folder.c_str()));
 }
 
 void ClearLeftovers(FileLayer& files, const std::string& database,
@@ -128,7 +128,7 @@ void ClearLeftovers(FileLayer& files, const std::string& database,
         break;
       case OwnedName::kRestoreCopy:
       case OwnedName::kRestoreDraft:
-        if (which == Leftovers::kAll) static_cast<void>(files.Remove(path.c_str()));
+        if (which == Leftovers::kAll) BestEffort(files.Remove(path.c_str()));
         break;
       case OwnedName::kNone:
       case OwnedName::kPlayerFile:

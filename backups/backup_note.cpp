@@ -34,8 +34,8 @@ constexpr char kSha256Separator[] = ", SHA256 ";
 
 bool ParseLocalTime(std::string_view text, LocalTime* time) {
   // YYYY-MM-DD HH:MM:SS
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-      text[13] != ':' || text[16] != ':') {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
     return false;
   }
   const std::pair<std::size_t, int*> fields[] = {{0, &time->year},    {5, &time->month},
@@ -120,8 +120,8 @@ std::string NamedDigest(const CommitNote::File& file) {
 
 std::string FormatLocalTime(const LocalTime& time) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month,
-                time.day, time.hour, time.minute, time.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day,
+                time.hour, time.minute, time.second);
   return text;
 }
 

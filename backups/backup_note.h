@@ -63,11 +63,11 @@ struct DatabaseIdentity {
 
 // A backup's note.
 struct BackupNote {
-  std::string database;              // the database folder, as the command was given it
+  std::string database;               // the database folder, as the command was given it
   DatabaseIdentity identity{"", -1};  // the database it was taken of
-  LocalTime taken{};                 // when the backup was taken
-  std::int64_t sequence = 0;         // 1 to kLastSequence
-  std::string taken_before;          // kTakenBeforeCorrection, or kTakenBeforeRestoring + name
+  LocalTime taken{};                  // when the backup was taken
+  std::int64_t sequence = 0;          // 1 to kLastSequence
+  std::string taken_before;           // kTakenBeforeCorrection, or kTakenBeforeRestoring + name
   std::int64_t players_changed = -1;  // records the correction changed; -1 where not counted
   struct File {
     std::string name;

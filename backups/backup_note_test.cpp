@@ -126,7 +126,8 @@ TEST(BackupNote, HoldsNumbersToTheirLimit) {
 
 TEST(Manifest, ComesBackTheSameAndRefusesWhatIsNoManifest) {
   const std::string hex(64, 'a');
-  const std::vector<ManifestLine> lines = {{hex, "qrvplyr.dat"}, {std::string(64, '0'), "qrvplyr.idx"}};
+  const std::vector<ManifestLine> lines = {{hex, "qrvplyr.dat"},
+                                           {std::string(64, '0'), "qrvplyr.idx"}};
   std::vector<ManifestLine> parsed;
   ASSERT_TRUE(ParseManifest(FormatManifest(lines), &parsed));
   ASSERT_EQ(parsed.size(), 2u);
@@ -150,16 +151,17 @@ TEST(CommitNote, ComesBackTheSameAndNamesOnlyPlayerFilesAndBackups) {
   EXPECT_EQ(FormatCommit(parsed), text);
   EXPECT_EQ(parsed.replaced[0].sha256, std::string(64, '3'));
   // One of an earlier release, without hashes and with nothing kept.
-  ASSERT_TRUE(ParseCommit(
-      "zt2019fix restore in progress\r\nBackup: zt2019fix-backup-20240102-080000\r\n"
-      "Replaced files kept in: \r\nFile: qrvplyr.dat\r\nEnd\r\n",
-      &parsed));
+  ASSERT_TRUE(
+      ParseCommit("zt2019fix restore in progress\r\nBackup: zt2019fix-backup-20240102-080000\r\n"
+                  "Replaced files kept in: \r\nFile: qrvplyr.dat\r\nEnd\r\n",
+                  &parsed));
   EXPECT_EQ(parsed.kept, "");
   EXPECT_EQ(parsed.restored[0].sha256, "");
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"File: qrvplyr.dat", "File: VER"},
-                                 {"File: qrvplyr.dat", "File: qrvplyr.dat\\..\\VER"},
-                                 {"Backup: zt2019fix-backup-", "Backup: elsewhere-"},
-                                 {"End\r\n", ""}}) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"File: qrvplyr.dat", "File: VER"},
+        {"File: qrvplyr.dat", "File: qrvplyr.dat\\..\\VER"},
+        {"Backup: zt2019fix-backup-", "Backup: elsewhere-"},
+        {"End\r\n", ""}}) {
     std::string spoiled = text;
     spoiled.replace(spoiled.find(from), from.size(), to);
     EXPECT_FALSE(ParseCommit(spoiled, &parsed)) << to;
@@ -175,8 +177,9 @@ TEST(BackupNames, AreMadeAndToldApartOneWay) {
                                       "zt2019fix-backup-20240102-080005-10"));
   EXPECT_TRUE(BackupFolderTakenBefore("zt2019fix-backup-20240102-080005",
                                       "zt2019fix-backup-20240102-080005-2"));
-  for (const char* name : {"zt2019fix-backup-20240102-08000", "zt2019fix-backup-20240102-080005-1",
-                           "zt2019fix-backup-20240102-080005-02", "zt2019fix-backup-2024010-2080005"}) {
+  for (const char* name :
+       {"zt2019fix-backup-20240102-08000", "zt2019fix-backup-20240102-080005-1",
+        "zt2019fix-backup-20240102-080005-02", "zt2019fix-backup-2024010-2080005"}) {
     EXPECT_FALSE(IsBackupFolderName(name)) << name;
   }
   const struct {

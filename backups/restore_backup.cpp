@@ -82,7 +82,7 @@ FileResult Swap(FileLayer& files, const std::string& database, const CommitNote&
   }
   // A removal that does not become durable brings the note back after a crash, and the next
   // restore finishes, again, what is finished already: the restore stands either way.
-  static_cast<void>(files.SyncFolderOf(note.c_str()));
+  BestEffort(files.SyncFolderOf(note.c_str()));
   return FileResult::kOk;
 }
 
@@ -101,9 +101,9 @@ bool ChangedSinceTheCut(FileLayer& files, const std::string& database, const Com
     const std::string sha256 = Sha256Of(files, JoinPath(database, name), &read);
     const CommitNote::File* restored = FileNamed(commit.restored, name);
     const CommitNote::File* replaced = FileNamed(commit.replaced, name);
-    const bool known = read == FileResult::kOk &&
-                       ((restored != nullptr && restored->sha256 == sha256) ||
-                        (replaced != nullptr && replaced->sha256 == sha256));
+    const bool known =
+        read == FileResult::kOk && ((restored != nullptr && restored->sha256 == sha256) ||
+                                    (replaced != nullptr && replaced->sha256 == sha256));
     if (!known) return true;
   }
   return false;
@@ -123,7 +123,7 @@ FileResult CopyAgain(FileLayer& files, const std::string& database, const Commit
         files, JoinPath(JoinPath(database, commit.backup), file.name), copy, &digest);
     if (copied != FileResult::kOk) return copied;
     if (Sha256Hex(digest.sha256) != file.sha256) {
-      static_cast<void>(RemoveFileDurably(files, copy));  // the next try copies it again
+      BestEffort(RemoveFileDurably(files, copy));  // the next try copies it again
       return FileResult::kFailed;
     }
   }
@@ -184,7 +184,8 @@ RestoreOutcome FindNewest(FileLayer& files, const std::string& database, std::st
   }
   for (const NotedBackup& found : backups) {
     if (found.note.readable()) continue;
-    const bool may_be_newer = newest == nullptr || found.note.problem == BackupProblem::kNoteUnreadable ||
+    const bool may_be_newer = newest == nullptr ||
+                              found.note.problem == BackupProblem::kNoteUnreadable ||
                               BackupFolderTakenBefore(newest->name, found.name);
     if (may_be_newer) {
       RestoreOutcome refused = Ended(RestoreResult::kNoteUnreadable,
@@ -232,9 +233,10 @@ RestoreOutcome FindNamed(FileLayer& files, const std::string& database, const st
 RestoreOutcome CheckPlayerFiles(FileLayer& files, const std::string& database,
                                 const std::vector<FolderEntry>& entries, const BackupNote& note) {
   for (const FolderEntry& entry : entries) {
-    const bool written = std::any_of(note.files.begin(), note.files.end(), [&](const BackupNote::File& file) {
-      return EqualIgnoringAsciiCase(file.name, entry.name);
-    });
+    const bool written =
+        std::any_of(note.files.begin(), note.files.end(), [&](const BackupNote::File& file) {
+          return EqualIgnoringAsciiCase(file.name, entry.name);
+        });
     if (entry.is_folder && written) {
       return Ended(RestoreResult::kPlayerFileIsAFolder, JoinPath(database, entry.name));
     }
@@ -290,7 +292,7 @@ class RestoreCopies {
   ~RestoreCopies() {
     if (committed_) return;
     // As far as the disk lets: what stays is cleared by the next restore.
-    for (const std::string& copy : copies_) static_cast<void>(files_.Remove(copy.c_str()));
+    for (const std::string& copy : copies_) BestEffort(files_.Remove(copy.c_str()));
   }
   RestoreCopies(const RestoreCopies&) = delete;
   RestoreCopies& operator=(const RestoreCopies&) = delete;
@@ -350,7 +352,7 @@ RestoreOutcome Commit(FileLayer& files, const std::string& database, const Commi
   const FileResult probed = files.Probe(note.c_str(), &size);
   if (probed == FileResult::kNotFound) {
     // Not committed: the folder is as it was; the copies go, the kept backup stays a backup.
-    static_cast<void>(files.Remove(draft.c_str()));
+    BestEffort(files.Remove(draft.c_str()));
     return Ended(RestoreResult::kCannotStart, database, result);
   }
   // Whether the commit stands is not known: the copies stay for the next restore, which

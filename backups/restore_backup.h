@@ -56,46 +56,46 @@ struct RestoreRequest {
 
 // How RestoreBackup ended; what each names is in the outcome's fields.
 enum class RestoreResult {
-  kRestored,             // `backup` put back; `kept`: the files it replaced ("" for none)
-  kFinished,             // a restore cut short finished: `backup`, `kept`, and `changed_kept`
-  kAlreadyHolds,         // the player files are `backup`'s already: nothing changed
-  kNoSuchFolder,         // `path`, the database folder, does not exist
-  kFolderUnreadable,     // `path` cannot be listed (`cause`)
-  kCommitUnreadable,     // `path`, the commit note of a restore cut short, cannot be read
-  kCannotFinish,         // the restore cut short cannot be finished yet (`cause`, `path`)
-  kNoBackup,             // the folder holds no backup
-  kNoCorrectionBackup,   // it holds only backups that restores kept: name one
-  kNoteUnreadable,       // `path`, a newer backup folder's note, cannot be read (`problem`)
-  kNoSuchBackup,         // `path` is not there
-  kIsDatabaseFolder,     // `path` is the database folder itself
-  kNotInDatabaseFolder,  // `path` is not inside the database folder
-  kNotABackupFolder,     // `path` is no backup folder
-  kUnsound,              // `backup` does not check out: `problem` in `problem_file`
-  kOtherDatabase,        // `backup` was taken of another database (`note`)
-  kPlayerFileIsAFolder,  // `path`, a name the restore writes, is a folder
-  kPlayerFileInUse,      // `path` is open in another program
-  kPlayerFileReadOnly,   // `path` is read-only
-  kPlayerFileUnopenable, // `path` cannot be opened (`cause`)
-  kPathTooLong,          // `path` would be longer than Windows takes
-  kCopyFailed,           // `path`, a file of the backup, could not be copied (`cause`)
-  kChangedWhileCopied,   // `path` changed between its check and its copy (`problem`)
-  kCannotKeep,           // what it replaces could not be kept (`keep` says why)
-  kCannotStart,          // the commit note could not be written (`cause`): nothing changed
-  kCutShort,             // stopped after its commit (`cause`): the next restore finishes it
+  kRestored,              // `backup` put back; `kept`: the files it replaced ("" for none)
+  kFinished,              // a restore cut short finished: `backup`, `kept`, and `changed_kept`
+  kAlreadyHolds,          // the player files are `backup`'s already: nothing changed
+  kNoSuchFolder,          // `path`, the database folder, does not exist
+  kFolderUnreadable,      // `path` cannot be listed (`cause`)
+  kCommitUnreadable,      // `path`, the commit note of a restore cut short, cannot be read
+  kCannotFinish,          // the restore cut short cannot be finished yet (`cause`, `path`)
+  kNoBackup,              // the folder holds no backup
+  kNoCorrectionBackup,    // it holds only backups that restores kept: name one
+  kNoteUnreadable,        // `path`, a newer backup folder's note, cannot be read (`problem`)
+  kNoSuchBackup,          // `path` is not there
+  kIsDatabaseFolder,      // `path` is the database folder itself
+  kNotInDatabaseFolder,   // `path` is not inside the database folder
+  kNotABackupFolder,      // `path` is no backup folder
+  kUnsound,               // `backup` does not check out: `problem` in `problem_file`
+  kOtherDatabase,         // `backup` was taken of another database (`note`)
+  kPlayerFileIsAFolder,   // `path`, a name the restore writes, is a folder
+  kPlayerFileInUse,       // `path` is open in another program
+  kPlayerFileReadOnly,    // `path` is read-only
+  kPlayerFileUnopenable,  // `path` cannot be opened (`cause`)
+  kPathTooLong,           // `path` would be longer than Windows takes
+  kCopyFailed,            // `path`, a file of the backup, could not be copied (`cause`)
+  kChangedWhileCopied,    // `path` changed between its check and its copy (`problem`)
+  kCannotKeep,            // what it replaces could not be kept (`keep` says why)
+  kCannotStart,           // the commit note could not be written (`cause`): nothing changed
+  kCutShort,              // stopped after its commit (`cause`): the next restore finishes it
 };
 
 struct RestoreOutcome {
   RestoreResult result = RestoreResult::kCannotStart;
   FileResult cause = FileResult::kOk;
-  std::string path;           // what the result names
-  std::string backup;         // the backup folder restored, refused or finished
-  BackupNote note;            // its note, where it was read
+  std::string path;    // what the result names
+  std::string backup;  // the backup folder restored, refused or finished
+  BackupNote note;     // its note, where it was read
   BackupProblem problem = BackupProblem::kNone;
-  std::string problem_file;   // kUnsound: the file at fault, "" for the backup as a whole
-  std::string kept;           // the backup of the files it replaced, "" for none
-  std::string changed_kept;   // kFinished: the backup of files changed since the cut, or ""
-  std::size_t files = 0;      // kRestored, kFinished: the player files put back
-  BackupOutcome keep;         // kCannotKeep, and kFinished with changed files: that backup
+  std::string problem_file;  // kUnsound: the file at fault, "" for the backup as a whole
+  std::string kept;          // the backup of the files it replaced, "" for none
+  std::string changed_kept;  // kFinished: the backup of files changed since the cut, or ""
+  std::size_t files = 0;     // kRestored, kFinished: the player files put back
+  BackupOutcome keep;        // kCannotKeep, and kFinished with changed files: that backup
 };
 
 // Restores as request says, under the protocol above.

@@ -36,9 +36,9 @@ namespace qrv {
 
 // What to back up and what to say of it.
 struct BackupRequest {
-  std::string database;       // the database folder
-  DatabaseIdentity identity;  // its name and version, for the note (IdentifyDatabase)
-  std::string taken_before;   // kTakenBeforeCorrection, or kTakenBeforeRestoring + name
+  std::string database;               // the database folder
+  DatabaseIdentity identity;          // its name and version, for the note (IdentifyDatabase)
+  std::string taken_before;           // kTakenBeforeCorrection, or kTakenBeforeRestoring + name
   std::int64_t players_changed = -1;  // -1: not counted
   // The whole text of changes.txt, given the backup's name and its note; none when empty.
   std::function<std::string(const std::string& backup_name, const BackupNote& note)> changes;

@@ -14,7 +14,8 @@ namespace qrv {
 
 // Whether `text` begins with `prefix`, ASCII letters compared without their case.
 constexpr bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 // Whether `text` ends with `suffix`, ASCII letters compared without their case.

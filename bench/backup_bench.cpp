@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_players.h"
 #include "backups/backup_check.h"
 #include "backups/backup_names.h"
 #include "backups/restore_backup.h"
 #include "backups/testing/test_backups.h"
+#include "bench/bench_players.h"
 #include "corrections/correction_backup.h"
 #include "corrections/correction_table.h"
 #include "platform/platform_path.h"
@@ -58,7 +58,8 @@ int Backup(const std::string& folder) {
   for (std::size_t k = 0; k < kCorrectionRuleCount; ++k) {
     changes.Note(bench::Player(bench::RulePosition(k, count), count));
   }
-  const BackupOutcome made = changes.any_change() ? BackUpPlayerFiles(changes, 11) : BackupOutcome{};
+  const BackupOutcome made =
+      changes.any_change() ? BackUpPlayerFiles(changes, 11) : BackupOutcome{};
   if (made.result != BackupResult::kTaken) {
     std::fprintf(stderr, "backup_bench: the backup of %s failed\n", folder.c_str());
     return 1;

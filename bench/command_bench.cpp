@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_players.h"
 #include "backups/backup_names.h"
+#include "bench/bench_players.h"
 #include "corrections/correction_backup.h"
 #include "corrections/correction_passes.h"
 #include "corrections/correction_table.h"

@@ -1,11 +1,11 @@
 // The backup step of the correction command over real keyed files: when a backup is taken,
 // what it holds (copies, manifest, note, changes.txt), how it is named and ordered, and that a
 // backup failing at any step ends the command before anything is written.
+#include "corrections/correction_backup.h"
 #include "backups/backup_check.h"
 #include "backups/backup_names.h"
 #include "backups/restore_backup.h"
 #include "backups/testing/test_backups.h"
-#include "corrections/correction_backup.h"
 
 #include <gtest/gtest.h>
 
@@ -313,7 +313,9 @@ TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite
       std::vector<std::string> left = BackupsIn(database.path());
       if (fault.mode == FaultPlan::Mode::kPersistent && left.size() == 1) {
         if (left[0].rfind(kBackupFolderPrefix, 0) == 0) {
-          EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left[0]).string(), CheckDepth::kWhole, testing::kAnyDatabase).sound())
+          EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left[0]).string(),
+                                  CheckDepth::kWhole, testing::kAnyDatabase)
+                          .sound())
               << what;
         }
         std::filesystem::remove_all(database.path() / left[0]);
@@ -388,7 +390,9 @@ TEST_F(CorrectionBackupTest, EveryFailureBeforeTheFirstRewriteWritesNothing) {
     EXPECT_TRUE(SameRecords(database.Read(), records)) << what;
     EXPECT_EQ(library.open_files().size(), noted.closes.count(n)) << what;
     for (const std::string& left : BackupsIn(database.path())) {
-      EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left).string(), CheckDepth::kWhole, testing::kAnyDatabase).sound())
+      EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left).string(),
+                              CheckDepth::kWhole, testing::kAnyDatabase)
+                      .sound())
           << what << ": " << left;
     }
     // What a refused close left open is closed for the next run.
@@ -515,7 +519,9 @@ TEST_F(CorrectionBackupTest, ABackupTakenAfterTheClockWasSetBackIsTheNewest) {
   EXPECT_EQ(messages.shown, Shown{told::kSuccess});
 
   std::vector<CheckedBackup> backups;
-  ASSERT_EQ(ListBackups(PlatformFileLayer(), database.folder(), CheckDepth::kWhole, testing::kAnyDatabase, &backups), FileResult::kOk);
+  ASSERT_EQ(ListBackups(PlatformFileLayer(), database.folder(), CheckDepth::kWhole,
+                        testing::kAnyDatabase, &backups),
+            FileResult::kOk);
   ASSERT_EQ(backups.size(), 2u);
   EXPECT_EQ(backups[0].name, "zt2019fix-backup-20230305-091502");
   EXPECT_EQ(backups[0].check.note.sequence, 2);
@@ -535,7 +541,7 @@ TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
   Select(database);
 
   dialog.OnMakeCorrections();
-  PlatformFileLayer().Close(held);
+  EXPECT_EQ(PlatformFileLayer().Close(held), FileResult::kOk);
 
   EXPECT_EQ(messages.shown, Shown{std::string(told::kBackupFailed) + "\n" +
                                   told::kFileOpenElsewhere + database.folder() + "\\qrvplyr.bak"});

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string>
 
 #include "backups/restore_backup.h"
 #include "corrections/correction_table.h"

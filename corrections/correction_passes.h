@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string>
 
 #include "corrections/correction_backup.h"
 #include "locations/game_settings.h"

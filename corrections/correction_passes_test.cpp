@@ -171,7 +171,7 @@ TEST_F(CorrectionPassesTest, AnExclusiveOpenRefusedByAnotherReaderEndsTheCommand
 
   EXPECT_EQ(messages.shown, Messages{told::kOpenFailed});
   EXPECT_EQ(dialog.matched_count, 0);
-  reader->Close();
+  EXPECT_EQ(reader->Close(), kIsamOk);
   EXPECT_TRUE(SameRecords(database.Read(), records));
 }
 

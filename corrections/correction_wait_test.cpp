@@ -157,7 +157,7 @@ class NotingProcess final : public Process {
  public:
   explicit NotingProcess(NotingFiles& files) : files_(files) {}
   LocalTime Now() override {
-    files_.SyncFolderOf("");
+    BestEffort(files_.SyncFolderOf(""));  // a mark in the course, not a sync
     return {2019, 4, 1, 12, 0, 0};
   }
   MutexResult HoldNamedMutex(const std::string&) override { return MutexResult::kHeld; }
@@ -217,8 +217,8 @@ TEST_F(CorrectionWaitTest, TheWorkWaitsAndEveryMessageFollowsDiscardedInput) {
       // The folder is looked at for a restore cut short, which every message would mention.
       {"no match",
        [](CorrectionWaitTest&) {},
-       {kWaitBegun, kLibraryCalls, kBackupCalls, kInputDiscarded, std::string("message: ") + told::kNoMatch,
-        kWaitBegun, kInputDiscarded}},
+       {kWaitBegun, kLibraryCalls, kBackupCalls, kInputDiscarded,
+        std::string("message: ") + told::kNoMatch, kWaitBegun, kInputDiscarded}},
       // The output line goes out at once; only the message box waits for the dropped input.
       // The pass closes its file after the message, inside the wait again.
       {"read error in the applying pass",

@@ -467,9 +467,9 @@ class DemoWriter {
   // Files first, then the folders, the innermost first; a file the engine never made is not
   // there to remove.
   void RemoveMade() {
-    for (const std::string& file : made_files_) files_.Remove(file.c_str());
+    for (const std::string& file : made_files_) BestEffort(files_.Remove(file.c_str()));
     for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
-      files_.RemoveFolder(folder->c_str());
+      BestEffort(files_.RemoveFolder(folder->c_str()));
     }
   }
 
@@ -509,8 +509,8 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
     const IsamError code = writer.WritePlayerFile(base, database.records);
     if (code != kIsamOk) return FailDemo(base, IsamErrorText(code));
     std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
-                ShownDemo(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
-                CountMatches(database.records));
+                ShownDemo(folder).c_str(), database.version, kPlayerFileBase,
+                database.records.size(), CountMatches(database.records));
   }
 
   const std::string legacy = JoinPath(root, kLegacyFolder);

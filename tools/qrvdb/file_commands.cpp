@@ -82,9 +82,9 @@ class ExportFile {
   // Closes and removes the partial file, unless it was published.
   void Discard() {
     if (published_) return;
-    if (handle_ != kNoFileHandle) files_.Close(handle_);
+    if (handle_ != kNoFileHandle) BestEffort(files_.Close(handle_));
     handle_ = kNoFileHandle;
-    files_.Remove(partial_.c_str());
+    BestEffort(files_.Remove(partial_.c_str()));
     published_ = true;  // nothing left to discard
   }
 

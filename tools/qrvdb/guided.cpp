@@ -13,11 +13,11 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/windows_path.h"
+#include "locations/database_version.h"
 #include "locations/game_folder.h"
 #include "platform/console.h"
 #include "platform/file_layer.h"
 #include "playerdb/player_file.h"
-#include "locations/database_version.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/reading_options.h"
 #include "tools/qrvdb/restore.h"
@@ -382,7 +382,8 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
   const std::string database =
       LastSeparator(backup) == std::string::npos ? std::string(".") : HoldingFolder(backup);
   DatabaseIdentity identity;
-  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), &identity) != FileResult::kOk) {
+  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), &identity) !=
+      FileResult::kOk) {
     identity = {"", -1};
   }
   const CheckedBackup found{LastPathName(backup),

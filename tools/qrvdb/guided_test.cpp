@@ -18,9 +18,9 @@
 #include "backups/backup_check.h"
 #include "backups/backup_names.h"
 #include "backups/restore_backup.h"
+#include "backups/testing/player_files.h"
 #include "backups/testing/test_backups.h"
 #include "corrections/correction_backup.h"
-#include "backups/testing/player_files.h"
 #include "isam/isam_build.h"
 #include "platform/file_layer.h"
 #include "platform/installed.h"
@@ -136,10 +136,10 @@ class GuidedTest : public ::testing::Test {
     std::filesystem::current_path(game.path());
 
     process.time = {2024, 1, 1, 23, 59, 59};
-    EXPECT_EQ(
-        testing::TakeBackupOf(PlatformFileLayer(), process, kZt2019, kTakenBeforeCorrection, 72, "report\n")
-            .result,
-        BackupResult::kTaken);
+    EXPECT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, kZt2019, kTakenBeforeCorrection,
+                                    72, "report\n")
+                  .result,
+              BackupResult::kTaken);
     backed_up = PlayerFilesIn(Zt2019());
     PlayerRecord added;
     std::memset(&added, 0, sizeof added);

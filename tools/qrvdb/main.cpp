@@ -32,8 +32,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"create", qrv::RunCreate}, {"load", qrv::RunLoad},       {"export", qrv::RunExport},
     {"dump", qrv::RunDump},     {"verify", qrv::RunVerify},   {"scan", qrv::RunScan},
-    {"demo", qrv::RunDemo},     {"restore", qrv::RunRestore},
-    {"backups", qrv::RunBackups},
+    {"demo", qrv::RunDemo},     {"restore", qrv::RunRestore}, {"backups", qrv::RunBackups},
 };
 
 }  // namespace

@@ -110,9 +110,9 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
     case RestoreResult::kNoSuchBackup:
       return Fail(outcome.path, "no such backup folder");
     case RestoreResult::kIsDatabaseFolder:
-      return Fail(outcome.path,
-                  std::string("is the database folder itself, not one of its backups") +
-                      kNothingRestored);
+      return Fail(
+          outcome.path,
+          std::string("is the database folder itself, not one of its backups") + kNothingRestored);
     case RestoreResult::kNotInDatabaseFolder:
       return Fail(outcome.path, "is not a backup of " + Shown(database) +
                                     ": only a backup folder inside the database folder is "
@@ -128,9 +128,9 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
       ListSoundBackups(database, request.identity, name);
       return kExitFailed;
     case RestoreResult::kOtherDatabase:
-      Fail(outcome.backup, "was taken of " + DatabaseNamed(NoteDatabase(outcome.note), request.identity) +
-                               ", not of " + DatabaseNamed(request.identity, request.identity) +
-                               kNothingRestored);
+      Fail(outcome.backup,
+           "was taken of " + DatabaseNamed(NoteDatabase(outcome.note), request.identity) +
+               ", not of " + DatabaseNamed(request.identity, request.identity) + kNothingRestored);
       ListSoundBackups(database, request.identity, name);
       return kExitFailed;
     case RestoreResult::kPlayerFileIsAFolder:
@@ -140,14 +140,15 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
     case RestoreResult::kPlayerFileInUse:
       return Fail(outcome.path, "is open in another program: close it first");
     case RestoreResult::kPlayerFileReadOnly:
-      return Fail(outcome.path,
-                  "is read-only: clear its read-only attribute first" + std::string(kNothingRestored));
+      return Fail(outcome.path, "is read-only: clear its read-only attribute first" +
+                                    std::string(kNothingRestored));
     case RestoreResult::kPlayerFileUnopenable:
       return Fail(outcome.path, "cannot be opened");
     case RestoreResult::kPathTooLong:
-      return Fail(outcome.path, "would be a longer path than Windows takes: move the game folder "
-                                "to a shorter path" +
-                                    std::string(kNothingRestored));
+      return Fail(outcome.path,
+                  "would be a longer path than Windows takes: move the game folder "
+                  "to a shorter path" +
+                      std::string(kNothingRestored));
     default:
       return Fail(database, "cannot be restored");
   }
@@ -171,16 +172,17 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
                   Shown(database).c_str(), name.c_str());
       return kExitOk;
     case RestoreResult::kFinished:
-      std::printf("finished the restore of %s that was cut short: %s holds its player files again%s%s\n",
-                  name.c_str(), Shown(database).c_str(),
-                  outcome.kept.empty()
-                      ? ""
-                      : ("; the files it replaced are kept in " + Shown(outcome.kept)).c_str(),
-                  outcome.changed_kept.empty()
-                      ? ""
-                      : ("; the player files as they were changed since are kept in " +
-                         Shown(outcome.changed_kept))
-                            .c_str());
+      std::printf(
+          "finished the restore of %s that was cut short: %s holds its player files again%s%s\n",
+          name.c_str(), Shown(database).c_str(),
+          outcome.kept.empty()
+              ? ""
+              : ("; the files it replaced are kept in " + Shown(outcome.kept)).c_str(),
+          outcome.changed_kept.empty()
+              ? ""
+              : ("; the player files as they were changed since are kept in " +
+                 Shown(outcome.changed_kept))
+                    .c_str());
       return kExitOk;
     case RestoreResult::kCannotFinish:
       return Fail(database, "a restore was cut short and cannot be finished yet (" +
@@ -202,15 +204,15 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
       return Fail(database, "the player files that the restore would replace cannot be kept (" +
                                 CauseOf(outcome.cause) + ")" + kNothingRestored);
     case RestoreResult::kCannotStart:
-      return Fail(database,
-                  "the restore cannot be started (" + CauseOf(outcome.cause) + ")" + kNothingRestored);
+      return Fail(database, "the restore cannot be started (" + CauseOf(outcome.cause) + ")" +
+                                kNothingRestored);
     case RestoreResult::kCutShort:
-      return Fail(database, "the restore was cut short (" + CauseOf(outcome.cause) +
-                                "): run qrvdb restore \"" + Shown(database) +
-                                "\" again to finish it" +
-                                (outcome.kept.empty()
-                                     ? std::string()
-                                     : "; the files it replaces are kept in " + Shown(outcome.kept)));
+      return Fail(database,
+                  "the restore was cut short (" + CauseOf(outcome.cause) +
+                      "): run qrvdb restore \"" + Shown(database) + "\" again to finish it" +
+                      (outcome.kept.empty()
+                           ? std::string()
+                           : "; the files it replaces are kept in " + Shown(outcome.kept)));
     default:
       return SayRefusal(request, outcome);
   }
@@ -239,7 +241,8 @@ bool IdentifyForRestore(const std::string& database, DatabaseIdentity* identity)
     Fail(database, listed == FileResult::kNotFound ? "no such folder" : "cannot be read");
     return false;
   }
-  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), identity) != FileResult::kOk) {
+  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), identity) !=
+      FileResult::kOk) {
     Fail(database, "cannot be read");
     return false;
   }
@@ -269,7 +272,8 @@ std::string DescribeBackup(const CheckedBackup& backup) {
   if (check.other_database) {
     about += "; taken of " + NoteDatabase(check.note).name + ", another database";
   }
-  if (check.problem != BackupProblem::kNone) return about + "; does not check out: " + ProblemOf(check);
+  if (check.problem != BackupProblem::kNone)
+    return about + "; does not check out: " + ProblemOf(check);
   if (check.other_database) return about + ": not restored here";
   return about + "; checks out";
 }
@@ -296,8 +300,9 @@ int ListDatabaseBackups(const std::string& database_text, CheckDepth depth) {
     std::printf("%s  %s\n", backup.name.c_str(), DescribeBackup(backup).c_str());
   }
   if (depth == CheckDepth::kLengths) {
-    std::printf("(each backup's files are read byte for byte when it is restored, or by\n"
-                "qrvdb backups --check)\n");
+    std::printf(
+        "(each backup's files are read byte for byte when it is restored, or by\n"
+        "qrvdb backups --check)\n");
   }
   return kExitOk;
 }

@@ -1,5 +1,5 @@
-// qrvdb restore DBFOLDER [BACKUPFOLDER] and qrvdb backups [--check] DBFOLDER: their arguments; the work
-// is tools/qrvdb/restore.cpp's.
+// qrvdb restore DBFOLDER [BACKUPFOLDER] and qrvdb backups [--check] DBFOLDER: their arguments; the
+// work is tools/qrvdb/restore.cpp's.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -15,11 +15,11 @@
 #include "backups/backup_check.h"
 #include "backups/backup_names.h"
 #include "backups/restore_backup.h"
+#include "backups/testing/player_files.h"
 #include "backups/testing/test_backups.h"
 #include "corrections/correction_backup.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
-#include "backups/testing/player_files.h"
 #include "platform/durable_files.h"
 #include "platform/file_layer.h"
 #include "platform/installed.h"
@@ -110,8 +110,8 @@ class RestoreTest : public ::testing::Test {
   }
   void Backup(const LocalTime& time) {
     process.time = time;
-    ASSERT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, database.folder(), kTakenBeforeCorrection, 1,
-                         "report\n")
+    ASSERT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, database.folder(),
+                                    kTakenBeforeCorrection, 1, "report\n")
                   .result,
               BackupResult::kTaken);
   }
@@ -135,7 +135,9 @@ TEST_F(RestoreTest, PutsBackTheNewestBackupAndKeepsWhatItReplacedAsABackupOfItsO
   EXPECT_EQ(PlayerFilesIn(BackupPath(kSecond)), state_b);  // the backup stays
   // What it replaced, as a backup that checks out, taken before the restore and newest.
   std::vector<CheckedBackup> backups;
-  ASSERT_EQ(ListBackups(PlatformFileLayer(), Folder(), CheckDepth::kWhole, testing::kAnyDatabase, &backups), FileResult::kOk);
+  ASSERT_EQ(ListBackups(PlatformFileLayer(), Folder(), CheckDepth::kWhole, testing::kAnyDatabase,
+                        &backups),
+            FileResult::kOk);
   ASSERT_EQ(backups.size(), 3u);
   EXPECT_EQ(backups[0].name, "zt2019fix-backup-20240103-100000");
   EXPECT_TRUE(backups[0].check.sound()) << BackupProblemText(backups[0].check.problem);
@@ -265,7 +267,8 @@ TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
 // before anything changed, and nothing left behind.
 TEST_F(RestoreTest, RefusesWithItsCauseAndLeavesNothingBehind) {
   Database other("League2020", {PlayerMatching(5, Rule(5))});
-  ASSERT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, other.folder(), kTakenBeforeCorrection, 1, "")
+  ASSERT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, other.folder(),
+                                  kTakenBeforeCorrection, 1, "")
                 .result,
             BackupResult::kTaken);
   const std::string foreign = other.folder() + "/zt2019fix-backup-20240103-100000";
@@ -327,7 +330,7 @@ TEST_F(RestoreTest, RefusesWhileAPlayerFileIsOpenElsewhere) {
                                        FileAccess::kReadShared, &held),
               FileResult::kOk);
     const Outcome outcome = Restore({Folder()});
-    PlatformFileLayer().Close(held);
+    EXPECT_EQ(PlatformFileLayer().Close(held), FileResult::kOk);
     EXPECT_EQ(outcome.error, "qrvdb: " + (database.path() / name).string() +
                                  ": is open in another program: close it first\n");
     EXPECT_EQ(Everything(database.path()), before);
