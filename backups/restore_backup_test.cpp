@@ -1,0 +1,381 @@
+// The restore protocol over real player files, checked by its outcomes and the bytes: it
+// writes player files only, restores only this database's backups, never passes over a newer
+// backup it cannot read, never restores what the folder already holds, keeps what it replaces,
+// and when it finishes a restore cut short discards nothing that no backup holds, also when the
+// player files changed after the cut.
+#include "backups/restore_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backups/backup_check.h"
+#include "backups/backup_names.h"
+#include "backups/take_backup.h"
+#include "backups/testing/player_files.h"
+#include "base/windows_path.h"
+#include "platform/file_layer.h"
+#include "platform/installed.h"
+#include "platform/testing/faulty_file_layer.h"
+#include "platform/testing/fixed_process.h"
+#include "platform/testing/temp_folder.h"
+#include "playerdb/testing/engine_player_file.h"
+
+namespace qrv {
+namespace {
+
+using testing::Files;
+using testing::FilesIn;
+using testing::PlayerFilesIn;
+
+constexpr std::int32_t kVersion = 11;
+
+// Every file in `folder` and in the folders in it, by relative name.
+Files Everything(const std::filesystem::path& folder) {
+  Files all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    all[std::filesystem::relative(entry.path(), folder).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return all;
+}
+
+// The names of `files`, for a failure's message.
+std::string Names(const Files& files) {
+  std::string names;
+  for (const auto& [name, bytes] : files)
+    names += name + " (" + std::to_string(bytes.size()) + ") ";
+  return names;
+}
+
+// A path the outcome gives (joined the Windows way) as this platform's file system takes it.
+std::filesystem::path Native(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  return path;
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A database folder zt2019 whose player file went through states A and B, each backed up before
+// a correction (kFirst, kSecond), and now holds C.
+class RestoreBackupTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kFirst = "zt2019fix-backup-20240101-235959";
+  static constexpr const char* kSecond = "zt2019fix-backup-20240102-080000";
+
+  RestoreBackupTest() {
+    std::filesystem::create_directories(path);
+    WriteFile(path / "VER", std::string(1, static_cast<char>(kVersion)));
+    Players(1);
+    Backup(path, {2024, 1, 1, 23, 59, 59});
+    state_a = PlayerFilesIn(path);
+    Players(2);
+    Backup(path, {2024, 1, 2, 8, 0, 0});
+    state_b = PlayerFilesIn(path);
+    Players(3);
+    state_c = PlayerFilesIn(path);
+    process.time = {2024, 1, 3, 10, 0, 0};
+  }
+
+  // The player file anew, with `count` records of their own.
+  void Players(int count) {
+    for (const auto& [name, bytes] : PlayerFilesIn(path)) std::filesystem::remove(path / name);
+    ASSERT_EQ(testing::WritePlayerFile(
+                  path.string(), testing::MakeRecords(count, 1, 1, static_cast<unsigned>(count))),
+              kIsamOk);
+  }
+  void Backup(const std::filesystem::path& folder, const LocalTime& time) {
+    process.time = time;
+    BackupRequest request;
+    request.database = folder.string();
+    request.identity = {folder.filename().string(), kVersion};
+    request.taken_before = kTakenBeforeCorrection;
+    request.players_changed = 1;
+    ASSERT_EQ(TakeBackup(PlatformFileLayer(), process, request).result, BackupResult::kTaken);
+  }
+  RestoreOutcome Restore(const std::string& named = "", FileLayer& files = PlatformFileLayer()) {
+    process.time.second += 1;
+    if (process.time.second >= 60) process.time = {2024, 1, 3, process.time.hour + 1, 0, 0};
+    return RestoreBackup(files, process, {path.string(), {"zt2019", kVersion}, named});
+  }
+  std::filesystem::path Backup(const char* name) const { return path / name; }
+
+  testing::TempFolder temp;
+  const std::filesystem::path path = temp.path() / "zt2019";
+  testing::FixedProcess process;
+  Files state_a, state_b, state_c;
+};
+
+TEST_F(RestoreBackupTest, TakesTheNewestCorrectionBackupAndKeepsWhatItReplaces) {
+  const RestoreOutcome outcome = Restore();
+  ASSERT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(LastPathName(outcome.backup), kSecond);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
+  EXPECT_EQ(PlayerFilesIn(Native(outcome.kept)), state_c);
+  EXPECT_EQ(outcome.files, 2u);
+}
+
+// The same backup again changes nothing and keeps nothing; the backup a restore kept is never
+// taken without a name, but by name it undoes the restore.
+TEST_F(RestoreBackupTest, NeverRestoresWhatTheFolderHoldsOrWhatARestoreKeptWithoutAName) {
+  const RestoreOutcome first = Restore();
+  ASSERT_EQ(first.result, RestoreResult::kRestored);
+  const Files after_first = Everything(path);
+
+  const RestoreOutcome again = Restore();
+  EXPECT_EQ(again.result, RestoreResult::kAlreadyHolds);
+  EXPECT_EQ(LastPathName(again.backup), kSecond);
+  EXPECT_EQ(Everything(path), after_first);
+
+  const RestoreOutcome undo = Restore(LastPathName(first.kept));
+  ASSERT_EQ(undo.result, RestoreResult::kRestored);
+  EXPECT_EQ(PlayerFilesIn(path), state_c);
+}
+
+// What a backup's lists name, and whose backup it is, decide whether it is restored at all.
+TEST_F(RestoreBackupTest, RefusesABackupThatNamesOtherFilesOrIsAnotherDatabases) {
+  // A copy of kSecond that also lists VER, consistently in both lists.
+  const std::filesystem::path forged = Backup("zt2019fix-backup-20240102-090000");
+  std::filesystem::copy(Backup(kSecond), forged);
+  WriteFile(forged / "VER", "\x0a");
+  {
+    std::ofstream(forged / "SHA256SUMS", std::ios::binary | std::ios::app)
+        << std::string(64, 'e') << "  VER\n";
+    std::string note = FilesIn(forged)["backup.txt"];
+    note.replace(note.find("Sequence: 2"), 11, "Sequence: 9");
+    WriteFile(forged / "backup.txt", note + "File: VER, 1 bytes\r\n");
+  }
+  const Files before = Everything(path);
+  RestoreOutcome outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kUnsound) << outcome.backup << " " << outcome.path;
+  EXPECT_EQ(outcome.problem, BackupProblem::kNotAPlayerFile);
+  EXPECT_EQ(outcome.problem_file, "VER");
+  EXPECT_EQ(Everything(path), before);
+  std::filesystem::remove_all(forged);
+
+  // Another database's backup copied in: League2020's, with its own name in its note.
+  const std::filesystem::path league = temp.path() / "League2020";
+  std::filesystem::create_directories(league);
+  ASSERT_EQ(testing::WritePlayerFile(league.string(), testing::MakeRecords(5, 1, 1, 99)), kIsamOk);
+  Backup(league, {2024, 1, 2, 9, 0, 0});
+  const std::string league_backup = "zt2019fix-backup-20240102-090000";
+  std::filesystem::copy(league / league_backup, path / league_backup);
+  // Its sequence is League2020's own, which may well be above this folder's.
+  std::string league_note = FilesIn(path / league_backup)["backup.txt"];
+  league_note.replace(league_note.find("Sequence: 1"), 11, "Sequence: 9");
+  WriteFile(path / league_backup / "backup.txt", league_note);
+  const Files with_copy = Everything(path);
+  for (const std::string& named : {std::string(), league_backup}) {
+    outcome = Restore(named);
+    EXPECT_EQ(outcome.result, RestoreResult::kOtherDatabase) << named;
+    EXPECT_EQ(NoteDatabase(outcome.note).name, "League2020");
+    EXPECT_EQ(Everything(path), with_copy) << named;
+  }
+  std::vector<CheckedBackup> listed;
+  ASSERT_EQ(ListBackups(PlatformFileLayer(), path.string(), CheckDepth::kLengths,
+                        {"zt2019", kVersion}, &listed),
+            FileResult::kOk);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].name, league_backup);
+  EXPECT_TRUE(listed[0].check.other_database);
+  EXPECT_FALSE(listed[0].check.sound());
+  EXPECT_FALSE(listed[1].check.other_database);
+
+  // A version-11 backup in a folder that now holds a version-10 database is another one's.
+  std::filesystem::remove_all(path / league_backup);
+  outcome = RestoreBackup(PlatformFileLayer(), process, {path.string(), {"zt2019", 10}, kFirst});
+  EXPECT_EQ(outcome.result, RestoreResult::kOtherDatabase);
+  // A folder of a similar name is no prefix match: zt2019b's backup named in zt2019 is refused.
+  const std::filesystem::path similar = temp.path() / "zt2019b";
+  std::filesystem::create_directories(similar);
+  std::filesystem::copy(Backup(kFirst), similar / kFirst);
+  outcome = Restore((similar / kFirst).string());
+  EXPECT_EQ(outcome.result, RestoreResult::kNotInDatabaseFolder);
+  EXPECT_EQ(PlayerFilesIn(path), state_c);
+}
+
+// A damaged note in the newest backup stops the unnamed restore, naming it; a restore that
+// names a sound backup is not blocked by it.
+TEST_F(RestoreBackupTest, NeverPassesOverANewerBackupItCannotRead) {
+  const std::filesystem::path newest = Backup("zt2019fix-backup-20240102-120000");
+  std::filesystem::copy(Backup(kSecond), newest);
+  const std::string note = FilesIn(newest)["backup.txt"];
+  const struct {
+    const char* what;
+    std::string note;
+  } damages[] = {
+      {"a blank line added", note + "\r\n"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + note},
+      {"no sequence",
+       note.substr(0, note.find("Sequence")) + note.substr(note.find("Taken before"))},
+      {"a sequence of 19 digits",
+       [&] {
+         std::string n = note;
+         n.replace(n.find("Sequence: 2"), 11, "Sequence: 1000000000000000000");
+         return n;
+       }()},
+      {"longer than a note can be", note + std::string(kLargestNote, 'x')},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.what);
+    WriteFile(newest / "backup.txt", d.note);
+    const Files before = Everything(path);
+    const RestoreOutcome outcome = Restore();
+    EXPECT_EQ(outcome.result, RestoreResult::kNoteUnreadable);
+    EXPECT_EQ(Native(outcome.path), newest / "backup.txt");
+    EXPECT_EQ(Everything(path), before);
+  }
+  // A note that is a folder is damaged too, and blocks neither a named restore nor a backup.
+  std::filesystem::remove(newest / "backup.txt");
+  std::filesystem::create_directories(newest / "backup.txt");
+  EXPECT_EQ(Restore().result, RestoreResult::kNoteUnreadable);
+  EXPECT_EQ(Restore(kFirst).result, RestoreResult::kRestored);
+  EXPECT_EQ(PlayerFilesIn(path), state_a);
+}
+
+TEST_F(RestoreBackupTest, RefusesBeforeAnythingChangesWhereTheNextSequenceWouldOverflow) {
+  std::string note = FilesIn(Backup(kSecond))["backup.txt"];
+  note.replace(note.find("Sequence: 2"), 11, "Sequence: " + std::to_string(kLastSequence));
+  WriteFile(Backup(kSecond) / "backup.txt", note);
+  const Files before = Everything(path);
+  const RestoreOutcome outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kCannotKeep);
+  EXPECT_EQ(outcome.keep.result, BackupResult::kSequenceExhausted);
+  EXPECT_EQ(Everything(path), before);
+}
+
+// Player files named in capitals back up, check out and restore by their own names; a journal
+// is removed by the restore and kept in the backup of what it replaced.
+TEST_F(RestoreBackupTest, RestoresFilesOfAnyCaseAndKeepsAJournal) {
+  // Names as a game that writes them in capitals leaves them (the same file on Windows).
+  auto capitals = [&] {
+    for (const char* name : {"qrvplyr.dat", "qrvplyr.idx"}) {
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::filesystem::rename(path / name, path / upper);
+    }
+  };
+  capitals();
+  WriteFile(path / "QRVPLYR.JNL", "a journal");
+  const Files upper_state = PlayerFilesIn(path);
+  Backup(path, {2024, 1, 2, 9, 0, 0});
+  Players(4);
+  capitals();
+  WriteFile(path / "QRVPLYR.JNL", "another journal");
+  const Files replaced = PlayerFilesIn(path);
+
+  RestoreOutcome outcome = Restore("zt2019fix-backup-20240102-090000");
+  ASSERT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_TRUE(PlayerFilesIn(path) == upper_state)
+      << Names(PlayerFilesIn(path)) << "/ " << Names(upper_state);
+  EXPECT_EQ(PlayerFilesIn(Native(outcome.kept)), replaced);
+
+  // A backup whose lists name only the data file is refused.
+  std::filesystem::remove(Backup(kSecond) / "qrvplyr.idx");
+  std::string manifest = FilesIn(Backup(kSecond))["SHA256SUMS"];
+  manifest.erase(manifest.find('\n') + 1);
+  WriteFile(Backup(kSecond) / "SHA256SUMS", manifest);
+  std::string note = FilesIn(Backup(kSecond))["backup.txt"];
+  note.erase(note.find("File: qrvplyr.idx"));
+  WriteFile(Backup(kSecond) / "backup.txt", note);
+  outcome = Restore(kSecond);
+  EXPECT_EQ(outcome.result, RestoreResult::kUnsound);
+  EXPECT_EQ(outcome.problem, BackupProblem::kNoIndexFile);
+}
+
+TEST_F(RestoreBackupTest, RefusesAFolderUnderAPlayerFilesNameAndAnUnreadableCommitNote) {
+  std::filesystem::remove(path / "qrvplyr.idx");
+  std::filesystem::create_directories(path / "qrvplyr.idx");
+  const Files before = Everything(path);
+  RestoreOutcome outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kPlayerFileIsAFolder);
+  EXPECT_EQ(Everything(path), before);
+  std::filesystem::remove_all(path / "qrvplyr.idx");
+
+  WriteFile(path / kRestoreCommitName, "not a commit note");
+  WriteFile(path / (std::string(kRestoreCopyPrefix) + "qrvplyr.dat"), "a copy");
+  const Files with_note = Everything(path);
+  outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kCommitUnreadable);
+  EXPECT_EQ(Everything(path), with_note);  // every file kept, the copy too
+  EXPECT_TRUE(RestorePending(PlatformFileLayer(), path.string()));
+}
+
+#ifndef _WIN32
+// The process killed at every call of a restore, then the player files changed as a season
+// played since would change them, then the next restore: no byte that was in a player file
+// before, between or after is lost unless a backup holds it, and the backup's files end up in
+// place.
+TEST_F(RestoreBackupTest, AKillAtAnyCallThenAChangeLosesNothing) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const Files pristine = Everything(path);
+  long calls = 0;
+  {
+    testing::TempFolder scratch;
+    std::filesystem::copy(path, scratch.path() / "zt2019",
+                          std::filesystem::copy_options::recursive);
+    FaultPlan plan;
+    FaultyFileLayer counting(PlatformFileLayer(), plan);
+    ASSERT_EQ(RestoreBackup(counting, process,
+                            {(scratch.path() / "zt2019").string(), {"zt2019", kVersion}, ""})
+                  .result,
+              RestoreResult::kRestored);
+    calls = plan.calls();
+  }
+  ASSERT_GT(calls, 40);
+  const std::string season = "the files as a season played since left them";
+  for (long n = 1; n <= calls; ++n) {
+    const std::string what = "killed at call " + std::to_string(n);
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    for (const auto& [name, bytes] : pristine) {
+      std::filesystem::create_directories((path / name).parent_path());
+      WriteFile(path / name, bytes);
+    }
+    EXPECT_EXIT(
+        {
+          FaultyFileLayer killing(PlatformFileLayer(), n, FaultyFileLayer::Fault::kExit);
+          RestoreBackup(killing, process, {path.string(), {"zt2019", kVersion}, ""});
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(FaultyFileLayer::kFaultExitStatus), "")
+        << what;
+    // Each player file changed, as a season played since would change it. What it held until
+    // then is the restore's to keep only where the restore is pending: otherwise the season
+    // replaced it, not the restore.
+    const bool pending = RestorePending(PlatformFileLayer(), path.string());
+    std::set<std::string> must_survive;
+    for (const auto& [name, bytes] : PlayerFilesIn(path)) {
+      if (pending) must_survive.insert(bytes);
+      WriteFile(path / name, bytes + season);
+      must_survive.insert(bytes + season);
+    }
+
+    const RestoreOutcome next = Restore();
+    EXPECT_TRUE(next.result == RestoreResult::kRestored || next.result == RestoreResult::kFinished)
+        << what << ": " << static_cast<int>(next.result);
+    EXPECT_EQ(PlayerFilesIn(path), state_b) << what;
+    // Every version seen is in the folder or one of its backups.
+    std::set<std::string> held;
+    for (const auto& [name, bytes] : Everything(path)) held.insert(bytes);
+    for (const std::string& bytes : must_survive) {
+      EXPECT_TRUE(held.count(bytes) != 0) << what << ": a player file's bytes were lost";
+    }
+    EXPECT_FALSE(RestorePending(PlatformFileLayer(), path.string())) << what;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace qrv
