@@ -57,8 +57,8 @@ std::string FormatLocalTime(const LocalTime& time);
 
 // The database a backup was taken of, as far as its note tells.
 struct DatabaseIdentity {
-  std::string name;      // the folder's own name; "" where the note does not tell
-  std::int32_t version;  // its format version; -1 where the note does not tell
+  std::string name;           // the folder's own name; "" where the note does not tell
+  std::int32_t version = -1;  // its format version; -1 where the note does not tell
 };
 
 // A backup's note.

@@ -47,6 +47,16 @@ Files Everything(const std::filesystem::path& folder) {
   return all;
 }
 
+RestoreRequest Request(const std::string& database, std::int32_t version,
+                       const std::string& named) {
+  RestoreRequest request;
+  request.database = database;
+  request.identity.name = "zt2019";
+  request.identity.version = version;
+  request.named = named;
+  return request;
+}
+
 // The names of `files`, for a failure's message.
 std::string Names(const Files& files) {
   std::string names;
@@ -107,7 +117,7 @@ class RestoreBackupTest : public ::testing::Test {
   RestoreOutcome Restore(const std::string& named = "", FileLayer& files = PlatformFileLayer()) {
     process.time.second += 1;
     if (process.time.second >= 60) process.time = {2024, 1, 3, process.time.hour + 1, 0, 0};
-    return RestoreBackup(files, process, {path.string(), {"zt2019", kVersion}, named});
+    return RestoreBackup(files, process, Request(path.string(), kVersion, named));
   }
   std::filesystem::path Backup(const char* name) const { return path / name; }
 
@@ -194,7 +204,7 @@ TEST_F(RestoreBackupTest, RefusesABackupThatNamesOtherFilesOrIsAnotherDatabases)
 
   // A version-11 backup in a folder that now holds a version-10 database is another one's.
   std::filesystem::remove_all(path / league_backup);
-  outcome = RestoreBackup(PlatformFileLayer(), process, {path.string(), {"zt2019", 10}, kFirst});
+  outcome = RestoreBackup(PlatformFileLayer(), process, Request(path.string(), 10, kFirst));
   EXPECT_EQ(outcome.result, RestoreResult::kOtherDatabase);
   // A folder of a similar name is no prefix match: zt2019b's backup named in zt2019 is refused.
   const std::filesystem::path similar = temp.path() / "zt2019b";
@@ -328,7 +338,7 @@ TEST_F(RestoreBackupTest, AKillAtAnyCallThenAChangeLosesNothing) {
     FaultPlan plan;
     FaultyFileLayer counting(PlatformFileLayer(), plan);
     ASSERT_EQ(RestoreBackup(counting, process,
-                            {(scratch.path() / "zt2019").string(), {"zt2019", kVersion}, ""})
+                            Request((scratch.path() / "zt2019").string(), kVersion, ""))
                   .result,
               RestoreResult::kRestored);
     calls = plan.calls();
@@ -346,7 +356,7 @@ TEST_F(RestoreBackupTest, AKillAtAnyCallThenAChangeLosesNothing) {
     EXPECT_EXIT(
         {
           FaultyFileLayer killing(PlatformFileLayer(), n, FaultyFileLayer::Fault::kExit);
-          RestoreBackup(killing, process, {path.string(), {"zt2019", kVersion}, ""});
+          RestoreBackup(killing, process, Request(path.string(), kVersion, ""));
           std::_Exit(0);
         },
         ::testing::ExitedWithCode(FaultyFileLayer::kFaultExitStatus), "")

@@ -109,7 +109,7 @@ next
 EOF
   expect held <<EOF
 dialog zt2019 v11 patch
-message zt2019fix | $M_BACKUP_FAILED | OK
+message zt2019fix | $M_BACKUP_FAILED\nA player file is open in another program: .\Databases\zt2019\qrvplyr.bak | OK
 dialog zt2019 v11 patch
 exit 0
 EOF
