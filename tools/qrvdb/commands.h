@@ -21,12 +21,16 @@ int RunDemo(int argc, char** argv);     // demo ...
 int RunRestore(int argc, char** argv);  // restore DBFOLDER [BACKUPFOLDER]
 int RunBackups(int argc, char** argv);  // backups [--check] DBFOLDER
 
-// `path` as this platform writes paths, for every line a command prints.
+// `path` as this platform writes paths, one separator throughout, for every line a command
+// prints.
 std::string Shown(const std::string& path);
 
 // The one error line, "qrvdb: PATH: TEXT" on standard error, naming the file or folder as
 // Shown writes it. Returns kExitFailed.
 int Fail(const std::string& path, const std::string& text);
+
+// The same for a command whose lines name it: "qrvdb: COMMAND: PATH: TEXT".
+int Fail(const char* command, const std::string& path, const std::string& text);
 
 // Puts standard input and output into binary mode where the platform tells text from binary.
 void UseBinaryStandardStreams();

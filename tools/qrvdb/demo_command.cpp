@@ -394,22 +394,6 @@ std::string LegacyPlayerFile() {
   return bytes;
 }
 
-// A path as this platform writes them: with its own separator throughout (what PlatformPath
-// makes of a backslash), also where the folder given on the command line used the other.
-std::string ShownDemo(const std::string& path) {
-  const char separator = PlatformPath("\\")[0];
-  std::string shown = PlatformPath(path);
-  for (char& c : shown) {
-    if (c == '/' || c == '\\') c = separator;
-  }
-  return shown;
-}
-
-int FailDemo(const std::string& path, const char* what) {
-  std::fprintf(stderr, "qrvdb: demo: %s: %s\n", ShownDemo(path).c_str(), what);
-  return kExitFailed;
-}
-
 // Writes the demo's files and folders through `files`, keeping what it made, so that a demo that
 // fails part way removes it all again.
 class DemoWriter {
@@ -500,25 +484,25 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
                    const std::vector<Database>& databases) {
   for (const Database& database : databases) {
     const std::string folder = JoinPath(root, database.folder);
-    if (!writer.MakeFolders(folder)) return FailDemo(folder, "cannot create the folder");
+    if (!writer.MakeFolders(folder)) return Fail("demo", folder, "cannot create the folder");
     const std::string version_file = JoinPath(folder, "VER");
     if (!writer.WriteFile(version_file, std::string(1, static_cast<char>(database.version)))) {
-      return FailDemo(version_file, "cannot write");
+      return Fail("demo", version_file, "cannot write");
     }
     const std::string base = JoinPath(folder, kPlayerFileBase);
     const IsamError code = writer.WritePlayerFile(base, database.records);
-    if (code != kIsamOk) return FailDemo(base, IsamErrorText(code));
+    if (code != kIsamOk) return Fail("demo", base, IsamErrorText(code));
     std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
-                ShownDemo(folder).c_str(), database.version, kPlayerFileBase,
+                Shown(folder).c_str(), database.version, kPlayerFileBase,
                 database.records.size(), CountMatches(database.records));
   }
 
   const std::string legacy = JoinPath(root, kLegacyFolder);
   const std::string legacy_file = JoinPath(legacy, "PLYR200");
   if (!writer.MakeFolders(legacy) || !writer.WriteFile(legacy_file, LegacyPlayerFile())) {
-    return FailDemo(legacy_file, "cannot write");
+    return Fail("demo", legacy_file, "cannot write");
   }
-  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", ShownDemo(legacy).c_str(),
+  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", Shown(legacy).c_str(),
               kLegacyBanner);
   return kExitOk;
 }
@@ -538,22 +522,22 @@ int RunDemo(int argc, char** argv) {
   for (const std::string& target : DemoTargets(root, databases)) {
     std::uint64_t size = 0;
     if (files.Probe(target.c_str(), &size) != FileResult::kNotFound) {
-      return FailDemo(target, "exists already; nothing was written");
+      return Fail("demo", target, "exists already; nothing was written");
     }
   }
 
   DemoWriter writer(files);
-  if (!writer.MakeFolders(root)) return FailDemo(root, "cannot create the folder");
+  if (!writer.MakeFolders(root)) return Fail("demo", root, "cannot create the folder");
   const int written = WriteDatabases(writer, root, databases);
   if (written != kExitOk) return written;
 
   // Written last, so that a folder whose settings file is there is complete.
   const std::string settings = JoinPath(root, kSettingsFileName);
-  if (!writer.WriteFile(settings, kSettings)) return FailDemo(settings, "cannot write");
+  if (!writer.WriteFile(settings, kSettings)) return Fail("demo", settings, "cannot write");
   writer.Keep();
   std::printf(
       "wrote %s: PlayerPath1 to PlayerPath5; the utility lists zt2019, League2020 and Fantasy\n",
-      ShownDemo(settings).c_str());
+      Shown(settings).c_str());
   return kExitOk;
 }
 
