@@ -68,6 +68,24 @@ BackupOutcome Survey(const BackupRequest& request, const std::vector<FolderEntry
   return Ended(BackupResult::kTaken, database);
 }
 
+// Whether each player file of must_be_writable (as the folder spells it) opens for writing now.
+BackupOutcome CheckWritable(FileLayer& files, const BackupRequest& request,
+                            const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const bool wanted = std::any_of(
+        request.must_be_writable.begin(), request.must_be_writable.end(),
+        [&](const std::string& writable) { return EqualIgnoringAsciiCase(writable, name); });
+    if (!wanted) continue;
+    const std::string path = JoinPath(request.database, name);
+    const FileResult probed = ProbeFileUse(files, path);
+    if (probed == FileResult::kDenied || probed == FileResult::kLocked) {
+      return Ended(BackupResult::kNotWritable, path, probed);
+    }
+    if (probed != FileResult::kOk) return Ended(BackupResult::kFailed, path, probed);
+  }
+  return Ended(BackupResult::kTaken, request.database);
+}
+
 // One above the highest sequence of the folder's backups, whatever their names say. A note
 // that cannot be read for a failure of the disk fails the backup, which could otherwise come
 // out older than one before it; a note missing or damaged gives no sequence.
@@ -179,6 +197,8 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const BackupRequest
   if (listed != FileResult::kOk) return Ended(BackupResult::kFolderUnreadable, database, listed);
   std::vector<std::string> names;
   BackupOutcome outcome = Survey(request, entries, &names);
+  if (outcome.result != BackupResult::kTaken) return outcome;
+  outcome = CheckWritable(files, request, names);
   if (outcome.result != BackupResult::kTaken) return outcome;
   ClearLeftovers(files, database, entries, Leftovers::kPartialBackups);
 

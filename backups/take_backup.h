@@ -45,6 +45,10 @@ struct BackupRequest {
   // Taken by a restore that finishes one cut short, of files that changed since: the commit
   // note that stands then does not refuse the backup.
   bool while_finishing_a_restore = false;
+  // Taken before the player files are rewritten: these of them (the data file and its index)
+  // must open for writing now, or the backup is refused before anything is made, as a backup
+  // of files that cannot be corrected would only be one more of the same.
+  std::vector<std::string> must_be_writable;
 };
 
 // How TakeBackup ended.
@@ -53,6 +57,7 @@ enum class BackupResult {
   kNoPlayerFile,       // the folder holds no player file: a backup would be no way back
   kFolderUnreadable,   // the database folder cannot be listed (`cause`)
   kRestorePending,     // a restore of it was cut short and must be finished first (`path`)
+  kNotWritable,        // `path` of must_be_writable is read-only (`cause` kDenied) or in use
   kNoteUnreadable,     // an earlier backup's note (`path`) cannot be read: the order is unknown
   kSequenceExhausted,  // an earlier backup's sequence is kLastSequence
   kNoFreeName,         // every name tried for this second is taken

@@ -6,6 +6,7 @@
 #include "base/windows_path.h"
 #include "corrections/correction_report.h"
 #include "platform/installed.h"
+#include "playerdb/player_file.h"
 
 namespace qrv {
 namespace {
@@ -62,6 +63,9 @@ BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t vers
   // The folder text from the settings ends in the database folder's own name.
   request.identity = NoteDatabase(BackupNote{changes.folder(), {"", version}, {}, 0, "", -1, {}});
   request.taken_before = kTakenBeforeCorrection;
+  // The files the applying pass opens exclusively.
+  request.must_be_writable = {std::string(kPlayerFileName) + ".dat",
+                              std::string(kPlayerFileName) + ".idx"};
   request.players_changed = changes.changed();
   request.changes = [&changes](const std::string& name, const BackupNote& note) {
     return ChangesText(changes, name, note.taken);

@@ -530,6 +530,38 @@ TEST_F(CorrectionBackupTest, ABackupTakenAfterTheClockWasSetBackIsTheNewest) {
   EXPECT_TRUE(backups[0].check.sound() && backups[1].check.sound());
 }
 
+// A layer on which the data file is read-only, as Windows refuses every writer of it.
+class ReadOnlyDataFile final : public FileLayerWrapper {
+ public:
+  using FileLayerWrapper::FileLayerWrapper;
+  FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
+    const std::string name = path;
+    if (access == FileAccess::kReadWriteExclusive && name.size() >= 12 &&
+        name.compare(name.size() - 12, 12, "\\qrvplyr.dat") == 0) {
+      *handle = kNoFileHandle;
+      return FileResult::kDenied;
+    }
+    return inner().Open(path, access, handle);
+  }
+};
+
+// A data file that cannot be written now is told as the applying pass would tell it, and before
+// any backup: every try would otherwise leave one more backup of the same files.
+TEST_F(CorrectionBackupTest, AReadOnlyDataFileEndsTheCommandBeforeAnyBackup) {
+  const std::vector<PlayerRecord> records = Players();
+  Database database("readonly", records);
+  Select(database);
+  ReadOnlyDataFile read_only(PlatformFileLayer());
+  ScopedUse<FileLayer> use{read_only};
+
+  dialog.OnMakeCorrections();
+
+  EXPECT_EQ(messages.shown, Shown{told::kOpenFailed});
+  EXPECT_EQ(dialog.matched_count, 0);
+  EXPECT_TRUE(BackupsIn(database.path()).empty());
+  EXPECT_TRUE(SameRecords(database.Read(), records));
+}
+
 TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
   const std::vector<PlayerRecord> records = Players();
   Database database("held", records);

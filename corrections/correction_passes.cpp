@@ -37,6 +37,7 @@ std::string BackupFailureCause(const BackupOutcome& outcome) {
       return "Every backup name for this second is taken: try again.";
     case BackupResult::kNoPlayerFile:
       return "The database folder holds no player file.";
+    case BackupResult::kNotWritable:
     case BackupResult::kTaken:
     case BackupResult::kFolderUnreadable:
     case BackupResult::kFailed:
@@ -74,6 +75,13 @@ void CorrectionPasses::OnMakeCorrections() {
     // library, which keeps no journal, it is the player's one way back from a rewrite cut
     // short.
     const BackupOutcome backup = BackUpPlayerFiles(pending_changes_, kWantedVersion);
+    if (backup.result == BackupResult::kNotWritable) {
+      // What the applying pass would say, and leave, of the open it would be refused; but
+      // before any backup.
+      matched_count = 0;
+      ShowMessage(kOpenFailedMessage);
+      return;
+    }
     if (backup.result != BackupResult::kTaken) {
       ShowMessage((std::string(kBackupFailedMessage) + "\n" + BackupFailureCause(backup)).c_str());
       return;

@@ -1,8 +1,10 @@
 // What every qrvdb command shares: how it shows a path, and its one error line.
 #include "tools/qrvdb/commands.h"
 
+#include <cstdint>
 #include <cstdio>
 
+#include "platform/file_layer.h"
 #include "platform/platform_path.h"
 
 namespace qrv {
@@ -21,6 +23,23 @@ std::string Shown(const std::string& path) {
 int Fail(const std::string& path, const std::string& text) {
   std::fprintf(stderr, "qrvdb: %s: %s\n", Shown(path).c_str(), text.c_str());
   return kExitFailed;
+}
+
+bool RefusedForJournal(const std::string& base) {
+  // The journal of BASE is BASE.jnl (isam/isam_journal.h).
+  const std::string journal = base + ".jnl";
+  std::uint64_t size = 0;
+  const FileResult probed = Installed<FileLayer>::Current().Probe(journal.c_str(), &size);
+  if (probed == FileResult::kNotFound) return false;
+  if (probed != FileResult::kOk) {
+    // Whether a journal stands is not known: reading could roll one back.
+    Fail(journal, std::string("cannot be checked (") + FileResultName(probed) + ")");
+    return true;
+  }
+  Fail(journal,
+       "a rewrite of this player file was cut short: qrvdb reads nothing until it is rolled "
+       "back, which the next correction by zt2019fix does first");
+  return true;
 }
 
 int Fail(const char* command, const std::string& path, const std::string& text) {

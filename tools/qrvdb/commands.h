@@ -32,6 +32,12 @@ int Fail(const std::string& path, const std::string& text);
 // The same for a command whose lines name it: "qrvdb: COMMAND: PATH: TEXT".
 int Fail(const char* command, const std::string& path, const std::string& text);
 
+// When a rewrite of the player file with base path `base` was cut short, our engine's
+// rollback journal stands beside it, and opening the file, even to read it, would roll it
+// back: a write. True after the error line that says so and how to go on, or that whether one
+// stands cannot be told; the reading commands then read nothing.
+bool RefusedForJournal(const std::string& base);
+
 // Puts standard input and output into binary mode where the platform tells text from binary.
 void UseBinaryStandardStreams();
 

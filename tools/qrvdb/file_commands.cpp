@@ -127,6 +127,7 @@ int Walk(const std::string& base, LibraryChoice choice, Visit visit) {
   ReadingLibrary library(choice);
   if (!library.Start()) return kExitFailed;
   if (base.size() >= kPlayerPathSize) return Fail(base, "the base path is too long");
+  if (RefusedForJournal(base)) return kExitFailed;
   PlayerFile file;
   file.Define();
   file.SetName(base.c_str());
@@ -230,6 +231,7 @@ int RunDump(int argc, char** argv) {
 
 int RunVerify(int argc, char** argv) {
   if (argc != 2) return Usage("usage: qrvdb verify BASE");
+  if (RefusedForJournal(argv[1])) return kExitFailed;
   std::uint32_t count = 0;
   const IsamError error =
       VerifyIsamFile(Installed<FileLayer>::Current(), argv[1], PlayerFileLayout(), &count);

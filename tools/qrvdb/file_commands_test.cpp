@@ -11,6 +11,7 @@
 #include "base/little_endian.h"
 #include "isam/testing/isam_fixtures.h"
 #include "platform/file_layer.h"
+#include "platform/platform_path.h"
 #include "platform/testing/faulty_file_layer.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
@@ -171,6 +172,38 @@ TEST_F(QrvdbTest, ADataFileLongerThanItsHeaderSaysIsRefused) {
   EXPECT_EQ(FileBytes(base_ + ".dat"), longer);
 }
 
+// A rewrite cut short leaves its journal, and opening the file would roll it back: the reading
+// commands read nothing then, say so, and leave every byte of the three files as it was.
+TEST_F(QrvdbTest, TheReadingCommandsWriteNothingWhereAJournalStands) {
+  WriteFileBytes(input_, RandomRecords(4, 31));
+  ASSERT_EQ(Command(RunCreate, {"create", base_}), kExitOk);
+  ASSERT_EQ(Command(RunLoad, {"load", base_, input_}), kExitOk);
+  ASSERT_TRUE(testing::LeaveInterruptedRewrites(PlatformFileLayer(), base_));
+  const testing::SavedFiles before = testing::SaveFiles(base_);
+  ASSERT_FALSE(before.journal.empty());
+  const std::string refusal = "qrvdb: " + PlatformPath(base_ + ".jnl") +
+                              ": a rewrite of this player file was cut short: qrvdb reads nothing "
+                              "until it is rolled back, which the next correction by zt2019fix "
+                              "does first\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"verify", base_},
+      {"dump", "--library=engine", base_},
+      {"export", "--library=engine", base_, output_},
+      {"scan", "--library=engine", base_}};
+  int (*const runs[])(int, char**) = {RunVerify, RunDump, RunExport, RunScan};
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE(commands[i][0]);
+    std::string error;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunCapturing(runs[i], commands[i], &error), kExitFailed);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error, refusal);
+    const testing::SavedFiles after = testing::SaveFiles(base_);
+    EXPECT_TRUE(after.data == before.data && after.index == before.index &&
+                after.journal == before.journal);
+  }
+}
+
 // The export writes its file through the installed file layer. Each of its calls fails in turn
 // as on a full disk: the export then says so in one line naming the file, the file it would
 // have replaced is as it was, no partial file is left and nothing is left open.
@@ -201,7 +234,8 @@ TEST_F(QrvdbTest, AnExportThatCannotBeWrittenWholeLeavesTheTargetAsItWas) {
     ++failures;
     EXPECT_EQ(status, kExitFailed) << "failing call " << n;
     EXPECT_TRUE(error == "qrvdb: " + output_ + ": write failed: the disk is full\n" ||
-                (n == 1 && error == "qrvdb: " + output_ + ": cannot be created\n"))
+                (n == 1 && error == "qrvdb: " + output_ + ": cannot be created\n") ||
+                error == "qrvdb: " + base_ + ".jnl: cannot be checked (no space)\n")
         << "failing call " << n << ": " << error;
     // Once renamed in its place the whole export is there, though its entry may not be durable.
     EXPECT_TRUE(FileBytes(output_) == before || FileBytes(output_) == SortedByKey(records))

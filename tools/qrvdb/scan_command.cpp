@@ -31,22 +31,12 @@ struct ScanOptions {
   std::string column;  // tsv: the database's folder text as a first column, for game folders
 };
 
-// The rollback journal that our engine leaves beside a player file when a rewrite is cut
-// short; opening the file would roll it back, which is a write.
-constexpr char kJournalExtension[] = ".jnl";
-
 // Scans the player file with base path `base`. Exit status as the other commands.
 int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   PlayerFile file;
   file.Define();
   if (base.size() >= kPlayerPathSize) return Fail(base, "the base path is too long");
-  std::uint64_t size = 0;
-  const std::string journal = base + kJournalExtension;
-  if (Installed<FileLayer>::Current().Probe(journal.c_str(), &size) == FileResult::kOk) {
-    return Fail(journal,
-                "a rewrite of this player file was cut short: scan reads nothing until it is "
-                "rolled back, which the next correction by zt2019fix does first");
-  }
+  if (RefusedForJournal(base)) return kExitFailed;
   file.SetName(base.c_str());
   if (file.OpenDefined(/*exclusive=*/false) != kFileOk) {
     return Fail(base, "cannot open the player file: " + LibraryRefusal());
