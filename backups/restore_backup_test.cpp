@@ -323,6 +323,33 @@ TEST_F(RestoreBackupTest, RefusesAFolderUnderAPlayerFilesNameAndAnUnreadableComm
 }
 
 #ifndef _WIN32
+// Paths longer than Windows takes are told as such, before anything is made; a commit note that
+// cannot be read for the length of its path is never taken for a restore cut short. (POSIX
+// only: Windows itself refuses to lay down the fixture.)
+TEST_F(RestoreBackupTest, APathTooLongIsToldAsSuchAndChangesNothing) {
+  std::filesystem::path deep = temp.path();
+  while (deep.string().size() < 235) deep /= "deeper-folder";
+  const std::filesystem::path database = deep / "zt2019";
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy(path, database, std::filesystem::copy_options::recursive);
+  const Files before = Everything(database);
+
+  BackupRequest request;
+  request.database = database.string();
+  request.identity = {"zt2019", kVersion};
+  request.taken_before = kTakenBeforeCorrection;
+  const BackupOutcome backup = TakeBackup(PlatformFileLayer(), process, request);
+  EXPECT_EQ(backup.result, BackupResult::kPathTooLong);
+  const RestoreOutcome restore =
+      RestoreBackup(PlatformFileLayer(), process, Request(database.string(), kVersion, ""));
+  EXPECT_EQ(restore.result, RestoreResult::kPathTooLong);
+  EXPECT_GT(restore.path.size(), kLongestFilePath);
+  EXPECT_FALSE(RestorePending(PlatformFileLayer(), database.string()));
+  EXPECT_EQ(Everything(database), before);
+}
+#endif
+
+#ifndef _WIN32
 // The process killed at every call of a restore, then the player files changed as a season
 // played since would change them, then the next restore: no byte that was in a player file
 // before, between or after is lost unless a backup holds it, and the backup's files end up in
