@@ -4,6 +4,9 @@
 // platform/win32/console_win32.cpp); a double in platform/testing/fixed_console.h.
 #pragma once
 
+#include <cstdio>
+#include <string_view>
+
 #include "platform/installed.h"
 
 namespace qrv {
@@ -17,6 +20,12 @@ class Console {
   // and never for one started from a prompt (the prompt's own process shares it). False
   // where that cannot be told or the program has no such console (POSIX: always false).
   virtual bool HasConsoleToItself() = 0;
+
+  // Writes `text`, single-byte text in the system's ANSI code page as the game writes its
+  // folder names, to `stream` (standard output or error). Where the stream is a console that
+  // shows another code page (Windows consoles show the OEM one), the text is converted so that
+  // every letter shows as it is; redirected, the bytes are written as they stand.
+  virtual void Write(std::FILE* stream, std::string_view text) = 0;
 };
 
 // The platform's console.

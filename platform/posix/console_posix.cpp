@@ -8,6 +8,10 @@ namespace {
 class PosixConsole final : public Console {
  public:
   bool HasConsoleToItself() override { return false; }
+  // A terminal here shows the bytes as the locale reads them: nothing to convert.
+  void Write(std::FILE* stream, std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stream);
+  }
 };
 
 }  // namespace

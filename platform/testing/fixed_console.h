@@ -10,6 +10,9 @@ class FixedConsole final : public Console {
   bool to_itself = false;  // what HasConsoleToItself says
 
   bool HasConsoleToItself() override { return to_itself; }
+  void Write(std::FILE* stream, std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stream);
+  }
 };
 
 }  // namespace qrv::testing

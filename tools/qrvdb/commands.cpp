@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/file_layer.h"
 #include "platform/platform_path.h"
 
@@ -20,8 +21,12 @@ std::string Shown(const std::string& path) {
   return shown;
 }
 
+void Print(std::FILE* stream, const std::string& text) {
+  Installed<Console>::Current().Write(stream, text);
+}
+
 int Fail(const std::string& path, const std::string& text) {
-  std::fprintf(stderr, "qrvdb: %s: %s\n", Shown(path).c_str(), text.c_str());
+  Print(stderr, "qrvdb: " + Shown(path) + ": " + text + "\n");
   return kExitFailed;
 }
 
@@ -43,7 +48,7 @@ bool RefusedForJournal(const std::string& base) {
 }
 
 int Fail(const char* command, const std::string& path, const std::string& text) {
-  std::fprintf(stderr, "qrvdb: %s: %s: %s\n", command, Shown(path).c_str(), text.c_str());
+  Print(stderr, std::string("qrvdb: ") + command + ": " + Shown(path) + ": " + text + "\n");
   return kExitFailed;
 }
 

@@ -3,6 +3,7 @@
 // 1 failed (one line on standard error naming the file), 2 usage error.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace qrv {
@@ -24,6 +25,10 @@ int RunBackups(int argc, char** argv);  // backups [--check] DBFOLDER
 // `path` as this platform writes paths, one separator throughout, for every line a command
 // prints.
 std::string Shown(const std::string& path);
+
+// Writes `text` to `stream` (standard output or error) through the installed console, so that
+// folder names show as the player wrote them also on a console of another code page.
+void Print(std::FILE* stream, const std::string& text);
 
 // The one error line, "qrvdb: PATH: TEXT" on standard error, naming the file or folder as
 // Shown writes it. Returns kExitFailed.
