@@ -19,7 +19,7 @@ inline constexpr char kSettingsFileName[] = "baseball.ini";
 
 // The settings file as the utility names it: in the working folder, which must be the game
 // folder.
-inline constexpr char kProfileFileName[] = ".\\baseball.ini";
+inline const std::string kProfileFileName = std::string(".\\") + kSettingsFileName;
 
 // True when `folder` is a game folder: it holds the settings file.
 bool IsGameFolder(FileLayer& files, const std::string& folder);
