@@ -252,6 +252,10 @@ TEST_F(RestoreBackupTest, NeverPassesOverANewerBackupItCannotRead) {
   EXPECT_EQ(Restore().result, RestoreResult::kNoteUnreadable);
   EXPECT_EQ(Restore(kFirst).result, RestoreResult::kRestored);
   EXPECT_EQ(PlayerFilesIn(path), state_a);
+  // Nor does an oversized note block the correction's backup: it only gives no sequence.
+  std::filesystem::remove_all(newest / "backup.txt");
+  WriteFile(newest / "backup.txt", note + std::string(kLargestNote, 'x'));
+  Backup(path, {2024, 1, 4, 0, 0, 0});
 }
 
 TEST_F(RestoreBackupTest, RefusesBeforeAnythingChangesWhereTheNextSequenceWouldOverflow) {
