@@ -11,14 +11,7 @@
 namespace qrv {
 
 std::string Shown(const std::string& path) {
-  // With this platform's separator throughout (what PlatformPath makes of a backslash), also
-  // where a path given on the command line used the other.
-  const char separator = PlatformPath("\\")[0];
-  std::string shown = PlatformPath(path);
-  for (char& c : shown) {
-    if (c == '/' || c == '\\') c = separator;
-  }
-  return shown;
+  return PlatformPath(path);
 }
 
 void Print(std::FILE* stream, const std::string& text) {

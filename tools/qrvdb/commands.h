@@ -22,8 +22,7 @@ int RunDemo(int argc, char** argv);     // demo ...
 int RunRestore(int argc, char** argv);  // restore DBFOLDER [BACKUPFOLDER]
 int RunBackups(int argc, char** argv);  // backups [--check] DBFOLDER
 
-// `path` as this platform writes paths, one separator throughout, for every line a command
-// prints.
+// `path` as this platform writes paths (PlatformPath), for every line a command prints.
 std::string Shown(const std::string& path);
 
 // Writes `text` to `stream` (standard output or error) through the installed console, so that

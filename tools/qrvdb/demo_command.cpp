@@ -514,7 +514,10 @@ int RunDemo(int argc, char** argv) {
     std::fputs("usage: qrvdb demo DIR\n", stderr);
     return kExitUsage;
   }
-  const std::string root = WithoutTrailingSeparators(argv[1]);
+  // The folder with one separator throughout, as the demo joins its own names to it, so that
+  // every path it prints is written one way.
+  std::string root = WithoutTrailingSeparators(argv[1]);
+  for (char& c : root) c = c == '/' ? kWindowsPathSeparator : c;
   const std::vector<Database> databases = DemoDatabases();
   FileLayer& files = Installed<FileLayer>::Current();
 
