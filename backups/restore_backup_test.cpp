@@ -353,12 +353,12 @@ TEST_F(RestoreBackupTest, APathTooLongIsToldAsSuchAndChangesNothing) {
 }
 #endif
 
-#ifndef _WIN32
-// The process killed at every call of a restore, then the player files changed as a season
-// played since would change them, then the next restore: no byte that was in a player file
-// before, between or after is lost unless a backup holds it, and the backup's files end up in
-// place.
-TEST_F(RestoreBackupTest, AKillAtAnyCallThenAChangeLosesNothing) {
+// A restore cut short at every call, then the player files changed as a season played since
+// would change them, then the next restore: no byte that was in a player file before, between
+// or after is lost unless a backup holds it, and the backup's files end up in place. The cut is
+// a kill (natively, a death test: the child dies at call n) or the disk lost from call n on
+// (also under Wine): after either, nothing more of that run reaches the disk.
+TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
   GTEST_FLAG_SET(death_test_style, "fast");
   const Files pristine = Everything(path);
   long calls = 0;
@@ -376,47 +376,64 @@ TEST_F(RestoreBackupTest, AKillAtAnyCallThenAChangeLosesNothing) {
   }
   ASSERT_GT(calls, 40);
   const std::string season = "the files as a season played since left them";
-  for (long n = 1; n <= calls; ++n) {
-    const std::string what = "killed at call " + std::to_string(n);
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    for (const auto& [name, bytes] : pristine) {
-      std::filesystem::create_directories((path / name).parent_path());
-      WriteFile(path / name, bytes);
-    }
-    EXPECT_EXIT(
-        {
-          FaultyFileLayer killing(PlatformFileLayer(), n, FaultyFileLayer::Fault::kExit);
-          RestoreBackup(killing, process, Request(path.string(), kVersion, ""));
-          std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(FaultyFileLayer::kFaultExitStatus), "")
-        << what;
-    // Each player file changed, as a season played since would change it. What it held until
-    // then is the restore's to keep only where the restore is pending: otherwise the season
-    // replaced it, not the restore.
-    const bool pending = RestorePending(PlatformFileLayer(), path.string());
-    std::set<std::string> must_survive;
-    for (const auto& [name, bytes] : PlayerFilesIn(path)) {
-      if (pending) must_survive.insert(bytes);
-      WriteFile(path / name, bytes + season);
-      must_survive.insert(bytes + season);
-    }
+#ifdef _WIN32
+  const bool kinds[] = {false};
+#else
+  const bool kinds[] = {true, false};
+#endif
+  for (const bool kill : kinds) {
+    for (long n = 1; n <= calls; ++n) {
+      const std::string what =
+          (kill ? "killed at call " : "the disk lost from call ") + std::to_string(n);
+      std::filesystem::remove_all(path);
+      std::filesystem::create_directories(path);
+      for (const auto& [name, bytes] : pristine) {
+        std::filesystem::create_directories((path / name).parent_path());
+        WriteFile(path / name, bytes);
+      }
+      if (kill) {
+#ifndef _WIN32
+        EXPECT_EXIT(
+            {
+              FaultyFileLayer killing(PlatformFileLayer(), n, FaultyFileLayer::Fault::kExit);
+              RestoreBackup(killing, process, Request(path.string(), kVersion, ""));
+              std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(FaultyFileLayer::kFaultExitStatus), "")
+            << what;
+#endif
+      } else {
+        FaultPlan lost(n, FaultPlan::Mode::kPersistent);
+        FaultyFileLayer faulty(PlatformFileLayer(), lost);
+        RestoreBackup(faulty, process, Request(path.string(), kVersion, ""));
+        EXPECT_EQ(faulty.Leaks(), "") << what;
+      }
+      // Each player file changed, as a season played since would change it. What it held until
+      // then is the restore's to keep only where the restore is pending: otherwise the season
+      // replaced it, not the restore.
+      const bool pending = RestorePending(PlatformFileLayer(), path.string());
+      std::set<std::string> must_survive;
+      for (const auto& [name, bytes] : PlayerFilesIn(path)) {
+        if (pending) must_survive.insert(bytes);
+        WriteFile(path / name, bytes + season);
+        must_survive.insert(bytes + season);
+      }
 
-    const RestoreOutcome next = Restore();
-    EXPECT_TRUE(next.result == RestoreResult::kRestored || next.result == RestoreResult::kFinished)
-        << what << ": " << static_cast<int>(next.result);
-    EXPECT_EQ(PlayerFilesIn(path), state_b) << what;
-    // Every version seen is in the folder or one of its backups.
-    std::set<std::string> held;
-    for (const auto& [name, bytes] : Everything(path)) held.insert(bytes);
-    for (const std::string& bytes : must_survive) {
-      EXPECT_TRUE(held.count(bytes) != 0) << what << ": a player file's bytes were lost";
+      const RestoreOutcome next = Restore();
+      EXPECT_TRUE(next.result == RestoreResult::kRestored ||
+                  next.result == RestoreResult::kFinished)
+          << what << ": " << static_cast<int>(next.result);
+      EXPECT_EQ(PlayerFilesIn(path), state_b) << what;
+      // Every version seen is in the folder or one of its backups.
+      std::set<std::string> held;
+      for (const auto& [name, bytes] : Everything(path)) held.insert(bytes);
+      for (const std::string& bytes : must_survive) {
+        EXPECT_TRUE(held.count(bytes) != 0) << what << ": a player file's bytes were lost";
+      }
+      EXPECT_FALSE(RestorePending(PlatformFileLayer(), path.string())) << what;
     }
-    EXPECT_FALSE(RestorePending(PlatformFileLayer(), path.string())) << what;
   }
 }
-#endif
 
 }  // namespace
 }  // namespace qrv
