@@ -74,6 +74,7 @@ EOF
     fail restore "left $(ls "$zt")"
   fi
   same_player_files "restore (the backup stays)" "$work/zt.files" "$backup"
+  restore_again_and_foreign "$zt" "${backup##*/}"
 
   # The stand-in library opens the restored files soundly, and the utility corrects them.
   qrvdb verify "$zt/qrvplyr" >"$work/verify.out" 2>&1
@@ -94,4 +95,43 @@ dialog zt2019 v11 patch
 exit 0
 EOF
   check_records corrected "$zt" "$work/zt.after"
+}
+
+# restore_again_and_foreign DB BACKUP: after DB was restored from BACKUP, the same restore again
+# changes nothing and keeps nothing; another database's backup copied into DB, newest by its
+# sequence, is refused, named as that database's, and changes nothing.
+restore_again_and_foreign() {
+  local zt=$1 name=$2 said status=0 before
+  before=$(backups_of "$zt" | wc -l)
+  keep_player_files "$zt" "$work/again.files"
+  qrvdb restore "$zt" >"$work/again.out" 2>&1 || status=$?
+  said=$(tr -d '\r' <"$work/again.out")
+  if [ "$status" = 0 ] && [ "$said" = "$zt already holds the files of $name: nothing was restored" ] &&
+    [ "$(backups_of "$zt" | wc -l)" = "$before" ]; then
+    pass "restore_again ($said)"
+  else
+    fail restore_again "exit $status, $(backups_of "$zt" | wc -l) backups: $said"
+  fi
+  same_player_files restore_again "$work/again.files" "$zt"
+
+  local foreign=zt2019fix-backup-20300101-000000
+  cp -r "$zt/$name" "$zt/$foreign"
+  sed -i -e 's/^Database name: zt2019/Database name: League2020/' -e 's/^Sequence: [0-9]*/Sequence: 99/' \
+    "$zt/$foreign/backup.txt"
+  status=0
+  qrvdb restore "$zt" >"$work/foreign.out" 2>"$work/foreign.err" || status=$?
+  said=$(tr -d '\r' <"$work/foreign.err" | head -n 1)
+  if [ "$status" = 1 ] && [ "$said" = "qrvdb: $zt\\$foreign: was taken of League2020, not of zt2019; nothing was restored" ]; then
+    pass "foreign ($said)"
+  else
+    fail foreign "exit $status: $(cat "$work/foreign.err")"
+  fi
+  same_player_files foreign "$work/again.files" "$zt"
+  qrvdb backups "$zt" >"$work/foreign.list" 2>&1
+  if tr -d '\r' <"$work/foreign.list" | grep -qx "$foreign  taken .*; taken of League2020, another database: not restored here"; then
+    pass "foreign (listed as League2020's)"
+  else
+    fail foreign "listed: $(cat "$work/foreign.list")"
+  fi
+  rm -rf "${zt:?}/$foreign"
 }
