@@ -530,6 +530,29 @@ TEST_F(CorrectionBackupTest, ABackupTakenAfterTheClockWasSetBackIsTheNewest) {
   EXPECT_TRUE(backups[0].check.sound() && backups[1].check.sound());
 }
 
+// A restore cut short, whose commit note stands, must be finished first: a correction that would
+// change records then changes nothing and says why; one that changes nothing still says that the
+// restore waits. Each first line is the one the utility always showed.
+TEST_F(CorrectionBackupTest, APendingRestoreIsToldAndNothingIsChanged) {
+  const std::vector<PlayerRecord> records = Players();
+  Database database("pending", records);
+  std::ofstream(database.path() / "zt2019fix-restore-commit.txt", std::ios::binary)
+      << "a restore cut short";
+  Select(database);
+
+  dialog.OnMakeCorrections();
+  EXPECT_EQ(messages.shown, Shown{std::string(told::kBackupFailed) + "\n" + told::kRestorePending});
+  EXPECT_TRUE(BackupsIn(database.path()).empty());
+  EXPECT_TRUE(SameRecords(database.Read(), records));
+
+  Database corrected("corrected", CorrectedWhere(records, [](std::size_t) { return true; }));
+  std::ofstream(corrected.path() / "zt2019fix-restore-commit.txt", std::ios::binary) << "cut";
+  Select(corrected);
+  messages.shown.clear();
+  dialog.OnMakeCorrections();
+  EXPECT_EQ(messages.shown, Shown{std::string(told::kSuccess) + "\n" + told::kRestorePending});
+}
+
 // A layer on which the data file is read-only, as Windows refuses every writer of it.
 class ReadOnlyDataFile final : public FileLayerWrapper {
  public:
