@@ -61,6 +61,30 @@ TEST(FileLayer, ReadsRawBytesAtAnyOffsetAndMeasures) {
   EXPECT_EQ(Files().ReadAt(file.handle(), 7, buffer, 2), FileResult::kFailed);  // past the end
 }
 
+// CreateNew leaves an existing file alone; CreateOrTruncate empties it, and makes one that is
+// not there. Both open what they made for reading and writing.
+TEST(FileLayer, CreatesNewFilesOrEmptiesExistingOnesAsAsked) {
+  testing::TempFolder folder;
+  folder.Write("old", "old bytes");
+  const std::string old_path = folder.WindowsPath("old");
+  ScopedFile file(Files());
+  EXPECT_EQ(file.CreateNew(old_path.c_str()), FileResult::kExists);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(testing::FilesIn(folder.path()).at("old"), "old bytes");
+
+  ASSERT_EQ(file.CreateOrTruncate(old_path.c_str()), FileResult::kOk);
+  std::uint64_t size = 1;
+  EXPECT_EQ(Files().Size(file.get(), &size), FileResult::kOk);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(Files().WriteAt(file.get(), 0, "new", 3), FileResult::kOk);
+  EXPECT_EQ(file.Close(), FileResult::kOk);
+  EXPECT_EQ(testing::FilesIn(folder.path()).at("old"), "new");
+
+  ASSERT_EQ(file.CreateOrTruncate(folder.WindowsPath("fresh").c_str()), FileResult::kOk);
+  EXPECT_EQ(file.Close(), FileResult::kOk);
+  EXPECT_EQ(testing::FilesIn(folder.path()).at("fresh"), "");
+}
+
 TEST(FileLayer, OpensOnlyPlainFilesThatExist) {
   testing::TempFolder folder;
   std::filesystem::create_directories(folder.path() / "VER");
