@@ -1,7 +1,9 @@
 // The POSIX file layer: its failing calls each give their code and leave no descriptor open,
 // the paths that open a descriptor and then fail (the lock, the cut) among them; and its syncs
 // reach the device (every fsync of the program goes through the log of sync_log.h).
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/durable_files.h"
 #include "platform/file_layer.h"
 #include "platform/testing/open_handles.h"
 #include "platform/testing/sync_log.h"
@@ -17,6 +20,29 @@
 
 namespace qrv {
 namespace {
+
+// A disk that is really full, not one a double pretends: a small memory file system, where this
+// process may mount one. Writes past its end are kNoSpace, and a durable copy that meets the end
+// says so and leaves nothing behind.
+TEST(PosixFileLayerTest, AFullDiskIsToldAsSuch) {
+  testing::TempFolder folder;
+  const std::string disk = folder.File("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no small file system can be mounted here";
+  }
+  FileLayer& files = PlatformFileLayer();
+  const std::string source = folder.Write("big", std::string(256 * 1024, 'x')).string();
+  FileDigest digest;
+  EXPECT_EQ(CopyFileDurably(files, source, disk + "/copy", &digest), FileResult::kNoSpace);
+  EXPECT_FALSE(std::filesystem::exists(disk + "/copy"));
+  const std::vector<char> block(256 * 1024, 'y');
+  ScopedFile file(files);
+  ASSERT_EQ(file.CreateNew((disk + "/direct").c_str()), FileResult::kOk);
+  EXPECT_EQ(files.WriteAt(file.get(), 0, block.data(), block.size()), FileResult::kNoSpace);
+  file.Reset();
+  EXPECT_EQ(umount(disk.c_str()), 0);
+}
 
 TEST(PosixFileLayerTest, FailingCallsLeaveNoDescriptorOpen) {
   FileLayer& files = PlatformFileLayer();
