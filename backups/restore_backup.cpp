@@ -130,6 +130,24 @@ FileResult CopyAgain(FileLayer& files, const std::string& database, const Commit
   return FileResult::kOk;
 }
 
+// The player files of the folder kept as a backup of their own, taken before `taken_before`,
+// before the restore touches them: kRestored to go on, with *keep that backup; otherwise
+// `refusal`, saying why.
+RestoreOutcome KeepPlayerFiles(FileLayer& files, Process& process, const RestoreRequest& request,
+                               const std::string& taken_before, RestoreResult refusal,
+                               BackupOutcome* keep) {
+  BackupRequest backup;
+  backup.database = request.database;
+  backup.identity = request.identity;
+  backup.taken_before = taken_before;
+  backup.while_finishing_a_restore = refusal == RestoreResult::kCannotFinish;
+  *keep = TakeBackup(files, process, backup);
+  if (keep->result == BackupResult::kTaken) return GoOn();
+  RestoreOutcome refused = Ended(refusal, request.database, keep->cause);
+  refused.keep = *keep;
+  return refused;
+}
+
 // A restore cut short after its commit, finished: the first thing any restore of the folder
 // does.
 RestoreOutcome FinishCutShort(FileLayer& files, Process& process, const RestoreRequest& request,
@@ -147,17 +165,10 @@ RestoreOutcome FinishCutShort(FileLayer& files, Process& process, const RestoreR
   outcome.kept = commit.kept.empty() ? std::string() : JoinPath(database, commit.kept);
   outcome.files = commit.restored.size();
   if (ChangedSinceTheCut(files, database, commit, entries)) {
-    BackupRequest keep;
-    keep.database = database;
-    keep.identity = request.identity;
-    keep.taken_before = "finishing the restore of " + commit.backup;
-    keep.while_finishing_a_restore = true;
-    outcome.keep = TakeBackup(files, process, keep);
-    if (outcome.keep.result != BackupResult::kTaken) {
-      RestoreOutcome refused = Ended(RestoreResult::kCannotFinish, database, outcome.keep.cause);
-      refused.keep = outcome.keep;
-      return refused;
-    }
+    const RestoreOutcome kept =
+        KeepPlayerFiles(files, process, request, "finishing the restore of " + commit.backup,
+                        RestoreResult::kCannotFinish, &outcome.keep);
+    if (!IsGoOn(kept)) return kept;
     outcome.changed_kept = outcome.keep.folder;
     const FileResult copied = CopyAgain(files, database, commit);
     if (copied != FileResult::kOk) return Ended(RestoreResult::kCannotFinish, database, copied);
@@ -374,16 +385,10 @@ RestoreOutcome Replace(FileLayer& files, Process& process, const RestoreRequest&
 
   RestoreOutcome outcome = Ended(RestoreResult::kRestored, database);
   if (!current.empty()) {
-    BackupRequest keep;
-    keep.database = database;
-    keep.identity = request.identity;
-    keep.taken_before = kTakenBeforeRestoring + commit.backup;
-    outcome.keep = TakeBackup(files, process, keep);
-    if (outcome.keep.result != BackupResult::kTaken) {
-      RestoreOutcome refused = Ended(RestoreResult::kCannotKeep, database, outcome.keep.cause);
-      refused.keep = outcome.keep;
-      return refused;
-    }
+    const RestoreOutcome kept =
+        KeepPlayerFiles(files, process, request, kTakenBeforeRestoring + commit.backup,
+                        RestoreResult::kCannotKeep, &outcome.keep);
+    if (!IsGoOn(kept)) return kept;
     outcome.kept = outcome.keep.folder;
     commit.kept = LastPathName(outcome.kept);
     for (const ManifestLine& line : outcome.keep.manifest) {
