@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,9 +225,12 @@ TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
                 "1) zt2019fix-backup-20240101-235959\n"
                 "    taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
                 "    changed; checks out\n"
-                "Type 1 and press Enter: \n" + RestoreSays() + kRestoreThis +
+                "Type 1 and press Enter: \n" +
+                RestoreSays() + kRestoreThis +
                 "\n"
-                "Restored 2 player files of " + Shown(kZt2019) + " from\n"
+                "Restored 2 player files of " +
+                Shown(kZt2019) +
+                " from\n"
                 "zt2019fix-backup-20240101-235959 (taken 2024-01-01 23:59:59). The files it\n"
                 "replaced are kept in the backup zt2019fix-backup-20240103-100000: restoring it\n"
                 "undoes this restore.\n"
@@ -289,8 +293,7 @@ TEST_F(GuidedTest, AsksAgainAfterAnEmptyOrBadAnswer) {
       again("Type 1, 2 or 3 and press Enter: ", "Please type a number from 1 to 3.\n", 8) +
       again(kWhichDatabase, "Please type a number from 1 to 3.\n", 1) + "\n";
   EXPECT_EQ(talk.out.substr(0, menu_again.size()), menu_again);
-  const std::string backup_again =
-      again("Type 1 and press Enter: ", "Please type 1.\n", 2) + "\n";
+  const std::string backup_again = again("Type 1 and press Enter: ", "Please type 1.\n", 2) + "\n";
   EXPECT_NE(talk.out.find(backup_again), std::string::npos) << talk.out;
   const std::string question_again =
       again(kRestoreThis, "Please type Y or N.\n", 4) + "\nRestored 2 player files";
@@ -410,15 +413,16 @@ TEST_F(GuidedTest, OffersToFinishARestoreCutShortBeforeAnyOther) {
   std::string full;
   ASSERT_EQ(PlatformFileLayer().FullPath(Zt2019().string().c_str(), &full), FileResult::kOk);
   const Talk dropped = Dropped((Zt2019() / kBackup).string(), "n\n\n");
-  EXPECT_NE(Unwrapped(dropped.out)
-                .find(Unwrapped(
-                    "A restore of " + full +
-                    " was cut short. It must be finished before anything "
-                    "else is restored: that puts back the player files of the backup it was "
-                    "restoring. Close the game and zt2019fix before you go on.\nFinish that restore now? Type Y or N and press Enter: Nothing was "
-                    "restored.\n" +
-                    kClose)),
-            std::string::npos)
+  EXPECT_NE(
+      Unwrapped(dropped.out)
+          .find(Unwrapped("A restore of " + full +
+                          " was cut short. It must be finished before anything "
+                          "else is restored: that puts back the player files of the backup it was "
+                          "restoring. Close the game and zt2019fix before you go on.\nFinish that "
+                          "restore now? Type Y or N and press Enter: Nothing was "
+                          "restored.\n" +
+                          kClose)),
+      std::string::npos)
       << dropped.out;
   EXPECT_EQ(Everything(game.path()), all);
 
@@ -526,6 +530,162 @@ TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
             std::string::npos)
       << listed.out;
   EXPECT_EQ(Everything(game.path()), all);
+}
+
+// Every line of `text` fits a 79-column screen.
+// A prompt's line ends where the player presses Enter, which a script's answers do not show.
+void ExpectFits(std::string text) {
+  for (std::size_t at = 0; (at = text.find("Enter: ", at)) != std::string::npos;) {
+    text.insert(at += 7, "\n");
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+  }
+  EXPECT_LE(text.size() - start, 79u);
+}
+
+// The conversations of a drop and of refusals, by what the player meets: the start, the
+// script, the exit status, what the screens must say (a paragraph's words, in this order),
+// what they must never say, and whether it restores zt2019's backup.
+TEST_F(GuidedTest, DropsAndRefusalsSayWhatHappenedAndWhatToDo) {
+  testing::FixedProcess game_running;
+  game_running.time = process.time;
+  game_running.mutex_held_elsewhere = true;
+  // A folder deep enough that its paths run past a line.
+  const std::filesystem::path deep =
+      game.path() / "a-folder-with-a-long-name" / "and-another-with-a-longer-one-still" / "x";
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directories(Zt2019() / "zt2019fix-partial-20240102-000000");
+  const std::string file = scripts.Write("notes.txt", "").string();
+  // A copy of zt2019 and its backup there, its paths longer than a line.
+  std::filesystem::copy(Zt2019(), deep / "zt2019", std::filesystem::copy_options::recursive);
+  const std::string zt2019 = Zt2019().string();
+  const std::string fantasy = (game.path() / "Databases" / "Fantasy").string();
+  const struct Case {
+    const char* what;
+    std::string dropped;  // "" for the guided mode in the working folder
+    Process* process;
+    std::string script;
+    int status;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+    bool restored;
+  } cases[] = {
+      {"a file",
+       file,
+       nullptr,
+       "\n",
+       kExitFailed,
+       {"This is a file, not a folder: qrvdb looks after folders.",
+        "Drop a backup folder (zt2019fix-backup-...), a database folder or the game folder on "
+        "qrvdb.exe, or start qrvdb.exe in the game folder.",
+        kClose},
+       {"usage"},
+       false},
+      {"a backup cut short",
+       (Zt2019() / "zt2019fix-partial-20240102-000000").string(),
+       nullptr,
+       "\n",
+       kExitFailed,
+       {"This is a backup that was cut short while it was taken: it is not whole and cannot be "
+        "restored.",
+        kClose},
+       {"usage"},
+       false},
+      {"a folder of nothing of ours",
+       deep.parent_path().string(),
+       nullptr,
+       "\n",
+       kExitFailed,
+       {"This folder is not a game folder, a database folder or a backup of one", kClose},
+       {},
+       false},
+      {"a database folder, its backup restored",
+       zt2019 + "/",
+       nullptr,
+       "1\ny\n\n",
+       kExitOk,
+       {"qrvdb: the backups of a player database",
+        "Database: ", "  zt2019fix-backup-20240101-235959", "Which backup of this database?",
+        "Type 1 and press Enter:", "Close the game and zt2019fix before you go on.",
+        "Restored 2 player files", kClose},
+       {},
+       true},
+      {"a database folder without a backup",
+       fantasy,
+       nullptr,
+       "\n",
+       kExitOk,
+       {"  no backup", "this database has no backup, so there is nothing to restore.", kClose},
+       {"Type 1", "checks out"},
+       false},
+      {"the game folder",
+       deep.parent_path().parent_path().parent_path().string(),
+       nullptr,
+       "3\n\n",
+       kExitOk,
+       {"qrvdb: the player databases of this game folder", "zt2019fix-backup-20240101-235959",
+        kClose},
+       {},
+       false},
+      {"two restores while the game runs",
+       "",
+       &game_running,
+       "2\n3\n1\ny\n2\n3\n1\ny\n3\n\n",
+       kExitFailed,
+       {"Restore this backup? Type Y or N and press Enter:",
+        "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
+        "What would you like to do?",
+        "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
+        "What would you like to do?", kClose},
+       {"Quorvathv11", "Close this window before", "Press Enter to go on"},
+       false},
+      {"a database folder at a long path",
+       (deep / "zt2019").string(),
+       nullptr,
+       "1\ny\n\n",
+       kExitOk,
+       {"Database: ", "Restored 2 player files of ", "Close this window before", kClose},
+       {},
+       false},
+  };
+  bool restored = false;  // from the case that restores on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<ScopedUse<Process>> use;
+    if (c.process != nullptr) use = std::make_unique<ScopedUse<Process>>(*c.process);
+    const Talk talk = Converse(c.script, [&](std::FILE* in) {
+      if (c.dropped.empty()) return RunGuided(in, stdout);
+      std::string argument = c.dropped;
+      char* argv[] = {const_cast<char*>("qrvdb"), argument.data()};
+      testing::FixedConsole console;
+      console.to_itself = true;
+      ScopedUse<Console> use_console{console};
+      const StartMode mode = ChooseStartMode(2, argv, nullptr);
+      if (mode == StartMode::kDroppedDatabase) return RunDroppedDatabase(argument, in, stdout);
+      if (mode == StartMode::kDroppedGameFolder) return RunGuided(in, stdout, argument);
+      if (mode == StartMode::kDroppedOther) return RunDroppedOther(argument, in, stdout);
+      ADD_FAILURE() << "mode " << static_cast<int>(mode);
+      return -1;
+    });
+    EXPECT_EQ(talk.status, c.status) << talk.out << talk.err;
+    EXPECT_EQ(talk.err, "");
+    const std::string words = Unwrapped(talk.out);
+    std::size_t at = 0;
+    for (const std::string& said : c.says) {
+      const std::size_t found = words.find(Unwrapped(said), at);
+      EXPECT_NE(found, std::string::npos) << said << "\n" << talk.out;
+      if (found != std::string::npos) at = found + said.size();
+    }
+    for (const std::string& unsaid : c.never) {
+      EXPECT_EQ(talk.out.find(unsaid), std::string::npos) << unsaid << "\n" << talk.out;
+    }
+    ExpectFits(talk.out);
+    restored = restored || c.restored;
+    EXPECT_TRUE(PlayerFilesIn(Zt2019()) == (restored ? backed_up : current));
+  }
+  EXPECT_EQ(game_running.mutexes_asked().size(), 2u);  // asked again at the second restore
 }
 
 // Which mode a start without a command picks, from the console, the environment variable
