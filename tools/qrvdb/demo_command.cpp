@@ -493,8 +493,8 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
     const IsamError code = writer.WritePlayerFile(base, database.records);
     if (code != kIsamOk) return Fail("demo", base, IsamErrorText(code));
     std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
-                Shown(folder).c_str(), database.version, kPlayerFileBase,
-                database.records.size(), CountMatches(database.records));
+                Shown(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
+                CountMatches(database.records));
   }
 
   const std::string legacy = JoinPath(root, kLegacyFolder);
