@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -533,16 +534,18 @@ TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
 }
 
 // Every line of `text` fits a 79-column screen.
-// A prompt's line ends where the player presses Enter, which a script's answers do not show.
-void ExpectFits(std::string text) {
-  for (std::size_t at = 0; (at = text.find("Enter: ", at)) != std::string::npos;) {
-    text.insert(at += 7, "\n");
+// A prompt's line ends where the player presses Enter, which a script's answers do not show:
+// each piece of a line up to a prompt's end is a line of its own.
+void ExpectFits(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t start = 0;
+    for (std::size_t prompt; (prompt = line.find("Enter: ", start)) != std::string::npos;) {
+      EXPECT_LE(prompt + 7 - start, 79u) << line;
+      start = prompt + 7;
+    }
+    EXPECT_LE(line.size() - start, 79u) << line;
   }
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
-  }
-  EXPECT_LE(text.size() - start, 79u);
 }
 
 // The conversations of a drop and of refusals, by what the player meets: the start, the
