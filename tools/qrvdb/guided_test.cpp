@@ -563,6 +563,16 @@ TEST_F(GuidedTest, DropsAndRefusalsSayWhatHappenedAndWhatToDo) {
   const std::string file = scripts.Write("notes.txt", "").string();
   // A copy of zt2019 and its backup there, its paths longer than a line.
   std::filesystem::copy(Zt2019(), deep / "zt2019", std::filesystem::copy_options::recursive);
+  // And one whose backup had a byte changed: its length still checks out, its bytes do not.
+  const std::filesystem::path changed = game.path() / "changed" / "zt2019";
+  std::filesystem::create_directories(changed.parent_path());
+  std::filesystem::copy(Zt2019(), changed, std::filesystem::copy_options::recursive);
+  {
+    std::fstream data(changed / kBackup / "qrvplyr.dat",
+                      std::ios::binary | std::ios::in | std::ios::out);
+    data.seekp(700);
+    data.put('\x55');
+  }
   const std::string zt2019 = Zt2019().string();
   const std::string fantasy = (game.path() / "Databases" / "Fantasy").string();
   const struct Case {
@@ -615,6 +625,17 @@ TEST_F(GuidedTest, DropsAndRefusalsSayWhatHappenedAndWhatToDo) {
         "Restored 2 player files", kClose},
        {},
        true},
+      {"a backup changed since it was taken",
+       changed.string(),
+       nullptr,
+       "1\ny\n\n",
+       kExitFailed,
+       {"Restore this backup?", "does not check out", "Nothing was restored.",
+        "Choose another backup, or copy its qrvplyr.* files back by hand only if you know they "
+        "are whole.",
+        kClose},
+       {"Close this window before", "Press Enter to go on"},
+       false},
       {"a database folder without a backup",
        fantasy,
        nullptr,
