@@ -47,6 +47,17 @@ same_files() {
   fi
 }
 keep() { mkdir -p "$2" && cp "$1"/qrvplyr.* "$2/"; }
+# wrap TEXT: TEXT broken at blanks into lines of at most 79 columns, as the screens break a
+# paragraph (a backup's name, "-2" and all, moves the breaks).
+wrap() {
+  local line="" word
+  for word in $1; do
+    if [ -z "$line" ]; then line=$word
+    elif [ $((${#line} + 1 + ${#word})) -le 79 ]; then line="$line $word"
+    else printf '%s\n' "$line"; line=$word; fi
+  done
+  printf '%s' "$line"
+}
 
 suite_guided() {
   guided_corrected_game || return
@@ -139,10 +150,7 @@ restoring that backup undoes this restore. Close the game and zt2019fix before
 you go on.
 Restore this backup? Type Y or N and press Enter: Please type Y or N.
 Restore this backup? Type Y or N and press Enter: 
-Restored 2 player files of .\\Databases\\zt2019 from
-$backup (taken $(taken "$backup")). The files it
-replaced are kept in the backup $kept: restoring it
-undoes this restore.
+$(wrap "Restored 2 player files of .\\Databases\\zt2019 from $backup (taken $(taken "$backup")). The files it replaced are kept in the backup $kept: restoring it undoes this restore.")
 Close this window before you start the game or zt2019fix again.
 
 Press Enter to go on
