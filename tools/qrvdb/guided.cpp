@@ -235,7 +235,8 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
                   : " The player files as they were changed since are kept in the backup " +
                         LastPathName(outcome.changed_kept) + ".");
     case RestoreResult::kAlreadyHolds:
-      return database + " holds the files of " + name + " already: nothing was restored.";
+      return "The player files of " + database + " are those of " + name +
+             " already: nothing was restored.";
     case RestoreResult::kNoSuchFolder:
       return "The folder " + path + " is not there any more. " + kNothingRestored;
     case RestoreResult::kFolderUnreadable:
@@ -635,9 +636,10 @@ int RunDroppedDatabase(const std::string& dropped, std::FILE* in, std::FILE* out
   const Dropped database = DroppedPath(dropped);
   talk.Say(kDroppedDatabaseTitle);
   talk.SayWrapped("Database: " + Shown(database.full));
-  ShowBackups(talk, database.path, 2);
+  // Restored by its full path, as it is shown.
+  ShowBackups(talk, database.full, 2);
   int status = kExitOk;
-  ChooseBackupOf(session, database.path, "this database", &status);
+  ChooseBackupOf(session, database.full, "this database", &status);
   if (talk.ended()) return kExitFailed;
   talk.WaitToClose();
   return status;
