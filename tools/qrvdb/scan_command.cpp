@@ -55,8 +55,8 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   const bool listed = version == 0 || version == kWantedVersion;
   if (!options.tsv && !listed) {
     std::printf(
-        "This database is of version %d: zt2019fix lists only version %d databases and changes "
-        "nothing here.\n",
+        "This database is of version %d: zt2019fix lists only version %d databases\n"
+        "and changes nothing here.\n",
         static_cast<int>(version), static_cast<int>(kWantedVersion));
   }
   file.SetName(base.c_str());

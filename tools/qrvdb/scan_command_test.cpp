@@ -143,7 +143,7 @@ TEST_F(ScanCommandTest, SaysFirstThatTheUtilityNeverListsADatabaseOfAnotherVersi
   const Outcome report = RunQrvdb("scan " + folder.string());
   EXPECT_EQ(report.status, 0) << report.error;
   EXPECT_EQ(report.output.rfind("This database is of version 10: zt2019fix lists only version 11 "
-                                "databases and changes nothing here.\n",
+                                "databases\nand changes nothing here.\n",
                                 0),
             0u)
       << report.output;
