@@ -162,12 +162,12 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
   EXPECT_NE(changes.find("\r\nBackup taken: 2024-03-05 09:15:02\r\n"), std::string::npos);
   EXPECT_NE(changes.find("qrvdb restore \"" + database.folder() + "\" " + kBackupName + "\r\n"),
             std::string::npos);
-  const std::size_t report = changes.find("\r\n\r\nlocal_id -4  universal_id ");
+  const std::size_t report = changes.find("\r\n\r\nPlayer -4 (player ");
   ASSERT_NE(report, std::string::npos);
   EXPECT_EQ(changes.rfind("3 matching records\r\n"), changes.size() - 20);
-  EXPECT_NE(changes.find("display_name \"Player 2\"\r\n", report), std::string::npos);
-  EXPECT_NE(changes.find("display_name \"Player 7\"\r\n", report), std::string::npos);
-  EXPECT_EQ(changes.find("Player 1\""), std::string::npos);
+  EXPECT_NE(changes.find("\r\nPlayer 2 (player ", report), std::string::npos);
+  EXPECT_NE(changes.find("\r\nPlayer 7 (player ", report), std::string::npos);
+  EXPECT_EQ(changes.find("Player 1 ("), std::string::npos);
   EXPECT_GE(lines, 15u);
 
   EXPECT_TRUE(

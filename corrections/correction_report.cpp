@@ -13,7 +13,8 @@ namespace {
 
 // One field that a matched rule sets, with its value before and after the rule.
 struct FieldChange {
-  const char* field;
+  const char* field;  // the record's name of the field, for --tsv
+  const char* words;  // its name in the readable report
   std::string old_value;
   std::string new_value;
   bool text;     // first_name: shown quoted in the readable report
@@ -21,21 +22,51 @@ struct FieldChange {
                  // bytes after a name's end differ, which its text does not show)
 };
 
+// The readable name of a rating field.
+const char* RatingWords(RatingField field) {
+  switch (field) {
+    case RatingField::injury_rating_a:
+      return "Injury rating A";
+    case RatingField::injury_rating_b:
+      return "Injury rating B";
+    case RatingField::injury_rating_c:
+      return "Injury rating C";
+    case RatingField::none:
+      break;
+  }
+  return "";
+}
+
+// What a record's stint_type says of the season it holds.
+std::string StintWords(std::uint8_t stint_type) {
+  switch (stint_type) {
+    case kStintOnlyTeam:
+      return "one-team season";
+    case kStintTeamShare:
+      return "one team's share";
+    case kStintCombined:
+      return "combined season";
+    default:
+      return "stint type " + std::to_string(stint_type);
+  }
+}
+
 // The fields `rule` sets, in record order, also where the record already holds the rule's.
 std::vector<FieldChange> Changes(const CorrectionRule& rule, const PlayerRecord& before) {
   PlayerRecord after = before;
   ApplyCorrection(rule, after);
   std::vector<FieldChange> changes;
   if (rule.new_first_name[0] != '\0') {
-    changes.push_back({"first_name", EscapedText(first_name_text(before)),
+    changes.push_back({"first_name", "First name", EscapedText(first_name_text(before)),
                        EscapedText(first_name_text(after)), true,
                        std::memcmp(before.first_name, after.first_name, kFirstNameWidth) != 0});
   }
   if (rule.rating_field != RatingField::none) {
     const std::uint8_t old_rating = *RatingByte(before, rule.rating_field);
     const std::uint8_t new_rating = *RatingByte(after, rule.rating_field);
-    changes.push_back({RatingFieldName(rule.rating_field), std::to_string(old_rating),
-                       std::to_string(new_rating), false, old_rating != new_rating});
+    changes.push_back({RatingFieldName(rule.rating_field), RatingWords(rule.rating_field),
+                       std::to_string(old_rating), std::to_string(new_rating), false,
+                       old_rating != new_rating});
   }
   return changes;
 }
@@ -54,13 +85,14 @@ std::string Formatted(const char* format, Values... values) {
 }  // namespace
 
 std::string ReadableMatch(const PlayerRecord& record, const CorrectionRule& rule) {
+  const std::string name = EscapedText(display_name_text(record));
   std::string lines =
-      Formatted("local_id %d  universal_id %u  stint_type %u  display_name \"%s\"\n",
-                record.local_id.get(), unsigned{record.universal_id.get()},
-                unsigned{record.stint_type}, EscapedText(display_name_text(record)).c_str());
+      Formatted("%s (player %u, local id %d, %s)\n", name.empty() ? "(no name)" : name.c_str(),
+                unsigned{record.universal_id.get()}, record.local_id.get(),
+                StintWords(record.stint_type).c_str());
   for (const FieldChange& change : Changes(rule, record)) {
     const char* quote = change.text ? "\"" : "";
-    lines += Formatted("  %s %s%s%s -> %s%s%s\n", change.field, quote, change.old_value.c_str(),
+    lines += Formatted("  %s: %s%s%s -> %s%s%s\n", change.words, quote, change.old_value.c_str(),
                        quote, quote, change.new_value.c_str(), quote);
   }
   return lines;

@@ -9,10 +9,12 @@
 
 namespace qrv {
 
-// The lines of `record`, which `rule` matches: its local_id, universal_id, stint_type and
-// display_name, then one indented line for each field the rule sets, in record order, with
-// the value it holds and the rule's (also where the two are equal). Texts are quoted and
-// escaped; every line ends in "\n".
+// The lines of `record`, which `rule` matches, in a player's words: its display name, then its
+// universal_id, local_id and stint_type ("M. Varley (player 26398, local id 2003, combined
+// season)"), then one indented line for each field the rule sets, in record order, named in
+// words, with the value it holds and the rule's, also where the two are equal ("  Injury
+// rating A: 0 -> 2", "  First name: \"Old\" -> \"New\""). Texts are escaped, field texts
+// quoted; the arrow is ASCII, which every console code page shows; every line ends in "\n".
 std::string ReadableMatch(const PlayerRecord& record, const CorrectionRule& rule);
 
 // The same as tab-separated lines, one per field: local_id, universal_id, stint_type, field,

@@ -40,6 +40,7 @@ constexpr char kGuidedTitle[] = "qrvdb: the player databases of this game folder
 constexpr char kNoGameFolderTitle[] =
     "qrvdb: looks after the player databases of a game folder\n\n";
 constexpr char kDroppedTitle[] = "qrvdb: a backup of a player database\n\n";
+constexpr char kDroppedDatabaseTitle[] = "qrvdb: the backups of a player database\n\n";
 constexpr char kMenu[] =
     "What would you like to do?\n"
     "1) See what zt2019fix would change in a database\n"
@@ -50,24 +51,43 @@ constexpr int kMenuRestore = 2;
 constexpr int kMenuQuit = 3;
 
 // `text` broken at blanks into lines of at most kScreenWidth columns, each led by `indent`
-// blanks and ended by a line end; a word wider than a line stands on a line of its own.
+// blanks and ended by a line end. A word wider than a line (a long path) is broken after a
+// separator (\ or /) where one fits, else at the line's end, and its rest continues on lines
+// led by two blanks more, which shows them for a continuation.
 std::string Wrapped(const std::string& text, std::size_t indent) {
   std::string lines;
   std::string line;
+  std::size_t line_indent = indent;
+  auto flush = [&] {
+    if (!line.empty()) lines += std::string(line_indent, ' ') + line + "\n";
+    line.clear();
+    line_indent = indent;
+  };
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(start, end - start);
+    std::string word = text.substr(start, end - start);
     start = end + 1;
     if (word.empty()) continue;
-    if (!line.empty() && indent + line.size() + 1 + word.size() > kScreenWidth) {
-      lines += std::string(indent, ' ') + line + "\n";
-      line.clear();
+    if (!line.empty() && line_indent + line.size() + 1 + word.size() > kScreenWidth) flush();
+    if (!line.empty()) {
+      line += " " + word;
+      continue;
     }
-    line += (line.empty() ? "" : " ") + word;
+    // A line of its own, broken as often as it takes.
+    while (line_indent + word.size() > kScreenWidth) {
+      const std::size_t room = kScreenWidth - line_indent;
+      const std::size_t separator = word.find_last_of("\\/", room - 1);
+      const std::size_t cut =
+          separator == std::string::npos || separator == 0 ? room : separator + 1;
+      lines += std::string(line_indent, ' ') + word.substr(0, cut) + "\n";
+      word.erase(0, cut);
+      line_indent = indent + 2;
+    }
+    line = word;
   }
-  if (!line.empty()) lines += std::string(indent, ' ') + line + "\n";
+  flush();
   return lines;
 }
 
@@ -109,6 +129,15 @@ class Conversation {
       if (answer == "n" || answer == "no") return Answer::kNo;
       Say("Please type Y or N.\n");
     }
+  }
+
+  // Keeps a result on the screen until Enter: false when the input ended instead.
+  bool WaitToGoOn() {
+    Say("\nPress Enter to go on");
+    std::string ignored;
+    const bool read = ReadLine(&ignored);
+    if (read) Say("\n");
+    return read;
   }
 
   // The last screen's end: waits for a line, or the end of the input, which ends it too.
@@ -153,37 +182,179 @@ class Conversation {
 };
 
 // What a guided session holds for all its restores: the game's mutex, held from the first
-// restore on (a second hold by this process would find it taken on Windows).
+// restore on (a second hold by this process would find it taken on Windows), and how the
+// player asks for a restore again after a refusal.
 struct Session {
   Conversation& talk;
+  const char* again;  // "choose 2 again", "drop it on qrvdb.exe again"
   GameMutex mutex;
 };
 
-// Says `what` the restore of the backup `named` of `database` (RestoreRequest's names) will
-// do, asks `question`, and restores after a Y. Changes *status to 1 when the input ended or
-// the restore failed; true when the restore ran.
-bool RestoreAfterYes(Session& session, const std::string& what, const char* question,
-                     const std::string& database, const std::string& named, int* status) {
+constexpr char kNothingRestored[] = "Nothing was restored.";
+constexpr char kDamagedNextStep[] =
+    "Choose another backup, or copy its qrvplyr.* files back by hand only if you know they are "
+    "whole.";
+constexpr char kCloseBeforeStarting[] =
+    "Close this window before you start the game or zt2019fix again.\n";
+constexpr char kCloseTheGame[] = "Close the game and zt2019fix before you go on.";
+
+// "zt2019fix-backup-...: the data file is shorter..." with the file at fault, if any.
+std::string ProblemWords(BackupProblem problem, const std::string& file) {
+  const std::string text = BackupProblemText(problem);
+  return file.empty() ? text : file + ": " + text;
+}
+
+// The player's words for the outcome of a restore of `request`: what happened, then what to
+// do. *changed is set when the player files changed (a restore done or finished).
+std::string RestoreWords(const Session& session, const RestoreRequest& request,
+                         const RestoreOutcome& outcome, bool* changed) {
+  const std::string database = Shown(request.database);
+  const std::string name = LastPathName(outcome.backup);
+  const std::string path = Shown(outcome.path);
+  const std::string again = std::string(session.again);
+  *changed = false;
+  switch (outcome.result) {
+    case RestoreResult::kRestored:
+      *changed = true;
+      return "Restored " + std::to_string(outcome.files) + " player file" +
+             (outcome.files == 1 ? "" : "s") + " of " + database + " from " + name + " (taken " +
+             FormatLocalTime(outcome.note.taken) + "). " +
+             (outcome.kept.empty()
+                  ? "The folder held no player file before."
+                  : "The files it replaced are kept in the backup " + LastPathName(outcome.kept) +
+                        ": restoring it undoes this restore.");
+    case RestoreResult::kFinished:
+      *changed = true;
+      return "Finished the restore of " + name + " that was cut short: " + database +
+             " holds its player files again." +
+             (outcome.kept.empty() ? std::string()
+                                   : " The files it replaced are kept in the backup " +
+                                         LastPathName(outcome.kept) + ".") +
+             (outcome.changed_kept.empty()
+                  ? std::string()
+                  : " The player files as they were changed since are kept in the backup " +
+                        LastPathName(outcome.changed_kept) + ".");
+    case RestoreResult::kAlreadyHolds:
+      return "The player files of " + database + " are those of " + name +
+             " already: nothing was restored.";
+    case RestoreResult::kNoSuchFolder:
+      return "The folder " + path + " is not there any more. " + kNothingRestored;
+    case RestoreResult::kFolderUnreadable:
+      return "The folder " + path + " cannot be read. " + kNothingRestored;
+    case RestoreResult::kCommitUnreadable:
+      return "A restore of " + database + " was cut short, and its note " + path +
+             " cannot be read. " + kNothingRestored;
+    case RestoreResult::kNoBackup:
+    case RestoreResult::kNoCorrectionBackup:
+    case RestoreResult::kNoSuchBackup:
+      return "That backup is not there any more. " + std::string(kNothingRestored);
+    case RestoreResult::kNoteUnreadable:
+      return "The note of the newer backup " + path + " cannot be read (" +
+             BackupProblemText(outcome.problem) + "). " + kNothingRestored;
+    case RestoreResult::kIsDatabaseFolder:
+    case RestoreResult::kNotInDatabaseFolder:
+    case RestoreResult::kNotABackupFolder:
+      return path + " is not a backup of " + database + ". " + kNothingRestored;
+    case RestoreResult::kUnsound:
+    case RestoreResult::kChangedWhileCopied:
+      return "The backup " + name + " does not check out (" +
+             (outcome.result == RestoreResult::kUnsound
+                  ? ProblemWords(outcome.problem, outcome.problem_file)
+                  : LastPathName(outcome.path) + " changed while it was being restored") +
+             "). " + kNothingRestored + " " + kDamagedNextStep;
+    case RestoreResult::kOtherDatabase:
+      return "The backup " + name + " was taken of another database, " +
+             NoteDatabase(outcome.note).name + ". " + kNothingRestored;
+    case RestoreResult::kPlayerFileIsAFolder:
+      return path + " is a folder, not a player file. Move it out of the database folder, then " +
+             again + ". " + kNothingRestored;
+    case RestoreResult::kPlayerFileInUse:
+      return path +
+             " is open in another program. Close the game, zt2019fix and any program "
+             "that uses it, then " +
+             again + ". " + kNothingRestored;
+    case RestoreResult::kPlayerFileReadOnly:
+      return path + " is read-only. Clear its read-only attribute, then " + again + ". " +
+             kNothingRestored;
+    case RestoreResult::kPlayerFileUnopenable:
+      return path + " cannot be opened. " + kNothingRestored;
+    case RestoreResult::kPathTooLong:
+      return path +
+             " would be a longer path than Windows takes: move the game folder to a "
+             "shorter path. " +
+             kNothingRestored;
+    case RestoreResult::kCannotFinish:
+      return "A restore of " + database + " was cut short and cannot be finished yet (" +
+             CauseOf(outcome.cause) + "). Put that right, then " + again + ".";
+    case RestoreResult::kCutShort:
+      *changed = true;  // some player files may be the backup's already
+      return "The restore was cut short (" + CauseOf(outcome.cause) + "). Put that right, then " +
+             again + " to finish it." +
+             (outcome.kept.empty() ? std::string()
+                                   : " The files it replaces are kept in the backup " +
+                                         LastPathName(outcome.kept) + ".");
+    case RestoreResult::kCopyFailed:
+    case RestoreResult::kCannotKeep:
+    case RestoreResult::kCannotStart:
+      return "The restore could not be done (" + CauseOf(outcome.cause) + "). " + kNothingRestored;
+  }
+  return "The restore could not be done. " + std::string(kNothingRestored);
+}
+
+// Holds the game's mutex, identifies `database` and restores the backup `named` of it
+// (RestoreRequest's names), saying the outcome in the player's words; after a restore that
+// changed the player files, the advice to close this window first. False when it failed.
+bool RestoreAndTell(Session& session, const std::string& database, const std::string& named) {
   Conversation& talk = session.talk;
   talk.Say("\n");
-  talk.SayWrapped(what);
-  const Conversation::Answer answer = talk.AskYesNo(question);
-  if (answer == Conversation::Answer::kEnded) *status = kExitFailed;
-  if (answer == Conversation::Answer::kNo) talk.Say("Nothing was restored.\n");
-  if (answer != Conversation::Answer::kYes) return false;
+  const MutexResult mutex = session.mutex.Take();
+  if (mutex != MutexResult::kHeld) {
+    talk.SayWrapped(mutex == MutexResult::kInUse
+                        ? "The game or zt2019fix is running. Close it, then " +
+                              std::string(session.again) + ". " + kNothingRestored
+                        : "Whether the game or zt2019fix is running cannot be checked. " +
+                              std::string(kNothingRestored));
+    return false;
+  }
+  FileLayer& files = Installed<FileLayer>::Current();
   RestoreRequest request;
   request.database = database;
   request.named = named;
-  if (!session.mutex.Hold() || !IdentifyForRestore(database, &request.identity) ||
-      RestoreAndSay(request) != kExitOk) {
-    *status = kExitFailed;
+  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), &request.identity) !=
+      FileResult::kOk) {
+    talk.SayWrapped("The folder " + Shown(database) + " cannot be read. " + kNothingRestored);
+    return false;
   }
-  return true;
+  const RestoreOutcome outcome = RestoreBackup(files, Installed<Process>::Current(), request);
+  bool changed = false;
+  talk.SayWrapped(RestoreWords(session, request, outcome, &changed));
+  if (changed) talk.Say(kCloseBeforeStarting);
+  return outcome.result == RestoreResult::kRestored || outcome.result == RestoreResult::kFinished ||
+         outcome.result == RestoreResult::kAlreadyHolds;
+}
+
+// What RestoreAfterYes did.
+enum class Asked { kNo, kRestored, kFailed };
+
+// Says `what` the restore of the backup `named` of `database` will do, asks `question`, and
+// restores after a Y. Changes *status to 1 when the input ended or the restore failed.
+Asked RestoreAfterYes(Session& session, const std::string& what, const char* question,
+                      const std::string& database, const std::string& named, int* status) {
+  Conversation& talk = session.talk;
+  talk.Say("\n");
+  talk.SayWrapped(what + " " + kCloseTheGame);
+  const Conversation::Answer answer = talk.AskYesNo(question);
+  if (answer == Conversation::Answer::kEnded) *status = kExitFailed;
+  if (answer == Conversation::Answer::kNo) talk.Say(std::string(kNothingRestored) + "\n");
+  if (answer != Conversation::Answer::kYes) return Asked::kNo;
+  if (RestoreAndTell(session, database, named)) return Asked::kRestored;
+  *status = kExitFailed;
+  return Asked::kFailed;
 }
 
 // When a restore of `database` was cut short, finishing it is what any restore of it does
 // first (RestoreBackup), so that is all that is offered.
-bool OfferToFinish(Session& session, const std::string& database, int* status) {
+Asked OfferToFinish(Session& session, const std::string& database, int* status) {
   return RestoreAfterYes(session,
                          "A restore of " + Shown(database) +
                              " was cut short. It must be finished before anything else is "
@@ -194,8 +365,8 @@ bool OfferToFinish(Session& session, const std::string& database, int* status) {
 }
 
 // Offers the restore of `backup` into `database`, saying what it will do.
-bool OfferRestore(Session& session, const std::string& database, const CheckedBackup& backup,
-                  int* status) {
+Asked OfferRestore(Session& session, const std::string& database, const CheckedBackup& backup,
+                   int* status) {
   FileLayer& files = Installed<FileLayer>::Current();
   if (RestorePending(files, database)) return OfferToFinish(session, database, status);
   std::vector<FolderEntry> entries;
@@ -207,8 +378,7 @@ bool OfferRestore(Session& session, const std::string& database, const CheckedBa
           backup.name + " holds them (taken " + FormatLocalTime(backup.check.note.taken) + "). " +
           (holds_files ? "The player files there now are first kept as a backup of their own, "
                          "so that restoring that backup undoes this restore."
-                       : "The folder holds no player file now.") +
-          " Close the game and zt2019fix before you go on.",
+                       : "The folder holds no player file now."),
       "Restore this backup? Type Y or N and press Enter: ", database, backup.name, status);
 }
 
@@ -224,45 +394,58 @@ bool BackupsOf(Conversation& talk, const std::string& database, std::size_t inde
     listed = ListBackups(files, database, CheckDepth::kLengths, identity, backups);
   }
   if (listed == FileResult::kOk) return true;
-  talk.Say(std::string(indent, ' ') +
-           (listed == FileResult::kNotFound ? "no such folder\n" : "cannot be read\n"));
+  talk.SayWrapped(
+      listed == FileResult::kNotFound ? "The folder is not there." : "The folder cannot be read.",
+      indent);
   return false;
 }
 
-// The list of databases with their backups, as qrvdb backups describes them.
+// One database of a list: its backups as qrvdb backups describes them, led by `indent`.
+void ShowBackups(Conversation& talk, const std::string& database, std::size_t indent) {
+  std::vector<CheckedBackup> backups;
+  if (!BackupsOf(talk, database, indent, &backups)) return;
+  if (RestorePending(Installed<FileLayer>::Current(), database)) {
+    talk.SayWrapped("A restore of this database was cut short: choose " +
+                        std::to_string(kMenuRestore) + " to finish it.",
+                    indent);
+  }
+  if (backups.empty()) talk.Say(std::string(indent, ' ') + "no backup\n");
+  for (const CheckedBackup& backup : backups) {
+    talk.Say(std::string(indent, ' ') + backup.name + "\n");
+    talk.SayWrapped(DescribeBackup(backup), indent + 2);
+  }
+}
+
+// The list of databases with their backups.
 void ShowDatabases(Conversation& talk, const std::vector<ListedDatabase>& databases) {
   talk.Say(kGuidedTitle);
   for (std::size_t i = 0; i < databases.size(); ++i) {
-    talk.Say(std::to_string(i + 1) + ") " + databases[i].folder + "\n");
-    std::vector<CheckedBackup> backups;
-    if (!BackupsOf(talk, databases[i].path, 4, &backups)) continue;
-    if (RestorePending(Installed<FileLayer>::Current(), databases[i].path)) {
-      talk.SayWrapped("A restore of this database was cut short: choose " +
-                          std::to_string(kMenuRestore) + " to finish it.",
-                      4);
-    }
-    if (backups.empty()) talk.Say("    no backup\n");
-    for (const CheckedBackup& backup : backups) {
-      talk.Say("    " + backup.name + "\n");
-      talk.SayWrapped(DescribeBackup(backup), 6);
-    }
+    talk.SayWrapped(std::to_string(i + 1) + ") " + databases[i].folder);
+    ShowBackups(talk, databases[i].path, 4);
   }
   talk.Say("\n");
+}
+
+// "Type 1 and press Enter: ", "Type its number (1 to 3) and press Enter: "
+std::string NumberPrompt(const char* lead, int count) {
+  return std::string(lead) +
+         (count == 1 ? "Type 1" : "Type its number (1 to " + std::to_string(count) + ")") +
+         " and press Enter: ";
 }
 
 const ListedDatabase* ChooseDatabase(Conversation& talk,
                                      const std::vector<ListedDatabase>& databases) {
   const int count = static_cast<int>(databases.size());
-  const int chosen = talk.AskNumber(
-      "Which database? Type its number (1 to " + std::to_string(count) + ") and press Enter: ",
-      count);
+  const int chosen = talk.AskNumber(NumberPrompt("Which database? ", count), count);
   return chosen == 0 ? nullptr : &databases[chosen - 1];
 }
 
 void ShowChanges(Conversation& talk, const std::vector<ListedDatabase>& databases, int* status) {
   const ListedDatabase* database = ChooseDatabase(talk, databases);
   if (database == nullptr) return;
-  talk.Say("\nWhat zt2019fix would change in " + database->folder + " (nothing is changed now):\n");
+  talk.Say("\n");
+  talk.SayWrapped("What zt2019fix would change in " + database->folder +
+                  " (nothing is changed now):");
   std::fflush(nullptr);
   ReadingLibrary library(DefaultLibraryChoice());
   const int scanned =
@@ -271,53 +454,62 @@ void ShowChanges(Conversation& talk, const std::vector<ListedDatabase>& database
   if (scanned != kExitOk) *status = kExitFailed;
 }
 
-// True when a restore ran.
-bool ChooseRestore(Session& session, const std::vector<ListedDatabase>& databases, int* status) {
+// The backups of `database` (shown as `shown`) that check out, offered by number; the restore
+// of the one chosen after a Y.
+Asked ChooseBackupOf(Session& session, const std::string& database, const std::string& shown,
+                     int* status) {
   Conversation& talk = session.talk;
-  const ListedDatabase* database = ChooseDatabase(talk, databases);
-  if (database == nullptr) return false;
-  if (RestorePending(Installed<FileLayer>::Current(), database->path)) {
-    return OfferToFinish(session, database->path, status);
+  if (RestorePending(Installed<FileLayer>::Current(), database)) {
+    return OfferToFinish(session, database, status);
   }
   std::vector<CheckedBackup> backups;
   talk.Say("\n");
-  if (!BackupsOf(talk, database->path, 0, &backups)) return false;
+  if (!BackupsOf(talk, database, 0, &backups)) return Asked::kNo;
+  if (backups.empty()) {
+    talk.SayWrapped(shown +
+                    " has no backup, so there is nothing to restore. zt2019fix backs a "
+                    "database up before it changes it for the first time.");
+    return Asked::kNo;
+  }
+  const std::size_t all = backups.size();
   backups.erase(std::remove_if(backups.begin(), backups.end(),
                                [](const CheckedBackup& backup) { return !backup.check.sound(); }),
                 backups.end());
   if (backups.empty()) {
-    talk.SayWrapped("No backup of " + database->folder +
-                    " checks out: there is nothing to restore.");
-    return false;
+    talk.SayWrapped(std::string(all == 1 ? "The backup of " : "No backup of ") + shown +
+                    (all == 1 ? " does not check out" : " checks out") +
+                    ", so none can be restored. Copy a backup's qrvplyr.* files back by hand "
+                    "only if you know they are whole.");
+    return Asked::kNo;
   }
-  talk.Say("Which backup of " + database->folder + "?\n");
+  talk.SayWrapped("Which backup of " + shown + "?");
   for (std::size_t i = 0; i < backups.size(); ++i) {
     talk.Say(std::to_string(i + 1) + ") " + backups[i].name + "\n");
     talk.SayWrapped(DescribeBackup(backups[i]), 4);
   }
   const int count = static_cast<int>(backups.size());
-  const int chosen = talk.AskNumber(
-      "Type its number (1 to " + std::to_string(count) + ") and press Enter: ", count);
-  if (chosen == 0) return false;
-  return OfferRestore(session, database->path, backups[chosen - 1], status);
+  const int chosen = talk.AskNumber(NumberPrompt("", count), count);
+  if (chosen == 0) return Asked::kNo;
+  return OfferRestore(session, database, backups[chosen - 1], status);
 }
 
-int Guide(Session& session) {
+// The guided mode in the game folder `folder`.
+int Guide(Session& session, const std::string& folder) {
   Conversation& talk = session.talk;
   FileLayer& files = Installed<FileLayer>::Current();
-  if (!IsGameFolder(files, ".")) {
+  if (!IsGameFolder(files, folder)) {
     std::string here;
-    if (files.FullPath(".", &here) != FileResult::kOk) here = ".";
+    if (files.FullPath(folder.c_str(), &here) != FileResult::kOk) here = folder;
     talk.Say(kNoGameFolderTitle);
-    talk.Say("This folder is no game folder: it holds no baseball.ini.\n");
-    talk.Say("  " + here + "\n");
+    talk.Say("This folder is not a game folder: it holds no baseball.ini.\n");
+    talk.SayWrapped(here, 2);
     talk.SayWrapped(
         "Copy qrvdb.exe into the game folder, the one holding baseball.ini, and "
         "start it there.");
     talk.WaitToClose();
     return kExitFailed;
   }
-  const std::vector<ListedDatabase> databases = ListGameDatabases(".");
+  const std::vector<ListedDatabase> databases = ListGameDatabases(folder);
   if (databases.empty()) {
     talk.Say(kGuidedTitle);
     talk.SayWrapped(
@@ -335,50 +527,83 @@ int Guide(Session& session) {
     talk.Say(kMenu);
     const int choice = talk.AskNumber("Type 1, 2 or 3 and press Enter: ", kMenuQuit);
     if (choice == kMenuScan) ShowChanges(talk, databases, &status);
-    if (choice == kMenuRestore && ChooseRestore(session, databases, &status)) {
-      talk.Say("Close this window before you start the game or zt2019fix again.\n");
-      show_databases = true;
+    if (choice == kMenuRestore) {
+      const ListedDatabase* database = ChooseDatabase(talk, databases);
+      if (database != nullptr &&
+          ChooseBackupOf(session, database->path, database->folder, &status) == Asked::kRestored) {
+        // The result stays on the screen until the player has read it.
+        if (!talk.WaitToGoOn()) return kExitFailed;
+        show_databases = true;
+      }
     }
     if (talk.ended()) return kExitFailed;
     if (choice == kMenuQuit) break;
-    talk.Say("\n");
+    if (!show_databases) talk.Say("\n");
   }
   talk.WaitToClose();
   return status;
 }
 
-bool IsDroppedBackup(const char* argument) {
+// The folder `path` without trailing separators, as the file layer reaches it, and its full
+// path for the screens where one can be had.
+struct Dropped {
+  std::string path;
+  std::string full;
+};
+
+Dropped DroppedPath(const std::string& dropped) {
+  Dropped found{WithoutTrailingSeparators(dropped), ""};
+  if (Installed<FileLayer>::Current().FullPath(found.path.c_str(), &found.full) !=
+      FileResult::kOk) {
+    found.full = found.path;
+  }
+  return found;
+}
+
+// What one dropped argument is: a backup folder, a game folder, a database folder (one holding
+// a player file, a version file or anything else of the utility's), or none of them.
+StartMode KindOfDropped(const char* argument) {
   const std::string path = WithoutTrailingSeparators(argument);
+  if (path.empty()) return StartMode::kUsage;
+  FileLayer& files = Installed<FileLayer>::Current();
   std::vector<FolderEntry> entries;
-  return IsBackupFolderName(LastPathName(path)) &&
-         Installed<FileLayer>::Current().ListFolder(path.c_str(), &entries) == FileResult::kOk;
+  if (files.ListFolder(path.c_str(), &entries) != FileResult::kOk) return StartMode::kDroppedOther;
+  if (IsBackupFolderName(LastPathName(path))) return StartMode::kDroppedBackup;
+  if (IsGameFolder(files, path)) return StartMode::kDroppedGameFolder;
+  for (const FolderEntry& entry : entries) {
+    if (KindOfName(entry.name, entry.is_folder) != OwnedName::kNone ||
+        EqualIgnoringAsciiCase(entry.name, "VER")) {
+      return StartMode::kDroppedDatabase;
+    }
+  }
+  return StartMode::kDroppedOther;
 }
 
 }  // namespace
 
 StartMode ChooseStartMode(int argc, char** argv, const char* guided_variable) {
-  if (argc == 1) {
-    const bool forced = guided_variable != nullptr && std::strcmp(guided_variable, "1") == 0;
-    return forced || Installed<Console>::Current().HasConsoleToItself() ? StartMode::kGuided
-                                                                        : StartMode::kUsage;
-  }
-  if (argc == 2 && IsDroppedBackup(argv[1])) return StartMode::kDroppedBackup;
-  return StartMode::kUsage;
+  const bool forced = guided_variable != nullptr && std::strcmp(guided_variable, "1") == 0;
+  const bool own_console = forced || Installed<Console>::Current().HasConsoleToItself();
+  if (argc == 1) return own_console ? StartMode::kGuided : StartMode::kUsage;
+  if (argc != 2) return StartMode::kUsage;
+  const StartMode kind = KindOfDropped(argv[1]);
+  // A backup folder is described from a prompt too; anything else dropped gets its screen
+  // only in a console of its own, and the usage at a prompt.
+  if (kind == StartMode::kDroppedBackup || kind == StartMode::kUsage) return kind;
+  return own_console ? kind : StartMode::kUsage;
 }
 
-int RunGuided(std::FILE* in, std::FILE* out) {
+int RunGuided(std::FILE* in, std::FILE* out, const std::string& game_folder) {
   Conversation talk(in, out);
-  Session session{talk, {}};
-  return Guide(session);
+  Session session{talk, "choose 2 again", {}};
+  return Guide(session, game_folder);
 }
 
 int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) {
   FileLayer& files = Installed<FileLayer>::Current();
   Conversation talk(in, out);
-  Session session{talk, {}};
-  std::string backup = WithoutTrailingSeparators(dropped);
-  std::string full;
-  if (files.FullPath(backup.c_str(), &full) == FileResult::kOk) backup = full;
+  Session session{talk, "drop the backup on qrvdb.exe again", {}};
+  const std::string backup = DroppedPath(dropped).full;
   const std::string database =
       LastSeparator(backup) == std::string::npos ? std::string(".") : HoldingFolder(backup);
   DatabaseIdentity identity;
@@ -390,18 +615,64 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
                             CheckBackup(files, backup, CheckDepth::kWhole, identity)};
 
   talk.Say(kDroppedTitle);
-  talk.Say("Backup:   " + found.name + "\n");
-  talk.Say("Database: " + Shown(database) + "\n");
+  talk.Say("Backup:   " + found.name + "\n");  // a backup's name is short
+  talk.SayWrapped("Database: " + Shown(database));
   talk.SayWrapped(DescribeBackup(found), 2);
   int status = kExitOk;
   if (found.check.sound()) {
-    OfferRestore(session, database, found, &status);
+    if (OfferRestore(session, database, found, &status) == Asked::kFailed) status = kExitFailed;
   } else {
-    talk.Say("It cannot be restored.\n");
+    talk.Say("\n");
+    talk.SayWrapped(std::string("It cannot be restored. ") + kDamagedNextStep);
   }
   if (talk.ended()) return kExitFailed;
   talk.WaitToClose();
   return status;
+}
+
+int RunDroppedDatabase(const std::string& dropped, std::FILE* in, std::FILE* out) {
+  Conversation talk(in, out);
+  Session session{talk, "drop the database folder on qrvdb.exe again", {}};
+  const Dropped database = DroppedPath(dropped);
+  talk.Say(kDroppedDatabaseTitle);
+  talk.SayWrapped("Database: " + Shown(database.full));
+  // Restored by its full path, as it is shown.
+  ShowBackups(talk, database.full, 2);
+  int status = kExitOk;
+  ChooseBackupOf(session, database.full, "this database", &status);
+  if (talk.ended()) return kExitFailed;
+  talk.WaitToClose();
+  return status;
+}
+
+int RunDroppedOther(const std::string& dropped, std::FILE* in, std::FILE* out) {
+  Conversation talk(in, out);
+  const Dropped found = DroppedPath(dropped);
+  std::vector<FolderEntry> entries;
+  const bool folder =
+      Installed<FileLayer>::Current().ListFolder(found.path.c_str(), &entries) == FileResult::kOk;
+  talk.Say(kNoGameFolderTitle);
+  std::uint64_t size = 0;
+  if (!folder &&
+      Installed<FileLayer>::Current().Probe(found.path.c_str(), &size) == FileResult::kOk) {
+    talk.SayWrapped("This is a file, not a folder: qrvdb looks after folders.");
+  } else if (!folder) {
+    talk.SayWrapped("There is no file or folder of this name:");
+  } else if (LastPathName(found.path).rfind(kPartialFolderPrefix, 0) == 0) {
+    talk.SayWrapped(
+        "This is a backup that was cut short while it was taken: it is not whole and "
+        "cannot be restored. The next backup or restore of its database removes it.");
+  } else {
+    talk.SayWrapped(
+        "This folder is not a game folder, a database folder or a backup of one: it holds "
+        "no baseball.ini, no player file and no backup.");
+  }
+  talk.SayWrapped(Shown(found.full), 2);
+  talk.SayWrapped(
+      "Drop a backup folder (zt2019fix-backup-...), a database folder or the game folder on "
+      "qrvdb.exe, or start qrvdb.exe in the game folder.");
+  talk.WaitToClose();
+  return kExitFailed;
 }
 
 bool RunWithoutCommand(int argc, char** argv, int* status) {
@@ -411,6 +682,15 @@ bool RunWithoutCommand(int argc, char** argv, int* status) {
       return true;
     case StartMode::kDroppedBackup:
       *status = RunDroppedBackup(argv[1], stdin, stdout);
+      return true;
+    case StartMode::kDroppedDatabase:
+      *status = RunDroppedDatabase(argv[1], stdin, stdout);
+      return true;
+    case StartMode::kDroppedGameFolder:
+      *status = RunGuided(stdin, stdout, WithoutTrailingSeparators(argv[1]));
+      return true;
+    case StartMode::kDroppedOther:
+      *status = RunDroppedOther(argv[1], stdin, stdout);
       return true;
     case StartMode::kUsage:
       break;

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,12 +92,14 @@ std::string RestoreSays() {
          "you go on.\n";
 }
 
-// The restore's own line for kBackup put back into `database`.
+// What the guided mode says after it put kBackup back into `database`, a paragraph's words.
 std::string Restored(const std::string& database) {
-  return "restored 2 player files from " + Shown(database + "\\" + kBackup) +
-         " (taken 2024-01-01 23:59:59); the files it replaced are kept in " +
-         Shown(database + "\\" + kKept) + "\n";
+  return "Restored 2 player files of " + Shown(database) +
+         " from zt2019fix-backup-20240101-235959 (taken 2024-01-01 23:59:59). The files it "
+         "replaced are kept in the backup zt2019fix-backup-20240103-100000: restoring it undoes "
+         "this restore.\nClose this window before you start the game or zt2019fix again.\n";
 }
+constexpr char kGoOn[] = "\nPress Enter to go on\n";
 
 // `text` with its line ends as blanks: a paragraph's words, however it was broken into lines.
 std::string Unwrapped(std::string text) {
@@ -203,8 +207,8 @@ TEST_F(GuidedTest, ShowsWhatTheUtilityWouldChangeInTheChosenDatabaseAndChangesNo
   const std::string report =
       kDatabases + kMenu + kWhichDatabase +
       "\nWhat zt2019fix would change in .\\Databases\\League2020 (nothing is changed now):\n"
-      "local_id 2003  universal_id 26398  stint_type 3  display_name \"M. Varley\"\n"
-      "  injury_rating_a 0 -> 2\n";
+      "M. Varley (player 26398, local id 2003, combined season)\n"
+      "  Injury rating A: 0 -> 2\n";
   EXPECT_EQ(talk.out.substr(0, report.size()), report);
   const std::string end = "25 matching records\n25 fields in 25 records would change.\n\n" +
                           std::string(kMenu) + kClose;
@@ -214,7 +218,7 @@ TEST_F(GuidedTest, ShowsWhatTheUtilityWouldChangeInTheChosenDatabaseAndChangesNo
 }
 
 TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
-  const Talk talk = Guided("2\n3\n1\ny\n3\n\n");
+  const Talk talk = Guided("2\n3\n1\ny\n\n3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
   EXPECT_EQ(talk.out,
             kDatabases + kMenu + kWhichDatabase +
@@ -222,9 +226,17 @@ TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
                 "1) zt2019fix-backup-20240101-235959\n"
                 "    taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
                 "    changed; checks out\n"
-                "Type its number (1 to 1) and press Enter: \n" +
-                RestoreSays() + kRestoreThis + Restored(kZt2019) +
-                "Close this window before you start the game or zt2019fix again.\n\n" +
+                "Type 1 and press Enter: \n" +
+                RestoreSays() + kRestoreThis +
+                "\n"
+                "Restored 2 player files of " +
+                Shown(kZt2019) +
+                " from\n"
+                "zt2019fix-backup-20240101-235959 (taken 2024-01-01 23:59:59). The files it\n"
+                "replaced are kept in the backup zt2019fix-backup-20240103-100000: restoring it\n"
+                "undoes this restore.\n"
+                "Close this window before you start the game or zt2019fix again.\n" +
+                kGoOn +
                 // The list again, with the new backup first.
                 kDatabasesHead +
                 "    zt2019fix-backup-20240103-100000\n"
@@ -240,7 +252,7 @@ TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
 TEST_F(GuidedTest, RestoresIntoAFolderWithoutPlayerFiles) {
   for (const auto& [name, bytes] : PlayerFilesIn(Zt2019()))
     std::filesystem::remove(Zt2019() / name);
-  const Talk talk = Guided("2\n3\n1\ny\n3\n\n");
+  const Talk talk = Guided("2\n3\n1\ny\n\n3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
   EXPECT_NE(Unwrapped(talk.out).find(
                 "holds them (taken 2024-01-01 23:59:59). The folder holds no player file now. "
@@ -270,7 +282,7 @@ TEST_F(GuidedTest, AsksAgainAfterAnEmptyOrBadAnswer) {
       "3x\n03\n"                // the database (03 is 3)
       "2\n \r\n1\n"             // the backup
       "\nyep\n1\nnein\n Y\r\n"  // the question
-      "3\n\n");
+      "\n3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
   auto again = [](const std::string& prompt, const std::string& please, int times) {
     std::string text;
@@ -282,11 +294,10 @@ TEST_F(GuidedTest, AsksAgainAfterAnEmptyOrBadAnswer) {
       again("Type 1, 2 or 3 and press Enter: ", "Please type a number from 1 to 3.\n", 8) +
       again(kWhichDatabase, "Please type a number from 1 to 3.\n", 1) + "\n";
   EXPECT_EQ(talk.out.substr(0, menu_again.size()), menu_again);
-  const std::string backup_again =
-      again("Type its number (1 to 1) and press Enter: ", "Please type 1.\n", 2) + "\n";
+  const std::string backup_again = again("Type 1 and press Enter: ", "Please type 1.\n", 2) + "\n";
   EXPECT_NE(talk.out.find(backup_again), std::string::npos) << talk.out;
   const std::string question_again =
-      again(kRestoreThis, "Please type Y or N.\n", 4) + "restored 2 player files";
+      again(kRestoreThis, "Please type Y or N.\n", 4) + "\nRestored 2 player files";
   EXPECT_NE(talk.out.find(question_again), std::string::npos) << talk.out;
   EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
 }
@@ -332,7 +343,7 @@ TEST_F(GuidedTest, RestoresTwiceInOneSessionWhileHoldingTheGamesMutex) {
   MutexOnceProcess windows(process);
   ScopedUse<Process> use{windows};
   // The backup, then what it replaced (the newest, first in the list): back to the start.
-  const Talk talk = Guided("2\n3\n1\ny\n2\n3\n1\ny\n3\n\n");
+  const Talk talk = Guided("2\n3\n1\ny\n\n2\n3\n1\ny\n\n3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
   EXPECT_EQ(talk.err, "");
   EXPECT_EQ(PlayerFilesIn(Zt2019()), current);
@@ -387,7 +398,7 @@ TEST_F(GuidedTest, OffersToFinishARestoreCutShortBeforeAnyOther) {
       "A restore of " + Shown(kZt2019) +
       " was cut short. It must be finished before\n"
       "anything else is restored: that puts back the player files of the backup it was\n"
-      "restoring.\n"
+      "restoring. Close the game and zt2019fix before you go on.\n"
       "Finish that restore now? Type Y or N and press Enter: ";
   const Talk no = Guided("2\n3\nn\n3\n\n");
   EXPECT_EQ(no.status, kExitOk) << no.err;
@@ -403,21 +414,22 @@ TEST_F(GuidedTest, OffersToFinishARestoreCutShortBeforeAnyOther) {
   std::string full;
   ASSERT_EQ(PlatformFileLayer().FullPath(Zt2019().string().c_str(), &full), FileResult::kOk);
   const Talk dropped = Dropped((Zt2019() / kBackup).string(), "n\n\n");
-  EXPECT_NE(Unwrapped(dropped.out)
-                .find(Unwrapped(
-                    "A restore of " + full +
-                    " was cut short. It must be finished before anything "
-                    "else is restored: that puts back the player files of the backup it was "
-                    "restoring.\nFinish that restore now? Type Y or N and press Enter: Nothing was "
-                    "restored.\n" +
-                    kClose)),
-            std::string::npos)
+  EXPECT_NE(
+      Unwrapped(dropped.out)
+          .find(Unwrapped("A restore of " + full +
+                          " was cut short. It must be finished before anything "
+                          "else is restored: that puts back the player files of the backup it was "
+                          "restoring. Close the game and zt2019fix before you go on.\nFinish that "
+                          "restore now? Type Y or N and press Enter: Nothing was "
+                          "restored.\n" +
+                          kClose)),
+      std::string::npos)
       << dropped.out;
   EXPECT_EQ(Everything(game.path()), all);
 
-  const Talk yes = Guided("2\n3\ny\n3\n\n");
+  const Talk yes = Guided("2\n3\ny\n\n3\n\n");
   EXPECT_EQ(yes.status, kExitOk) << yes.err;
-  EXPECT_NE(yes.out.find(offer + "finished the restore of " + kBackup + " that was cut short"),
+  EXPECT_NE(yes.out.find(offer + "\nFinished the restore of " + kBackup + " that was cut short"),
             std::string::npos)
       << yes.out;
   EXPECT_FALSE(std::filesystem::exists(note));
@@ -434,7 +446,7 @@ TEST_F(GuidedTest, OutsideAGameFolderSaysWhereToStartIt) {
   EXPECT_EQ(talk.out,
             "qrvdb: looks after the player databases of a game folder\n"
             "\n"
-            "This folder is no game folder: it holds no baseball.ini.\n"
+            "This folder is not a game folder: it holds no baseball.ini.\n"
             "  " +
                 full +
                 "\n"
@@ -479,7 +491,7 @@ TEST_F(GuidedTest, DroppedBackupIsDescribedAndRestoredAfterYes) {
   EXPECT_EQ(yes.status, kExitOk) << yes.err;
   ASSERT_EQ(yes.out.substr(0, described.size()), described);
   EXPECT_EQ(Unwrapped(yes.out.substr(described.size())),
-            Unwrapped(restore_says + kRestoreThis + Restored(database) + kClose));
+            Unwrapped(restore_says + kRestoreThis + "\n" + Restored(database) + kClose));
   EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kKept), current);
 }
@@ -496,8 +508,11 @@ TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
 
   const Talk dropped = Dropped((Zt2019() / kBackup).string(), "\n");
   EXPECT_EQ(dropped.status, kExitOk) << dropped.err;
-  EXPECT_EQ(dropped.out,
-            DroppedDescription(database) + "  " + damage + "\nIt cannot be restored.\n" + kClose);
+  EXPECT_EQ(Unwrapped(dropped.out),
+            Unwrapped(DroppedDescription(database) + "  " + damage +
+                      "\n\nIt cannot be restored. Choose another backup, or copy its qrvplyr.* "
+                      "files back by hand only if you know they are whole.\n" +
+                      kClose));
 
   const Talk listed = Guided("2\n3\n3\n\n");
   EXPECT_EQ(listed.status, kExitOk) << listed.err;
@@ -509,12 +524,192 @@ TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
       "      up\n";
   EXPECT_NE(listed.out.find(list), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find(std::string(kWhichDatabase) +
-                            "\nNo backup of .\\Databases\\zt2019 checks out: there is nothing "
-                            "to restore.\n\n" +
+                            "\nThe backup of .\\Databases\\zt2019 does not check out, so none "
+                            "can be restored.\nCopy a backup's qrvplyr.* files back by hand only "
+                            "if you know they are whole.\n\n" +
                             kMenu),
             std::string::npos)
       << listed.out;
   EXPECT_EQ(Everything(game.path()), all);
+}
+
+// Every line of `text` fits a 79-column screen.
+// A prompt's line ends where the player presses Enter, which a script's answers do not show:
+// each piece of a line up to a prompt's end is a line of its own.
+void ExpectFits(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t start = 0;
+    for (std::size_t prompt; (prompt = line.find("Enter: ", start)) != std::string::npos;) {
+      EXPECT_LE(prompt + 7 - start, 79u) << line;
+      start = prompt + 7;
+    }
+    EXPECT_LE(line.size() - start, 79u) << line;
+  }
+}
+
+// The conversations of a drop and of refusals, by what the player meets: the start, the
+// script, the exit status, what the screens must say (a paragraph's words, in this order),
+// what they must never say, and whether it restores zt2019's backup.
+TEST_F(GuidedTest, DropsAndRefusalsSayWhatHappenedAndWhatToDo) {
+  testing::FixedProcess game_running;
+  game_running.time = process.time;
+  game_running.mutex_held_elsewhere = true;
+  // A folder deep enough that its paths run past a line.
+  const std::filesystem::path deep =
+      game.path() / "a-folder-with-a-long-name" / "and-another-with-a-longer-one-still" / "x";
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directories(Zt2019() / "zt2019fix-partial-20240102-000000");
+  const std::string file = scripts.Write("notes.txt", "").string();
+  // A copy of zt2019 and its backup there, its paths longer than a line.
+  std::filesystem::copy(Zt2019(), deep / "zt2019", std::filesystem::copy_options::recursive);
+  // And one whose backup had a byte changed: its length still checks out, its bytes do not.
+  const std::filesystem::path changed = game.path() / "changed" / "zt2019";
+  std::filesystem::create_directories(changed.parent_path());
+  std::filesystem::copy(Zt2019(), changed, std::filesystem::copy_options::recursive);
+  {
+    std::fstream data(changed / kBackup / "qrvplyr.dat",
+                      std::ios::binary | std::ios::in | std::ios::out);
+    data.seekp(700);
+    data.put('\x55');
+  }
+  const std::string zt2019 = Zt2019().string();
+  const std::string fantasy = (game.path() / "Databases" / "Fantasy").string();
+  const struct Case {
+    const char* what;
+    std::string dropped;  // "" for the guided mode in the working folder
+    Process* process;
+    std::string script;
+    int status;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+    bool restored;
+  } cases[] = {
+      {"a file",
+       file,
+       nullptr,
+       "\n",
+       kExitFailed,
+       {"This is a file, not a folder: qrvdb looks after folders.",
+        "Drop a backup folder (zt2019fix-backup-...), a database folder or the game folder on "
+        "qrvdb.exe, or start qrvdb.exe in the game folder.",
+        kClose},
+       {"usage"},
+       false},
+      {"a backup cut short",
+       (Zt2019() / "zt2019fix-partial-20240102-000000").string(),
+       nullptr,
+       "\n",
+       kExitFailed,
+       {"This is a backup that was cut short while it was taken: it is not whole and cannot be "
+        "restored.",
+        kClose},
+       {"usage"},
+       false},
+      {"a folder of nothing of ours",
+       deep.parent_path().string(),
+       nullptr,
+       "\n",
+       kExitFailed,
+       {"This folder is not a game folder, a database folder or a backup of one", kClose},
+       {},
+       false},
+      {"a database folder, its backup restored",
+       zt2019 + "/",
+       nullptr,
+       "1\ny\n\n",
+       kExitOk,
+       {"qrvdb: the backups of a player database",
+        "Database: ", "  zt2019fix-backup-20240101-235959", "Which backup of this database?",
+        "Type 1 and press Enter:", "Close the game and zt2019fix before you go on.",
+        "Restored 2 player files", kClose},
+       {},
+       true},
+      {"a backup changed since it was taken",
+       changed.string(),
+       nullptr,
+       "1\ny\n\n",
+       kExitFailed,
+       {"Restore this backup?", "does not check out", "Nothing was restored.",
+        "Choose another backup, or copy its qrvplyr.* files back by hand only if you know they "
+        "are whole.",
+        kClose},
+       {"Close this window before", "Press Enter to go on"},
+       false},
+      {"a database folder without a backup",
+       fantasy,
+       nullptr,
+       "\n",
+       kExitOk,
+       {"  no backup", "this database has no backup, so there is nothing to restore.", kClose},
+       {"Type 1", "checks out"},
+       false},
+      {"the game folder",
+       deep.parent_path().parent_path().parent_path().string(),
+       nullptr,
+       "3\n\n",
+       kExitOk,
+       {"qrvdb: the player databases of this game folder", "zt2019fix-backup-20240101-235959",
+        kClose},
+       {},
+       false},
+      {"two restores while the game runs",
+       "",
+       &game_running,
+       "2\n3\n1\ny\n2\n3\n1\ny\n3\n\n",
+       kExitFailed,
+       {"Restore this backup? Type Y or N and press Enter:",
+        "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
+        "What would you like to do?",
+        "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
+        "What would you like to do?", kClose},
+       {"Quorvathv11", "Close this window before", "Press Enter to go on"},
+       false},
+      {"a database folder at a long path",
+       (deep / "zt2019").string(),
+       nullptr,
+       "1\ny\n\n",
+       kExitOk,
+       {"Database: ", "Restored 2 player files of ", "Close this window before", kClose},
+       {},
+       false},
+  };
+  bool restored = false;  // from the case that restores on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<ScopedUse<Process>> use;
+    if (c.process != nullptr) use = std::make_unique<ScopedUse<Process>>(*c.process);
+    const Talk talk = Converse(c.script, [&](std::FILE* in) {
+      if (c.dropped.empty()) return RunGuided(in, stdout);
+      std::string argument = c.dropped;
+      char* argv[] = {const_cast<char*>("qrvdb"), argument.data()};
+      testing::FixedConsole console;
+      console.to_itself = true;
+      ScopedUse<Console> use_console{console};
+      const StartMode mode = ChooseStartMode(2, argv, nullptr);
+      if (mode == StartMode::kDroppedDatabase) return RunDroppedDatabase(argument, in, stdout);
+      if (mode == StartMode::kDroppedGameFolder) return RunGuided(in, stdout, argument);
+      if (mode == StartMode::kDroppedOther) return RunDroppedOther(argument, in, stdout);
+      ADD_FAILURE() << "mode " << static_cast<int>(mode);
+      return -1;
+    });
+    EXPECT_EQ(talk.status, c.status) << talk.out << talk.err;
+    EXPECT_EQ(talk.err, "");
+    const std::string words = Unwrapped(talk.out);
+    std::size_t at = 0;
+    for (const std::string& said : c.says) {
+      const std::size_t found = words.find(Unwrapped(said), at);
+      EXPECT_NE(found, std::string::npos) << said << "\n" << talk.out;
+      if (found != std::string::npos) at = found + said.size();
+    }
+    for (const std::string& unsaid : c.never) {
+      EXPECT_EQ(talk.out.find(unsaid), std::string::npos) << unsaid << "\n" << talk.out;
+    }
+    ExpectFits(talk.out);
+    restored = restored || c.restored;
+    EXPECT_TRUE(PlayerFilesIn(Zt2019()) == (restored ? backed_up : current));
+  }
+  EXPECT_EQ(game_running.mutexes_asked().size(), 2u);  // asked again at the second restore
 }
 
 // Which mode a start without a command picks, from the console, the environment variable
@@ -527,6 +722,9 @@ TEST(ChooseStartModeTest, GuidedOnItsOwnConsoleOrWhenAskedAndADroppedBackupFolde
   std::filesystem::create_directories(other_case);
   const std::string file = folder.Write("zt2019fix-backup-20240102-000000", "").string();
   const std::string database = folder.folder();
+  TempFolder game_folder;
+  game_folder.Write("baseball.ini", "");
+  const std::string game = game_folder.folder();
   const std::string missing = (folder.path() / "zt2019fix-backup-20240103-000000").string();
   const std::string not_a_name = (folder.path() / "zt2019fix-backup-2024").string();
   std::filesystem::create_directories(not_a_name);
@@ -546,10 +744,17 @@ TEST(ChooseStartModeTest, GuidedOnItsOwnConsoleOrWhenAskedAndADroppedBackupFolde
       {{backup}, true, nullptr, StartMode::kDroppedBackup},
       {{backup + "/"}, true, nullptr, StartMode::kDroppedBackup},
       {{other_case}, true, nullptr, StartMode::kDroppedBackup},
-      {{file}, true, nullptr, StartMode::kUsage},        // a file of that name
-      {{missing}, true, nullptr, StartMode::kUsage},     // nothing of that name
-      {{not_a_name}, true, nullptr, StartMode::kUsage},  // a folder of another name
-      {{database}, true, nullptr, StartMode::kUsage},
+      // Anything else dropped has a screen of its own in a console of its own.
+      {{file}, true, nullptr, StartMode::kDroppedOther},  // a file of that name
+      {{missing}, true, nullptr, StartMode::kDroppedOther},
+      {{not_a_name}, false, "1", StartMode::kDroppedOther},  // an empty folder
+      {{database}, true, nullptr, StartMode::kDroppedDatabase},
+      {{database + "/"}, false, "1", StartMode::kDroppedDatabase},
+      {{game}, true, nullptr, StartMode::kDroppedGameFolder},
+      // From a prompt, the usage.
+      {{file}, false, nullptr, StartMode::kUsage},
+      {{database}, false, nullptr, StartMode::kUsage},
+      {{game}, false, "0", StartMode::kUsage},
       {{backup, backup}, true, "1", StartMode::kUsage},
       {{""}, true, "1", StartMode::kUsage},
   };

@@ -9,7 +9,8 @@
 
 namespace {
 
-// Every line fits an 80-column console with the cursor after it.
+// The usage, on standard error after a mistake (qrvdb alone from a prompt, an unknown
+// command). Every line fits an 80-column console with the cursor after it.
 constexpr char kUsage[] =
     "usage: qrvdb COMMAND [OPTION...] ARGUMENT...\n"
     "  scan [--tsv] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE\n"
@@ -23,6 +24,52 @@ constexpr char kUsage[] =
     "folder) or our engine's files directly (--library=engine, the only library\n"
     "elsewhere). create, load, verify and demo always use our engine: the game's\n"
     "library cannot create or check a file.\n";
+
+// What /?, -h, help and --help print on standard output: what players use first, then the
+// developers' commands under a heading of their own. Every line fits 79 columns.
+constexpr char kHelp[] =
+    "qrvdb looks after the player databases of Quorvath 11 for zt2019fix: it shows\n"
+    "what zt2019fix would change, lists the backups it took and restores them.\n"
+    "Run it in the game folder, the one holding baseball.ini.\n"
+    "\n"
+    "For players:\n"
+    "  qrvdb                  the guided mode, as a double-click of qrvdb.exe starts\n"
+    "                         it: the databases and their backups, what zt2019fix\n"
+    "                         would change, a restore after a Y\n"
+    "  qrvdb FOLDER           a backup folder, a database folder or the game folder\n"
+    "                         dropped on qrvdb.exe: described, its backups offered\n"
+    "  qrvdb scan [--tsv] GAMEFOLDER|DBFOLDER\n"
+    "                         what zt2019fix would change, writing nothing (--tsv:\n"
+    "                         one tab-separated line per value)\n"
+    "  qrvdb backups [--check] DBFOLDER\n"
+    "                         the backups of a database, newest first, and whether\n"
+    "                         each checks out (--check reads every byte)\n"
+    "  qrvdb restore DBFOLDER [BACKUPFOLDER]\n"
+    "                         puts back the player files of the newest backup taken\n"
+    "                         before a correction, or of the one named; the files it\n"
+    "                         replaces become a backup of their own\n"
+    "  qrvdb /?  -h  --help   this help\n"
+    "  qrvdb --version        the version\n"
+    "Close the game and zt2019fix before a restore.\n"
+    "\n"
+    "For developers (BASE: a player file's base path, as Databases\\zt2019\\qrvplyr):\n"
+    "  qrvdb scan [--tsv] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE\n"
+    "  qrvdb dump [--library=game|engine] BASE\n"
+    "  qrvdb export [--library=game|engine] BASE FILE\n"
+    "  qrvdb create BASE | load BASE FILE | verify BASE | demo DIR\n"
+    "--library=game, the default of qrvdb.exe, reads through the game's ctreestd.dll\n"
+    "(looked for in qrvdb's folder and the working folder); --library=engine reads\n"
+    "our engine's files directly, the only library elsewhere. create, load, verify\n"
+    "and demo always use our engine: the game's library cannot create or check a\n"
+    "file.\n";
+
+// The arguments that ask for the help. Windows programs answer /?.
+bool AsksForHelp(const char* argument) {
+  for (const char* asking : {"/?", "-h", "--help", "help"}) {
+    if (std::strcmp(argument, asking) == 0) return true;
+  }
+  return false;
+}
 
 struct Command {
   const char* name;
@@ -43,9 +90,9 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
       if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
     }
-    // Asked for, the usage and the version are output, not an error.
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kUsage, stdout);
+    // Asked for, the help and the version are output, not an error.
+    if (argc == 2 && AsksForHelp(argv[1])) {
+      std::fputs(kHelp, stdout);
       return qrv::kExitOk;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -53,12 +53,18 @@ class RefusalRecorder final : public DatabaseLibraryWrapper {
     return Keep("rewrite", DatabaseLibraryWrapper::RewriteRecord(data_file_number, buffer));
   }
 
-  // The engine's text of the last refusal, or the game library's entry and code.
+  // The engine's text of the last refusal, or the game library's entry and code, with what
+  // the code means where it is one that our engine shares with the game's library ("refused
+  // the open: the data or index file does not exist (code 206)").
   std::string Refusal() const {
     if (entry_ == nullptr) return "refused";
     if (engine()) return IsamErrorText(code_);
-    return std::string(kGameLibraryFile) + " refused the " + entry_ + " with code " +
-           std::to_string(code_);
+    const std::string refused = std::string(kGameLibraryFile) + " refused the " + entry_;
+    const std::string meaning = IsamErrorText(code_);
+    if (meaning == IsamErrorText(-1)) {  // a code that no entry of the table has
+      return refused + " with code " + std::to_string(code_);
+    }
+    return refused + ": " + meaning + " (code " + std::to_string(code_) + ")";
   }
 
   bool engine() const { return IsEngine(wrapped()); }

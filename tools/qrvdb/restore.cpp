@@ -42,20 +42,6 @@ std::string DatabaseNamed(const DatabaseIdentity& identity, const DatabaseIdenti
   return text;
 }
 
-// The message for a step that could not be taken for want of room or rights.
-std::string CauseOf(FileResult result) {
-  switch (result) {
-    case FileResult::kNoSpace:
-      return "not enough room on the disk";
-    case FileResult::kDenied:
-      return "the folder is read-only or may not be written";
-    case FileResult::kLocked:
-      return "a file is open in another program";
-    default:
-      return std::string("the disk reported a failure (") + FileResultName(result) + ")";
-  }
-}
-
 // The backups of `database` that check out, but `except`, for a refusal's hint.
 void ListSoundBackups(const std::string& database, const DatabaseIdentity& identity,
                       const std::string& except) {
@@ -220,13 +206,29 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
 
 }  // namespace
 
-bool GameMutex::Hold() {
-  if (held_) return true;
-  const MutexResult mutex = Installed<Process>::Current().HoldNamedMutex(kGameMutexName);
-  if (mutex == MutexResult::kHeld) {
-    held_ = true;
-    return true;
+std::string CauseOf(FileResult result) {
+  switch (result) {
+    case FileResult::kNoSpace:
+      return "not enough room on the disk";
+    case FileResult::kDenied:
+      return "the folder is read-only or may not be written";
+    case FileResult::kLocked:
+      return "a file is open in another program";
+    default:
+      return std::string("the disk reported a failure (") + FileResultName(result) + ")";
   }
+}
+
+MutexResult GameMutex::Take() {
+  if (held_) return MutexResult::kHeld;
+  const MutexResult mutex = Installed<Process>::Current().HoldNamedMutex(kGameMutexName);
+  held_ = mutex == MutexResult::kHeld;
+  return mutex;
+}
+
+bool GameMutex::Hold() {
+  const MutexResult mutex = Take();
+  if (mutex == MutexResult::kHeld) return true;
   Fail(kGameMutexName, mutex == MutexResult::kInUse
                            ? "the game or zt2019fix is running: close it first"
                            : "cannot be checked");

@@ -7,6 +7,8 @@
 
 #include "backups/backup_check.h"
 #include "backups/restore_backup.h"
+#include "platform/file_layer.h"
+#include "platform/process.h"
 
 namespace qrv {
 
@@ -16,10 +18,16 @@ class GameMutex {
  public:
   // True when the mutex is held; false after the error line saying why not.
   bool Hold();
+  // The same without a word: kHeld when it is held (also from an earlier hold), else why not.
+  MutexResult Take();
 
  private:
   bool held_ = false;
 };
+
+// Why a step of a restore could not be taken, for want of room or rights: "not enough room on
+// the disk", "a file is open in another program", ...
+std::string CauseOf(FileResult result);
 
 // The identity of the database folder `database` as a backup is held to it: its own name
 // and its version. False after the error line saying why it cannot be told.

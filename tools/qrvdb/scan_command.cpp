@@ -11,6 +11,7 @@
 #include "corrections/correction_backup.h"
 #include "corrections/correction_report.h"
 #include "corrections/correction_table.h"
+#include "locations/database_version.h"
 #include "locations/game_folder.h"
 #include "platform/database_library.h"
 #include "platform/file_layer.h"
@@ -37,6 +38,17 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   file.Define();
   if (base.size() >= kPlayerPathSize) return Fail(base, "the base path is too long");
   if (RefusedForJournal(base)) return kExitFailed;
+  // A database that the utility never lists is said to be one first; its matches are still
+  // listed, but nothing "would change" there.
+  const std::string folder = HoldingFolder(base);
+  const DatabaseVersion version = GetDatabaseVersion(folder.empty() ? "." : folder);
+  const bool listed = version == 0 || version == kWantedVersion;
+  if (!options.tsv && !listed) {
+    std::printf(
+        "This database is of version %d: zt2019fix lists only version %d databases\n"
+        "and changes nothing here.\n",
+        static_cast<int>(version), static_cast<int>(kWantedVersion));
+  }
   file.SetName(base.c_str());
   if (file.OpenDefined(/*exclusive=*/false) != kFileOk) {
     return Fail(base, "cannot open the player file: " + LibraryRefusal());
@@ -57,11 +69,12 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   if (read != kFileNoMoreRecords) return Fail(base, "the player file cannot be read to its end");
   if (!options.tsv) {
     std::fputs(ReadableMatchCount(static_cast<long>(changes.matched())).c_str(), stdout);
-    std::fputs(ReadableChangeSummary(static_cast<long>(changes.matched()),
-                                     static_cast<long>(changes.changed()),
-                                     static_cast<long>(changes.changed_fields()))
-                   .c_str(),
-               stdout);
+    if (listed)
+      std::fputs(ReadableChangeSummary(static_cast<long>(changes.matched()),
+                                       static_cast<long>(changes.changed()),
+                                       static_cast<long>(changes.changed_fields()))
+                     .c_str(),
+                 stdout);
   }
   return kExitOk;
 }

@@ -71,9 +71,9 @@ TEST_F(ScanCommandTest, ListsEveryFieldEachMatchedRecordWouldGetAndWritesNothing
 
   const Outcome report = RunQrvdb("scan " + folder.string());  // a database folder
   EXPECT_EQ(report.status, 0);
-  EXPECT_NE(report.output.find("local_id -7  universal_id 30229  stint_type 3  display_name "
-                               "\"X. Player\"\n  first_name \"Old\\x09name\" -> \"Bramer N\"\n"
-                               "  injury_rating_a 1 -> 3\n"),
+  EXPECT_NE(report.output.find("X. Player (player 30229, local id -7, combined season)\n"
+                               "  First name: \"Old\\x09name\" -> \"Bramer N\"\n"
+                               "  Injury rating A: 1 -> 3\n"),
             std::string::npos)
       << report.output;
   // -7 would get both its fields, 9 holds its rule's rating already.
@@ -135,8 +135,31 @@ TEST_F(ScanCommandTest, EndsTheReportWithWhatWouldChange) {
   }
 }
 
+// A database that the utility never lists (another version, a legacy one) is said to be one
+// first, and nothing "would change" in it; its matches are still listed.
+TEST_F(ScanCommandTest, SaysFirstThatTheUtilityNeverListsADatabaseOfAnotherVersion) {
+  Write({Player(9, CorrectionTable()[0], 1)});
+  std::ofstream(folder / "VER", std::ios::binary) << '\x0a';
+  const Outcome report = RunQrvdb("scan " + folder.string());
+  EXPECT_EQ(report.status, 0) << report.error;
+  EXPECT_EQ(report.output.rfind("This database is of version 10: zt2019fix lists only version 11 "
+                                "databases\nand changes nothing here.\n",
+                                0),
+            0u)
+      << report.output;
+  EXPECT_NE(report.output.find("\n  Injury rating A: 1 -> 2\n1 matching record\n"),
+            std::string::npos)
+      << report.output;
+  EXPECT_EQ(report.output.find("would change"), std::string::npos) << report.output;
+  EXPECT_EQ(RunQrvdb("scan --tsv " + base()).output, "9\t26398\t3\tinjury_rating_a\t1\t2\n");
+}
+
 TEST_F(ScanCommandTest, FailsClearlyOnWhatItCannotScan) {
-  EXPECT_EQ(RunQrvdb("scan " + base()).status, 1);  // no player file there
+  const Outcome missing = RunQrvdb("scan " + base());  // no player file there
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.error, "qrvdb: " + base() +
+                               ": cannot open the player file: the data or index file does not "
+                               "exist\n");
   std::ofstream(base() + ".dat") << "not a player file";
   std::ofstream(base() + ".idx") << "not an index";
   EXPECT_EQ(RunQrvdb("scan --tsv " + base()).status, 1);

@@ -1,5 +1,6 @@
-// qrvdb run as a program without a command: its usage, asked for or given on a mistake, its
-// version, and the usage lines of every command, each of which fits an 80-column console.
+// qrvdb run as a program without a command: its help, asked for, its usage, given on a
+// mistake, its version, and the usage lines of every command, each of which fits an 80-column
+// console.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -22,20 +23,48 @@ void ExpectFitsTheConsole(const std::string& text) {
   }
 }
 
-TEST(UsageTest, HelpPrintsTheUsageAndAMistakePrintsItAsAnError) {
+// /?, -h, help and --help print one help on standard output: what players use first, the
+// developers' commands under their own heading after it.
+TEST(UsageTest, HelpLeadsWithWhatPlayersUseAndEveryWayOfAskingGivesIt) {
   const testing::QrvdbRun help = RunQrvdb("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.error, "");
-  EXPECT_EQ(help.output.rfind("usage: qrvdb COMMAND ", 0), 0u) << help.output;
-  EXPECT_NE(help.output.find("\n  --help | --version\n"), std::string::npos) << help.output;
+  const std::size_t players = help.output.find("\nFor players:\n");
+  const std::size_t developers = help.output.find("\nFor developers ");
+  ASSERT_NE(players, std::string::npos) << help.output;
+  ASSERT_NE(developers, std::string::npos) << help.output;
+  for (const char* used : {"\n  qrvdb  ", "\n  qrvdb scan ", "\n  qrvdb backups ",
+                           "\n  qrvdb restore ", "\n  qrvdb /?"}) {
+    const std::size_t at = help.output.find(used);
+    EXPECT_TRUE(at > players && at < developers) << used;
+  }
+  for (const char* developing : {"create BASE", "load BASE", "verify BASE", "demo DIR",
+                                 "qrvdb dump ", "qrvdb export ", "--library=engine"}) {
+    const std::size_t at = help.output.find(developing);
+    EXPECT_TRUE(at != std::string::npos && at > developers) << developing;
+  }
   ExpectFitsTheConsole(help.output);
+  for (const char* arguments : {"'/?'", "-h", "help"}) {
+    const testing::QrvdbRun run = RunQrvdb(arguments);
+    EXPECT_EQ(run.status, 0) << arguments;
+    EXPECT_EQ(run.output, help.output) << arguments;
+    EXPECT_EQ(run.error, "") << arguments;
+  }
+}
 
-  // No command, an unknown one, or --help with more: the same usage, as a usage error.
-  for (const char* arguments : {"", "frobnicate", "--help scan", "--Help", "-h"}) {
+// No command from a prompt, an unknown one, or help with more: the usage, as a usage error.
+TEST(UsageTest, AMistakePrintsTheUsageAsAnError) {
+  const testing::QrvdbRun usage = RunQrvdb("");
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.output, "");
+  EXPECT_EQ(usage.error.rfind("usage: qrvdb COMMAND ", 0), 0u) << usage.error;
+  EXPECT_NE(usage.error.find("\n  --help | --version\n"), std::string::npos) << usage.error;
+  ExpectFitsTheConsole(usage.error);
+  for (const char* arguments : {"frobnicate", "--help scan", "'/?' scan", "--Help", "-H"}) {
     const testing::QrvdbRun run = RunQrvdb(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_EQ(run.output, "") << arguments;
-    EXPECT_EQ(run.error, help.output) << arguments;
+    EXPECT_EQ(run.error, usage.error) << arguments;
   }
 }
 

@@ -1,8 +1,9 @@
 # The e2e suite guided: qrvdb.exe without a command under Wine, its answers given through a
 # pipe as a player would type them: the guided mode (QRVDB_GUIDED=1, since a prompt's console
 # is shared) in a demo game folder whose zt2019 database the utility has corrected, a backup
-# folder dropped on it, and a start outside a game folder. Compares every screen, and the
-# player files' bytes, with what a correct run gives. Sourced by e2e.sh over e2e/common.sh.
+# folder, a file and a database folder dropped on it, and a start outside a game folder.
+# Compares every screen, and the player files' bytes, with what a correct run gives. Sourced by
+# e2e.sh over e2e/common.sh.
 
 # windows PATH: the Windows form of the Unix path PATH, as Wine's drive Z: gives it.
 windows() { printf 'Z:%s' "${1//\//\\}"; }
@@ -46,6 +47,17 @@ same_files() {
   fi
 }
 keep() { mkdir -p "$2" && cp "$1"/qrvplyr.* "$2/"; }
+# wrap TEXT: TEXT broken at blanks into lines of at most 79 columns, as the screens break a
+# paragraph (a backup's name, "-2" and all, moves the breaks).
+wrap() {
+  local line="" word
+  for word in $1; do
+    if [ -z "$line" ]; then line=$word
+    elif [ $((${#line} + 1 + ${#word})) -le 79 ]; then line="$line $word"
+    else printf '%s\n' "$line"; line=$word; fi
+  done
+  printf '%s' "$line"
+}
 
 suite_guided() {
   guided_corrected_game || return
@@ -53,6 +65,8 @@ suite_guided() {
   guided_dropped
   guided_input_ended
   guided_elsewhere
+  guided_dropped_file
+  guided_dropped_database
 }
 
 # A game folder as a player has it: the utility, qrvdb.exe and the game's library beside the
@@ -86,7 +100,7 @@ return 0  # only a missing backup stops the suite; the session compares the scan
 # The player's session: a bad answer, the changes the utility would make in zt2019, the restore
 # of its backup after a bad answer and a Y, and quit.
 guided_session() {
-printf '7\n1\n3\n2\n3\n1\nx\ny\n3\n\n' >"$work/session.in"
+printf '7\n1\n3\n2\n3\n1\nx\ny\n\n3\n\n' >"$work/session.in"
 QRVDB_GUIDED=1 talk session "$game"
 exit_status session 0
 kept=$(cd "$zt" && ls -d zt2019fix-backup-* | grep -vx "$backup")
@@ -128,16 +142,18 @@ menu() {
   printf '%s\n' 'Which backup of .\Databases\zt2019?' "1) $backup"
   described '    '
   cat <<EOF
-Type its number (1 to 1) and press Enter: 
+Type 1 and press Enter: 
 The restore puts the player files of .\\Databases\\zt2019 back as the backup
 $backup holds them (taken $(taken "$backup")). The
 player files there now are first kept as a backup of their own, so that
 restoring that backup undoes this restore. Close the game and zt2019fix before
 you go on.
 Restore this backup? Type Y or N and press Enter: Please type Y or N.
-Restore this backup? Type Y or N and press Enter: restored 2 player files from .\\Databases\\zt2019\\$backup (taken $(taken "$backup")); the files it replaced are kept in .\\Databases\\zt2019\\$kept
+Restore this backup? Type Y or N and press Enter: 
+$(wrap "Restored 2 player files of .\\Databases\\zt2019 from $backup (taken $(taken "$backup")). The files it replaced are kept in the backup $kept: restoring it undoes this restore.")
 Close this window before you start the game or zt2019fix again.
 
+Press Enter to go on
 EOF
   databases
   cat <<EOF
@@ -193,7 +209,7 @@ exit_status elsewhere 1
 same_text elsewhere "the screen" "$work/elsewhere.out" <<EOF
 qrvdb: looks after the player databases of a game folder
 
-This folder is no game folder: it holds no baseball.ini.
+This folder is not a game folder: it holds no baseball.ini.
   $(windows "$work/elsewhere")
 Copy qrvdb.exe into the game folder, the one holding baseball.ini, and start it
 there.
@@ -203,4 +219,45 @@ EOF
 : >"$work/prompt.in"
 talk prompt "$game"
 exit_status prompt 2
+}
+
+# says NAME WANT...: the screens of NAME, their line ends as blanks, hold each WANT.
+says() {
+  local name=$1 words want
+  shift
+  words=$(tr '\n' ' ' <"$work/$name.out")
+  for want in "$@"; do
+    if [[ "$words" != *"$want"* ]]; then
+      fail "$name" "the screen does not say: $want"
+      cat "$work/$name.out"
+      return
+    fi
+  done
+  pass "$name (the screen)"
+}
+
+# A file dropped on qrvdb.exe (a console of its own, as a drop gives): a plain message and the
+# wait, never the usage.
+guided_dropped_file() {
+printf 'notes\n' >"$work/notes.txt"
+printf '\n' >"$work/dropped_file.in"
+QRVDB_GUIDED=1 talk dropped_file "$work" "$(windows "$work/notes.txt")"
+exit_status dropped_file 1
+says dropped_file "This is a file, not a folder: qrvdb looks after folders." \
+  "Drop a backup folder (zt2019fix-backup-...), a database folder or the game folder on" \
+  "Press Enter to close this window"
+}
+
+# The database folder zt2019 dropped on qrvdb.exe: its two backups listed and offered; answered
+# N, nothing changes.
+guided_dropped_database() {
+printf '1\nn\n\n' >"$work/dropped_db.in"
+QRVDB_GUIDED=1 talk dropped_db "$work" "$(windows "$zt")"
+exit_status dropped_db 0
+says dropped_db "qrvdb: the backups of a player database" "$kept" "$backup" \
+  "Which backup of this database?" "Type its number (1 to 2) and press Enter:" \
+  "Close the game and zt2019fix before you go on." \
+  "Restore this backup? Type Y or N and press Enter: Nothing was restored." \
+  "Press Enter to close this window"
+same_files dropped_db "nothing restored after N" "$work/restored" "$zt"
 }

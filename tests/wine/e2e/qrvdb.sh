@@ -141,8 +141,8 @@ qrvdb_faulty_dll() {
   unset QRV_E2E_FAIL_NEXT
   local -A faulty_lines=(
     [faulty_scan]="qrvdb: $zt\\qrvplyr: the player file cannot be read to its end"
-    [faulty_dump]="qrvdb: $zt/qrvplyr: ctreestd.dll refused the read with code 222"
-    [faulty_export]="qrvdb: $zt/qrvplyr: ctreestd.dll refused the read with code 222"
+    [faulty_dump]="qrvdb: $zt/qrvplyr: ctreestd.dll refused the read: an operating-system call failed (code 222)"
+    [faulty_export]="qrvdb: $zt/qrvplyr: ctreestd.dll refused the read: an operating-system call failed (code 222)"
   )
   for name in faulty_scan faulty_dump faulty_export; do
     status $name 1
