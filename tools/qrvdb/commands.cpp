@@ -1,6 +1,7 @@
 // What every qrvdb command shares: how it shows a path, and its one error line.
 #include "tools/qrvdb/commands.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,6 +17,22 @@ std::string Shown(const std::string& path) {
 
 void Print(std::FILE* stream, const std::string& text) {
   Installed<Console>::Current().Write(stream, text);
+}
+
+void PrintF(std::FILE* stream, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list again;
+  va_copy(again, arguments);
+  const int size = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  if (size > 0) {
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<std::size_t>(size));
+    Print(stream, text);
+  }
+  va_end(again);
 }
 
 int Fail(const std::string& path, const std::string& text) {

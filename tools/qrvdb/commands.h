@@ -29,6 +29,9 @@ std::string Shown(const std::string& path);
 // folder names show as the player wrote them also on a console of another code page.
 void Print(std::FILE* stream, const std::string& text);
 
+// Print of the text that `format` and what follows make, as std::fprintf makes it.
+void PrintF(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // The one error line, "qrvdb: PATH: TEXT" on standard error, naming the file or folder as
 // Shown writes it. Returns kExitFailed.
 int Fail(const std::string& path, const std::string& text);

@@ -98,7 +98,7 @@ class Conversation {
 
   Conversation(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
 
-  void Say(const std::string& text) { std::fputs(text.c_str(), out_); }
+  void Say(const std::string& text) { Print(out_, text); }
   void SayWrapped(const std::string& text, std::size_t indent = 0) { Say(Wrapped(text, indent)); }
 
   // Asks `prompt` until the answer is a number from 1 to `count`: that number, or 0 when the
@@ -501,20 +501,20 @@ int Guide(Session& session, const std::string& folder) {
     std::string here;
     if (files.FullPath(folder.c_str(), &here) != FileResult::kOk) here = folder;
     talk.Say(kNoGameFolderTitle);
-    talk.Say("This folder is not a game folder: it holds no baseball.ini.\n");
+    talk.Say(std::string("This folder is not a game folder: it holds no ") + kSettingsFileName +
+             ".\n");
     talk.SayWrapped(here, 2);
-    talk.SayWrapped(
-        "Copy qrvdb.exe into the game folder, the one holding baseball.ini, and "
-        "start it there.");
+    talk.SayWrapped(std::string("Copy qrvdb.exe into the game folder, the one holding ") +
+                    kSettingsFileName + ", and start it there.");
     talk.WaitToClose();
     return kExitFailed;
   }
   const std::vector<ListedDatabase> databases = ListGameDatabases(folder);
   if (databases.empty()) {
     talk.Say(kGuidedTitle);
-    talk.SayWrapped(
-        "The baseball.ini of this folder lists no database of version 11: there is "
-        "nothing here that zt2019fix would change.");
+    talk.SayWrapped(std::string("The ") + kSettingsFileName +
+                    " of this folder lists no database of version 11: there is nothing here that "
+                    "zt2019fix would change.");
     talk.WaitToClose();
     return kExitFailed;
   }
@@ -664,8 +664,9 @@ int RunDroppedOther(const std::string& dropped, std::FILE* in, std::FILE* out) {
         "cannot be restored. The next backup or restore of its database removes it.");
   } else {
     talk.SayWrapped(
-        "This folder is not a game folder, a database folder or a backup of one: it holds "
-        "no baseball.ini, no player file and no backup.");
+        std::string("This folder is not a game folder, a database folder or a backup of one: it "
+                    "holds no ") +
+        kSettingsFileName + ", no player file and no backup.");
   }
   talk.SayWrapped(Shown(found.full), 2);
   talk.SayWrapped(

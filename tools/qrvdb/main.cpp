@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "locations/game_folder.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/guided.h"
 #include "version.h"
@@ -25,12 +26,13 @@ constexpr char kUsage[] =
     "elsewhere). create, load, verify and demo always use our engine: the game's\n"
     "library cannot create or check a file.\n";
 
-// What /?, -h, help and --help print on standard output: what players use first, then the
-// developers' commands under a heading of their own. Every line fits 79 columns.
+// What /?, -h, help and --help print on standard output (a format: %s is the settings file):
+// what players use first, then the developers' commands under a heading of their own. Every
+// line fits 79 columns.
 constexpr char kHelp[] =
     "qrvdb looks after the player databases of Quorvath 11 for zt2019fix: it shows\n"
     "what zt2019fix would change, lists the backups it took and restores them.\n"
-    "Run it in the game folder, the one holding baseball.ini.\n"
+    "Run it in the game folder, the one holding %s.\n"
     "\n"
     "For players:\n"
     "  qrvdb                  the guided mode, as a double-click of qrvdb.exe starts\n"
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
     }
     // Asked for, the help and the version are output, not an error.
     if (argc == 2 && AsksForHelp(argv[1])) {
-      std::fputs(kHelp, stdout);
+      qrv::PrintF(stdout, kHelp, qrv::kSettingsFileName);
       return qrv::kExitOk;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

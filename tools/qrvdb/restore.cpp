@@ -48,7 +48,7 @@ void ListSoundBackups(const std::string& database, const DatabaseIdentity& ident
   std::vector<CheckedBackup> backups;
   if (ListBackups(Installed<FileLayer>::Current(), database, CheckDepth::kWhole, identity,
                   &backups) != FileResult::kOk) {
-    std::fprintf(stderr, "The backups of %s cannot be read.\n", Shown(database).c_str());
+    PrintF(stderr, "The backups of %s cannot be read.\n", Shown(database).c_str());
     return;
   }
   backups.erase(std::remove_if(backups.begin(), backups.end(),
@@ -58,14 +58,13 @@ void ListSoundBackups(const std::string& database, const DatabaseIdentity& ident
                                }),
                 backups.end());
   if (backups.empty()) {
-    std::fprintf(stderr, "No other backup of %s checks out.\n", Shown(database).c_str());
+    PrintF(stderr, "No other backup of %s checks out.\n", Shown(database).c_str());
     return;
   }
-  std::fprintf(stderr,
-               "These backups of %s check out; restore one with\n  qrvdb restore \"%s\" NAME\n",
-               Shown(database).c_str(), Shown(database).c_str());
+  PrintF(stderr, "These backups of %s check out; restore one with\n  qrvdb restore \"%s\" NAME\n",
+         Shown(database).c_str(), Shown(database).c_str());
   for (const CheckedBackup& backup : backups) {
-    std::fprintf(stderr, "  %s  %s\n", backup.name.c_str(), Described(backup.check.note).c_str());
+    PrintF(stderr, "  %s  %s\n", backup.name.c_str(), Described(backup.check.note).c_str());
   }
 }
 
@@ -146,29 +145,29 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
   const std::string name = LastPathName(outcome.backup);
   switch (outcome.result) {
     case RestoreResult::kRestored:
-      std::printf("restored %lu player file%s from %s (taken %s); %s\n",
-                  static_cast<unsigned long>(outcome.files), outcome.files == 1 ? "" : "s",
-                  Shown(outcome.backup).c_str(), FormatLocalTime(outcome.note.taken).c_str(),
-                  outcome.kept.empty()
-                      ? "the folder held no player file before"
-                      : ("the files it replaced are kept in " + Shown(outcome.kept)).c_str());
+      PrintF(stdout, "restored %lu player file%s from %s (taken %s); %s\n",
+             static_cast<unsigned long>(outcome.files), outcome.files == 1 ? "" : "s",
+             Shown(outcome.backup).c_str(), FormatLocalTime(outcome.note.taken).c_str(),
+             outcome.kept.empty()
+                 ? "the folder held no player file before"
+                 : ("the files it replaced are kept in " + Shown(outcome.kept)).c_str());
       return kExitOk;
     case RestoreResult::kAlreadyHolds:
-      std::printf("%s already holds the files of %s: nothing was restored\n",
-                  Shown(database).c_str(), name.c_str());
+      PrintF(stdout, "%s already holds the files of %s: nothing was restored\n",
+             Shown(database).c_str(), name.c_str());
       return kExitOk;
     case RestoreResult::kFinished:
-      std::printf(
-          "finished the restore of %s that was cut short: %s holds its player files again%s%s\n",
-          name.c_str(), Shown(database).c_str(),
-          outcome.kept.empty()
-              ? ""
-              : ("; the files it replaced are kept in " + Shown(outcome.kept)).c_str(),
-          outcome.changed_kept.empty()
-              ? ""
-              : ("; the player files as they were changed since are kept in " +
-                 Shown(outcome.changed_kept))
-                    .c_str());
+      PrintF(stdout,
+             "finished the restore of %s that was cut short: %s holds its player files again%s%s\n",
+             name.c_str(), Shown(database).c_str(),
+             outcome.kept.empty()
+                 ? ""
+                 : ("; the files it replaced are kept in " + Shown(outcome.kept)).c_str(),
+             outcome.changed_kept.empty()
+                 ? ""
+                 : ("; the player files as they were changed since are kept in " +
+                    Shown(outcome.changed_kept))
+                       .c_str());
       return kExitOk;
     case RestoreResult::kCannotFinish:
       return Fail(database, "a restore was cut short and cannot be finished yet (" +
@@ -291,20 +290,21 @@ int ListDatabaseBackups(const std::string& database_text, CheckDepth depth) {
     return Fail(database, listed == FileResult::kNotFound ? "no such folder" : "cannot be read");
   }
   if (RestorePending(files, database)) {
-    std::printf("A restore of this folder was cut short: run qrvdb restore \"%s\" to finish it.\n",
-                Shown(database).c_str());
+    PrintF(stdout,
+           "A restore of this folder was cut short: run qrvdb restore \"%s\" to finish it.\n",
+           Shown(database).c_str());
   }
   if (backups.empty()) {
-    std::printf("%s holds no backup\n", Shown(database).c_str());
+    PrintF(stdout, "%s holds no backup\n", Shown(database).c_str());
     return kExitOk;
   }
   for (const CheckedBackup& backup : backups) {
-    std::printf("%s  %s\n", backup.name.c_str(), DescribeBackup(backup).c_str());
+    PrintF(stdout, "%s  %s\n", backup.name.c_str(), DescribeBackup(backup).c_str());
   }
   if (depth == CheckDepth::kLengths) {
-    std::printf(
-        "(each backup's files are read byte for byte when it is restored, or by\n"
-        "qrvdb backups --check)\n");
+    PrintF(stdout,
+           "(each backup's files are read byte for byte when it is restored, or by\n"
+           "qrvdb backups --check)\n");
   }
   return kExitOk;
 }

@@ -44,10 +44,10 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
   const DatabaseVersion version = GetDatabaseVersion(folder.empty() ? "." : folder);
   const bool listed = version == 0 || version == kWantedVersion;
   if (!options.tsv && !listed) {
-    std::printf(
-        "This database is of version %d: zt2019fix lists only version %d databases\n"
-        "and changes nothing here.\n",
-        static_cast<int>(version), static_cast<int>(kWantedVersion));
+    PrintF(stdout,
+           "This database is of version %d: zt2019fix lists only version %d databases\n"
+           "and changes nothing here.\n",
+           static_cast<int>(version), static_cast<int>(kWantedVersion));
   }
   file.SetName(base.c_str());
   if (file.OpenDefined(/*exclusive=*/false) != kFileOk) {
@@ -63,18 +63,17 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
     const std::string lines =
         options.tsv ? TabSeparatedMatch(record, *MatchCorrection(record), options.column)
                     : changes.last_lines();
-    std::fputs(lines.c_str(), stdout);
+    Print(stdout, lines);
   }
   file.Close();
   if (read != kFileNoMoreRecords) return Fail(base, "the player file cannot be read to its end");
   if (!options.tsv) {
-    std::fputs(ReadableMatchCount(static_cast<long>(changes.matched())).c_str(), stdout);
-    if (listed)
-      std::fputs(ReadableChangeSummary(static_cast<long>(changes.matched()),
-                                       static_cast<long>(changes.changed()),
-                                       static_cast<long>(changes.changed_fields()))
-                     .c_str(),
-                 stdout);
+    Print(stdout, ReadableMatchCount(static_cast<long>(changes.matched())));
+    if (listed) {
+      Print(stdout, ReadableChangeSummary(static_cast<long>(changes.matched()),
+                                          static_cast<long>(changes.changed()),
+                                          static_cast<long>(changes.changed_fields())));
+    }
   }
   return kExitOk;
 }
@@ -90,8 +89,8 @@ int ScanGameFolder(const std::string& folder, ScanOptions options) {
     if (options.tsv) {
       options.column = database.folder;
     } else {
-      std::printf("%sdatabase %s (PlayerPath%d)\n", &database == &databases.front() ? "" : "\n",
-                  database.folder.c_str(), database.slot + 1);
+      PrintF(stdout, "%sdatabase %s (PlayerPath%d)\n", &database == &databases.front() ? "" : "\n",
+             database.folder.c_str(), database.slot + 1);
     }
     const int scanned = ScanPlayerFile(JoinPath(database.path, kPlayerFileName), options);
     if (scanned != kExitOk) status = scanned;
@@ -111,7 +110,7 @@ int RunScan(int argc, char** argv) {
     return kExitUsage;
   }
   if (reading.operands.size() != 1 || reading.operands[0].empty()) {
-    std::fprintf(stderr, "%s\n", kUsageLine);
+    PrintF(stderr, "%s\n", kUsageLine);
     return kExitUsage;
   }
   ScanOptions options;
