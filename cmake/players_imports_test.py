@@ -7,14 +7,17 @@ the clock.
 Reads each program's import table with OBJDUMP -p (the MinGW objdump) and fails when it
 imports SuspendThread, GetThreadContext, SetThreadContext or SetSystemTime: the programs start
 no thread and never set the time, and antivirus heuristics score those imports as the marks
-of a program that injects code into others. Prints every program's imports, one line per
-library, and one line per failure.
+of a program that injects code into others. qrvdb, a console program, must not import
+MessageBoxA either: a message box would stop a guided session or a command waiting for a click.
+Prints every program's imports, one line per library, and one line per failure.
 """
 import re
 import subprocess
 import sys
 
 FORBIDDEN = {"SuspendThread", "GetThreadContext", "SetThreadContext", "SetSystemTime"}
+# What one program, by its file name, must not import besides.
+FORBIDDEN_IN = {"qrvdb.exe": {"MessageBoxA", "MessageBoxW"}}
 
 LIBRARY = re.compile(r"^\s*DLL Name: (\S+)")
 # An import by name: its table address, its hint and its name.
@@ -55,8 +58,9 @@ def main():
             failures.append(f"{program}: no import table found")
         for library, functions in sorted(table.items()):
             print(f"{program}: {library}: {' '.join(functions)}")
+            forbidden = FORBIDDEN | FORBIDDEN_IN.get(re.split(r"[\\/]", program)[-1], set())
             for function in functions:
-                if function in FORBIDDEN:
+                if function in forbidden:
                     failures.append(f"{program}: imports {function} from {library}")
     for failure in failures:
         print(f"FAIL {failure}")

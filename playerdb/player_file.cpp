@@ -6,7 +6,6 @@
 
 #include "locations/game_settings.h"
 #include "platform/database_library.h"
-#include "platform/messages.h"
 
 namespace qrv {
 namespace {
@@ -92,21 +91,6 @@ void PlayerFile::SetName(const char* text) {
     return;
   }
   std::memcpy(path, text, length + 1);
-}
-
-std::int16_t PlayerFile::Open(const GameSettings& settings, bool exclusive, int slot) {
-  Define();
-  const std::string base_path = settings.FilePath(kPlayerFileName, slot);
-  if (base_path.size() >= kPlayerPathSize) {
-    ShowMessage(kOpenFailedMessage);
-    return 0;
-  }
-  SetName(base_path.c_str());
-  if (OpenDefined(exclusive) == kFileRefused) {
-    ShowMessage(kOpenFailedMessage);
-    return 0;
-  }
-  return 1;
 }
 
 std::int16_t PlayerFile::OpenDefined(bool exclusive) {
