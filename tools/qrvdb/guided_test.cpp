@@ -551,131 +551,152 @@ void ExpectFits(const std::string& text) {
 // The conversations of a drop and of refusals, by what the player meets: the start, the
 // script, the exit status, what the screens must say (a paragraph's words, in this order),
 // what they must never say, and whether it restores zt2019's backup.
-TEST_F(GuidedTest, DropsAndRefusalsSayWhatHappenedAndWhatToDo) {
-  testing::FixedProcess game_running;
-  game_running.time = process.time;
-  game_running.mutex_held_elsewhere = true;
-  // A folder deep enough that its paths run past a line.
-  const std::filesystem::path deep =
-      game.path() / "a-folder-with-a-long-name" / "and-another-with-a-longer-one-still" / "x";
-  std::filesystem::create_directories(deep);
-  std::filesystem::create_directories(Zt2019() / "zt2019fix-partial-20240102-000000");
-  const std::string file = scripts.Write("notes.txt", "").string();
-  // A copy of zt2019 and its backup there, its paths longer than a line.
-  std::filesystem::copy(Zt2019(), deep / "zt2019", std::filesystem::copy_options::recursive);
-  // And one whose backup had a byte changed: its length still checks out, its bytes do not.
-  const std::filesystem::path changed = game.path() / "changed" / "zt2019";
-  std::filesystem::create_directories(changed.parent_path());
-  std::filesystem::copy(Zt2019(), changed, std::filesystem::copy_options::recursive);
-  {
-    std::fstream data(changed / kBackup / "qrvplyr.dat",
-                      std::ios::binary | std::ios::in | std::ios::out);
-    data.seekp(700);
-    data.put('\x55');
+// One screen of the drop and refusal conversations: what is dropped (or nothing, for the guided
+// mode in the working folder), under which process, the answers, and what must and must not
+// be said.
+struct DropCase {
+  const char* what;
+  std::string dropped;  // "" for the guided mode in the working folder
+  Process* process;
+  std::string script;
+  int status;
+  std::vector<std::string> says;
+  std::vector<std::string> never;
+  bool restored;
+};
+
+// The game folder of GuidedTest with the folders and files that players drop: a file, a backup
+// cut short, a folder of nothing of ours, a copy of zt2019 at a long path, one whose backup
+// changed since; and a process that finds the game running.
+class GuidedDropTest : public GuidedTest {
+ protected:
+  GuidedDropTest() {
+    game_running.time = process.time;
+    game_running.mutex_held_elsewhere = true;
+    // A folder deep enough that its paths run past a line.
+    deep = game.path() / "a-folder-with-a-long-name" / "and-another-with-a-longer-one-still" / "x";
+    std::filesystem::create_directories(deep);
+    std::filesystem::create_directories(Zt2019() / "zt2019fix-partial-20240102-000000");
+    file = scripts.Write("notes.txt", "").string();
+    // A copy of zt2019 and its backup there, its paths longer than a line.
+    std::filesystem::copy(Zt2019(), deep / "zt2019", std::filesystem::copy_options::recursive);
+    // And one whose backup had a byte changed: its length still checks out, its bytes do not.
+    changed = game.path() / "changed" / "zt2019";
+    std::filesystem::create_directories(changed.parent_path());
+    std::filesystem::copy(Zt2019(), changed, std::filesystem::copy_options::recursive);
+    {
+      std::fstream data(changed / kBackup / "qrvplyr.dat",
+                        std::ios::binary | std::ios::in | std::ios::out);
+      data.seekp(700);
+      data.put('\x55');
+    }
+    zt2019 = Zt2019().string();
+    fantasy = (game.path() / "Databases" / "Fantasy").string();
   }
-  const std::string zt2019 = Zt2019().string();
-  const std::string fantasy = (game.path() / "Databases" / "Fantasy").string();
-  const struct Case {
-    const char* what;
-    std::string dropped;  // "" for the guided mode in the working folder
-    Process* process;
-    std::string script;
-    int status;
-    std::vector<std::string> says;
-    std::vector<std::string> never;
-    bool restored;
-  } cases[] = {
-      {"a file",
-       file,
-       nullptr,
-       "\n",
-       kExitFailed,
-       {"This is a file, not a folder: qrvdb looks after folders.",
-        "Drop a backup folder (zt2019fix-backup-...), a database folder or the game folder on "
-        "qrvdb.exe, or start qrvdb.exe in the game folder.",
-        kClose},
-       {"usage"},
-       false},
-      {"a backup cut short",
-       (Zt2019() / "zt2019fix-partial-20240102-000000").string(),
-       nullptr,
-       "\n",
-       kExitFailed,
-       {"This is a backup that was cut short while it was taken: it is not whole and cannot be "
-        "restored.",
-        kClose},
-       {"usage"},
-       false},
-      {"a folder of nothing of ours",
-       deep.parent_path().string(),
-       nullptr,
-       "\n",
-       kExitFailed,
-       {"This folder is not a game folder, a database folder or a backup of one", kClose},
-       {},
-       false},
-      {"a database folder, its backup restored",
-       zt2019 + "/",
-       nullptr,
-       "1\ny\n\n",
-       kExitOk,
-       {"qrvdb: the backups of a player database",
-        "Database: ", "  zt2019fix-backup-20240101-235959", "Which backup of this database?",
-        "Type 1 and press Enter:", "Close the game and zt2019fix before you go on.",
-        "Restored 2 player files", kClose},
-       {},
-       true},
-      {"a backup changed since it was taken",
-       changed.string(),
-       nullptr,
-       "1\ny\n\n",
-       kExitFailed,
-       {"Restore this backup?", "does not check out", "Nothing was restored.",
-        "Choose another backup, or copy its qrvplyr.* files back by hand only if you know they "
-        "are whole.",
-        kClose},
-       {"Close this window before", "Press Enter to go on"},
-       false},
-      {"a database folder without a backup",
-       fantasy,
-       nullptr,
-       "\n",
-       kExitOk,
-       {"  no backup", "this database has no backup, so there is nothing to restore.", kClose},
-       {"Type 1", "checks out"},
-       false},
-      {"the game folder",
-       deep.parent_path().parent_path().parent_path().string(),
-       nullptr,
-       "3\n\n",
-       kExitOk,
-       {"qrvdb: the player databases of this game folder", "zt2019fix-backup-20240101-235959",
-        kClose},
-       {},
-       false},
-      {"two restores while the game runs",
-       "",
-       &game_running,
-       "2\n3\n1\ny\n2\n3\n1\ny\n3\n\n",
-       kExitFailed,
-       {"Restore this backup? Type Y or N and press Enter:",
-        "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
-        "What would you like to do?",
-        "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
-        "What would you like to do?", kClose},
-       {"Quorvathv11", "Close this window before", "Press Enter to go on"},
-       false},
-      {"a database folder at a long path",
-       (deep / "zt2019").string(),
-       nullptr,
-       "1\ny\n\n",
-       kExitOk,
-       {"Database: ", "Restored 2 player files of ", "Close this window before", kClose},
-       {},
-       false},
-  };
-  bool restored = false;  // from the case that restores on
-  for (const Case& c : cases) {
+
+  // What dropping something other than a database folder says.
+  std::vector<DropCase> DroppedThings() {
+    return {
+        {"a file",
+         file,
+         nullptr,
+         "\n",
+         kExitFailed,
+         {"This is a file, not a folder: qrvdb looks after folders.",
+          "Drop a backup folder (zt2019fix-backup-...), a database folder or the game folder on "
+          "qrvdb.exe, or start qrvdb.exe in the game folder.",
+          kClose},
+         {"usage"},
+         false},
+        {"a backup cut short",
+         (Zt2019() / "zt2019fix-partial-20240102-000000").string(),
+         nullptr,
+         "\n",
+         kExitFailed,
+         {"This is a backup that was cut short while it was taken: it is not whole and cannot be "
+          "restored.",
+          kClose},
+         {"usage"},
+         false},
+        {"a folder of nothing of ours",
+         deep.parent_path().string(),
+         nullptr,
+         "\n",
+         kExitFailed,
+         {"This folder is not a game folder, a database folder or a backup of one", kClose},
+         {},
+         false},
+    };
+  }
+
+  // What a database folder, the game folder and refused restores say.
+  std::vector<DropCase> DatabasesAndRefusals() {
+    return {
+        {"a database folder, its backup restored",
+         zt2019 + "/",
+         nullptr,
+         "1\ny\n\n",
+         kExitOk,
+         {"qrvdb: the backups of a player database",
+          "Database: ", "  zt2019fix-backup-20240101-235959", "Which backup of this database?",
+          "Type 1 and press Enter:", "Close the game and zt2019fix before you go on.",
+          "Restored 2 player files", kClose},
+         {},
+         true},
+        {"a backup changed since it was taken",
+         changed.string(),
+         nullptr,
+         "1\ny\n\n",
+         kExitFailed,
+         {"Restore this backup?", "does not check out", "Nothing was restored.",
+          "Choose another backup, or copy its qrvplyr.* files back by hand only if you know they "
+          "are whole.",
+          kClose},
+         {"Close this window before", "Press Enter to go on"},
+         false},
+        {"a database folder without a backup",
+         fantasy,
+         nullptr,
+         "\n",
+         kExitOk,
+         {"  no backup", "this database has no backup, so there is nothing to restore.", kClose},
+         {"Type 1", "checks out"},
+         false},
+        {"the game folder",
+         deep.parent_path().parent_path().parent_path().string(),
+         nullptr,
+         "3\n\n",
+         kExitOk,
+         {"qrvdb: the player databases of this game folder", "zt2019fix-backup-20240101-235959",
+          kClose},
+         {},
+         false},
+        {"two restores while the game runs",
+         "",
+         &game_running,
+         "2\n3\n1\ny\n2\n3\n1\ny\n3\n\n",
+         kExitFailed,
+         {"Restore this backup? Type Y or N and press Enter:",
+          "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
+          "What would you like to do?",
+          "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
+          "What would you like to do?", kClose},
+         {"Quorvathv11", "Close this window before", "Press Enter to go on"},
+         false},
+        {"a database folder at a long path",
+         (deep / "zt2019").string(),
+         nullptr,
+         "1\ny\n\n",
+         kExitOk,
+         {"Database: ", "Restored 2 player files of ", "Close this window before", kClose},
+         {},
+         false},
+    };
+  }
+
+  // Holds the conversation of `c` and checks what it said. *restored: whether zt2019's backup
+  // was restored by it or a case before.
+  void Converses(const DropCase& c, bool* restored) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<ScopedUse<Process>> use;
     if (c.process != nullptr) use = std::make_unique<ScopedUse<Process>>(*c.process);
@@ -706,9 +727,19 @@ TEST_F(GuidedTest, DropsAndRefusalsSayWhatHappenedAndWhatToDo) {
       EXPECT_EQ(talk.out.find(unsaid), std::string::npos) << unsaid << "\n" << talk.out;
     }
     ExpectFits(talk.out);
-    restored = restored || c.restored;
-    EXPECT_TRUE(PlayerFilesIn(Zt2019()) == (restored ? backed_up : current));
+    *restored = *restored || c.restored;
+    EXPECT_TRUE(PlayerFilesIn(Zt2019()) == (*restored ? backed_up : current));
   }
+
+  testing::FixedProcess game_running;
+  std::filesystem::path deep, changed;
+  std::string file, zt2019, fantasy;
+};
+
+TEST_F(GuidedDropTest, DropsAndRefusalsSayWhatHappenedAndWhatToDo) {
+  bool restored = false;  // from the case that restores on
+  for (const DropCase& c : DroppedThings()) Converses(c, &restored);
+  for (const DropCase& c : DatabasesAndRefusals()) Converses(c, &restored);
   EXPECT_EQ(game_running.mutexes_asked().size(), 2u);  // asked again at the second restore
 }
 
