@@ -285,7 +285,7 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
              kNothingRestored;
     case RestoreResult::kCannotFinish:
       return "A restore of " + database + " was cut short and cannot be finished yet (" +
-             CauseOf(outcome.cause) + "). Put that right, then " + again + ".";
+             CauseOf(outcome) + "). Put that right, then " + again + ".";
     case RestoreResult::kCutShort:
       *changed = true;  // some player files may be the backup's already
       return "The restore was cut short (" + CauseOf(outcome.cause) + "). Put that right, then " +
@@ -296,7 +296,7 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
     case RestoreResult::kCopyFailed:
     case RestoreResult::kCannotKeep:
     case RestoreResult::kCannotStart:
-      return "The restore could not be done (" + CauseOf(outcome.cause) + "). " + kNothingRestored;
+      return "The restore could not be done (" + CauseOf(outcome) + "). " + kNothingRestored;
   }
   return "The restore could not be done. " + std::string(kNothingRestored);
 }

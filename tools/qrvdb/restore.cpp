@@ -171,7 +171,7 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
       return kExitOk;
     case RestoreResult::kCannotFinish:
       return Fail(database, "a restore was cut short and cannot be finished yet (" +
-                                CauseOf(outcome.cause) + "): run qrvdb restore again");
+                                CauseOf(outcome) + "): run qrvdb restore again");
     case RestoreResult::kCopyFailed:
       if (outcome.cause == FileResult::kNoSpace || outcome.cause == FileResult::kDenied) {
         return Fail(database, CauseOf(outcome.cause) + " to restore " + name + kNothingRestored);
@@ -187,7 +187,7 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
       return kExitFailed;
     case RestoreResult::kCannotKeep:
       return Fail(database, "the player files that the restore would replace cannot be kept (" +
-                                CauseOf(outcome.cause) + ")" + kNothingRestored);
+                                CauseOf(outcome) + ")" + kNothingRestored);
     case RestoreResult::kCannotStart:
       return Fail(database, "the restore cannot be started (" + CauseOf(outcome.cause) + ")" +
                                 kNothingRestored);
@@ -216,6 +216,31 @@ std::string CauseOf(FileResult result) {
     default:
       return std::string("the disk reported a failure (") + FileResultName(result) + ")";
   }
+}
+
+std::string CauseOf(const RestoreOutcome& outcome) {
+  const BackupOutcome& keep = outcome.keep;
+  switch (keep.result) {
+    case BackupResult::kSequenceExhausted:
+      return "the note of " + Shown(keep.path) + " has a sequence number at its limit";
+    case BackupResult::kNoteUnreadable:
+      return "the note of an earlier backup cannot be read: " + Shown(keep.path);
+    case BackupResult::kPathTooLong:
+      return "a path would be longer than Windows takes: " + Shown(keep.path);
+    case BackupResult::kNoFreeName:
+      return "every backup name for this second is taken";
+    case BackupResult::kRestorePending:
+      return "a restore of the folder was cut short";
+    case BackupResult::kTaken:
+    case BackupResult::kNoPlayerFile:
+    case BackupResult::kFolderUnreadable:
+    case BackupResult::kNotWritable:
+    case BackupResult::kFailed:
+      break;
+  }
+  return CauseOf(keep.result == BackupResult::kFailed && keep.cause != FileResult::kOk
+                     ? keep.cause
+                     : outcome.cause);
 }
 
 MutexResult GameMutex::Take() {

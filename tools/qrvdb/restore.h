@@ -29,6 +29,11 @@ class GameMutex {
 // the disk", "a file is open in another program", ...
 std::string CauseOf(FileResult result);
 
+// Why a restore that `outcome` ends could not keep or finish: the reason its backup of the
+// player files was refused (a sequence at its limit, a note that cannot be read, ...), or the
+// disk's answer.
+std::string CauseOf(const RestoreOutcome& outcome);
+
 // The identity of the database folder `database` as a backup is held to it: its own name
 // and its version. False after the error line saying why it cannot be told.
 bool IdentifyForRestore(const std::string& database, DatabaseIdentity* identity);

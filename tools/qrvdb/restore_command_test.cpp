@@ -23,6 +23,7 @@
 #include "platform/durable_files.h"
 #include "platform/file_layer.h"
 #include "platform/installed.h"
+#include "platform/platform_path.h"
 #include "platform/testing/faulty_file_layer.h"
 #include "platform/testing/fixed_process.h"
 #include "platform/testing/recording_file_layer.h"
@@ -394,6 +395,25 @@ TEST_F(RestoreTest, RefusesReadOnlyPlayerFilesAndAFullDiskSayingSo) {
   EXPECT_EQ(outcome.error, "qrvdb: " + Folder() +
                                ": the player files that the restore would replace cannot be kept "
                                "(not enough room on the disk); nothing was restored\n");
+  EXPECT_EQ(Everything(database.path()), before);
+}
+
+// A backup of what the restore replaces that cannot be numbered says why, in the one line.
+TEST_F(RestoreTest, SaysWhyWhatItReplacesCannotBeKept) {
+  const std::filesystem::path note = BackupPath(kSecond) / kNoteFileName;
+  std::ifstream in(note, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  text.replace(text.find("Sequence: 2"), 11, "Sequence: 999999999999999999");
+  std::ofstream(note, std::ios::binary | std::ios::trunc) << text;
+  const auto before = Everything(database.path());
+  const Outcome outcome = Restore({Folder()});
+  EXPECT_EQ(outcome.status, kExitFailed);
+  EXPECT_EQ(outcome.error, "qrvdb: " + Folder() +
+                               ": the player files that the restore would replace cannot be kept "
+                               "(the note of " +
+                               PlatformPath(Folder() + "\\" + kSecond + "\\backup.txt") +
+                               " has a sequence number at its limit); nothing was restored\n");
   EXPECT_EQ(Everything(database.path()), before);
 }
 
