@@ -15,6 +15,7 @@ suite_backup() {
   started=$(date +%s)
   backup_first_run_and_rerun
   backup_player_file_held
+  backup_read_only_player_file
 }
 
 # The first correction backs up, the rerun finds nothing to change, the database without
@@ -115,4 +116,27 @@ exit 0
 EOF
   same_player_files held "$work/held.files" "$zt"
   no_backup held "$zt" "no partial backup left"
+}
+
+# A read-only data file cannot be corrected: the command says what the applying pass would say
+# of its open, before any backup, so that every try leaves none; the files stay as they were.
+backup_read_only_player_file() {
+  demo_game readonly
+  zt=$game/Databases/zt2019
+  keep_player_files "$zt" "$work/readonly.files"
+  chmod a-w "$zt/qrvplyr.dat"
+  correct_once readonly
+  correct_once readonly_again
+  chmod u+w "$zt/qrvplyr.dat"
+  local run
+  for run in readonly readonly_again; do
+    expect "$run" <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_OPEN_FAILED | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  done
+  same_player_files readonly "$work/readonly.files" "$zt"
+  no_backup readonly "$zt" "no backup after two tries"
 }
