@@ -466,7 +466,10 @@ Asked ChooseBackupOf(Session& session, const std::string& database, const std::s
   talk.Say("\n");
   if (!BackupsOf(talk, database, 0, &backups)) return Asked::kNo;
   if (backups.empty()) {
-    talk.SayWrapped(shown +
+    // The sentence starts with the database: "This database", or its folder.
+    std::string subject = shown;
+    if (!subject.empty() && subject[0] >= 'a' && subject[0] <= 'z') subject[0] -= 'a' - 'A';
+    talk.SayWrapped(subject +
                     " has no backup, so there is nothing to restore. zt2019fix backs a "
                     "database up before it changes it for the first time.");
     return Asked::kNo;

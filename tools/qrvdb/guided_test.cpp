@@ -659,7 +659,7 @@ class GuidedDropTest : public GuidedTest {
          nullptr,
          "\n",
          kExitOk,
-         {"  no backup", "this database has no backup, so there is nothing to restore.", kClose},
+         {"  no backup", "This database has no backup, so there is nothing to restore.", kClose},
          {"Type 1", "checks out"},
          false},
         {"the game folder",
