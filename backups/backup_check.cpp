@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/windows_path.h"
 #include "platform/durable_files.h"
+#include "playerdb/player_file.h"
 
 namespace qrv {
 namespace {
@@ -96,7 +97,7 @@ bool CheckManifest(FileLayer& files, const std::string& backup,
   const std::pair<const char*, BackupProblem> needed[] = {{".dat", BackupProblem::kNoDataFile},
                                                           {".idx", BackupProblem::kNoIndexFile}};
   for (const auto& [extension, problem] : needed) {
-    const std::string wanted = std::string(kPlayerFileBase) + extension;
+    const std::string wanted = std::string(kPlayerFileName) + extension;
     if (std::none_of(manifest->begin(), manifest->end(), [&](const ManifestLine& line) {
           return EqualIgnoringAsciiCase(line.name, wanted);
         })) {
@@ -202,13 +203,15 @@ FileResult IdentifyDatabase(FileLayer& files, const std::string& database, std::
   return FileResult::kOk;
 }
 
+DatabaseIdentity FolderTextDatabase(const std::string& folder, std::int32_t version) {
+  std::string name = LastPathName(WithoutTrailingSeparators(folder));
+  if (name == "." || name == ".." || name.find(':') != std::string::npos) name.clear();
+  return {name, version};
+}
+
 DatabaseIdentity NoteDatabase(const BackupNote& note) {
-  DatabaseIdentity identity = note.identity;
-  if (identity.name.empty()) {
-    const std::string name = LastPathName(WithoutTrailingSeparators(note.database));
-    if (name != "." && name != ".." && name.find(':') == std::string::npos) identity.name = name;
-  }
-  return identity;
+  if (!note.identity.name.empty()) return note.identity;
+  return {FolderTextDatabase(note.database, -1).name, note.identity.version};
 }
 
 NoteRead ReadBackupNote(FileLayer& files, const std::string& backup) {

@@ -58,6 +58,11 @@ bool SameDatabase(const DatabaseIdentity& a, const DatabaseIdentity& b);
 [[nodiscard]] FileResult IdentifyDatabase(FileLayer& files, const std::string& database,
                                           std::int32_t version, DatabaseIdentity* identity);
 
+// The database that the folder text `folder` (as a command or the settings give it) names,
+// of `version`: its name is the text's last part, "" where that names no folder of its own
+// (".", "..", a drive).
+DatabaseIdentity FolderTextDatabase(const std::string& folder, std::int32_t version);
+
 // The database a note says its backup was taken of: its Database name and version, or for an
 // older note the last part of its folder text.
 DatabaseIdentity NoteDatabase(const BackupNote& note);

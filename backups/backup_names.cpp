@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/windows_path.h"
+#include "playerdb/player_file.h"
 
 namespace qrv {
 namespace {
@@ -49,7 +50,7 @@ bool ParseBackupName(std::string_view name, BackupName* parsed) {
 }  // namespace
 
 bool IsPlayerFileName(std::string_view name) {
-  const std::string prefix = std::string(kPlayerFileBase) + '.';
+  const std::string prefix = std::string(kPlayerFileName) + '.';
   return name.size() > prefix.size() && StartsWithIgnoringAsciiCase(name, prefix) &&
          name.find_first_of("/\\:") == std::string_view::npos;
 }
@@ -94,6 +95,13 @@ bool BackupFolderTakenBefore(std::string_view a, std::string_view b) {
   ParseBackupName(b, &second);
   if (first.stamp != second.stamp) return first.stamp < second.stamp;
   return first.attempt < second.attempt;
+}
+
+const FolderEntry* FindEntryOfKind(const std::vector<FolderEntry>& entries, OwnedName kind) {
+  for (const FolderEntry& entry : entries) {
+    if (KindOfName(entry.name, entry.is_folder) == kind) return &entry;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> PlayerFileNames(const std::vector<FolderEntry>& entries) {

@@ -31,9 +31,6 @@ inline constexpr char kManifestFileName[] = "SHA256SUMS";
 inline constexpr char kNoteFileName[] = "backup.txt";
 inline constexpr char kChangesFileName[] = "changes.txt";
 
-// The base name of the player file, from which the library derives its files' names.
-inline constexpr char kPlayerFileBase[] = "qrvplyr";
-
 // What an entry of a database folder is to the utility.
 enum class OwnedName {
   kNone,           // not the utility's: left alone
@@ -66,6 +63,9 @@ bool IsBackupFolderName(std::string_view name);
 // True when the backup folder `a` was named before `b`, both backup folder names: by the time
 // in the name, then by the attempt ("-10" after "-9").
 bool BackupFolderTakenBefore(std::string_view a, std::string_view b);
+
+// The first of `entries` of kind `kind`, or null.
+const FolderEntry* FindEntryOfKind(const std::vector<FolderEntry>& entries, OwnedName kind);
 
 // Of `entries`, a listing of a database folder, the names of the plain player files, sorted.
 std::vector<std::string> PlayerFileNames(const std::vector<FolderEntry>& entries);

@@ -30,13 +30,6 @@ RestoreOutcome GoOn() {
   return Ended(RestoreResult::kRestored);
 }
 
-const FolderEntry* EntryOfKind(const std::vector<FolderEntry>& entries, OwnedName kind) {
-  for (const FolderEntry& entry : entries) {
-    if (KindOfName(entry.name, entry.is_folder) == kind) return &entry;
-  }
-  return nullptr;
-}
-
 const CommitNote::File* FileNamed(const std::vector<CommitNote::File>& list,
                                   const std::string& name) {
   for (const CommitNote::File& file : list) {
@@ -418,7 +411,7 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
   const FileResult listed = files.ListFolder(database.c_str(), &entries);
   if (listed == FileResult::kNotFound) return Ended(RestoreResult::kNoSuchFolder, database);
   if (listed != FileResult::kOk) return Ended(RestoreResult::kFolderUnreadable, database, listed);
-  if (EntryOfKind(entries, OwnedName::kRestoreCommit) != nullptr) {
+  if (FindEntryOfKind(entries, OwnedName::kRestoreCommit) != nullptr) {
     return FinishCutShort(files, process, request, entries);
   }
   ClearLeftovers(files, database, entries, Leftovers::kAll);
@@ -460,7 +453,7 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
 bool RestorePending(FileLayer& files, const std::string& database) {
   std::vector<FolderEntry> entries;
   return files.ListFolder(database.c_str(), &entries) == FileResult::kOk &&
-         EntryOfKind(entries, OwnedName::kRestoreCommit) != nullptr;
+         FindEntryOfKind(entries, OwnedName::kRestoreCommit) != nullptr;
 }
 
 }  // namespace qrv

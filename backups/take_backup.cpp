@@ -55,13 +55,10 @@ BackupOutcome Ended(BackupResult result, const std::string& path,
 BackupOutcome Survey(const BackupRequest& request, const std::vector<FolderEntry>& entries,
                      std::vector<std::string>* names) {
   const std::string& database = request.database;
-  for (const FolderEntry& entry : entries) {
-    const std::string path = JoinPath(database, entry.name);
-    // Until a restore cut short is finished the player files are not one set.
-    if (KindOfName(entry.name, entry.is_folder) == OwnedName::kRestoreCommit &&
-        !request.while_finishing_a_restore) {
-      return Ended(BackupResult::kRestorePending, path);
-    }
+  // Until a restore cut short is finished the player files are not one set.
+  const FolderEntry* commit = FindEntryOfKind(entries, OwnedName::kRestoreCommit);
+  if (commit != nullptr && !request.while_finishing_a_restore) {
+    return Ended(BackupResult::kRestorePending, JoinPath(database, commit->name));
   }
   *names = PlayerFileNames(entries);
   if (names->empty()) return Ended(BackupResult::kNoPlayerFile, database);

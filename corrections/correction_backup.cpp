@@ -61,7 +61,7 @@ BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t vers
   BackupRequest request;
   request.database = changes.folder();
   // The folder text from the settings ends in the database folder's own name.
-  request.identity = NoteDatabase(BackupNote{changes.folder(), {"", version}, {}, 0, "", -1, {}});
+  request.identity = FolderTextDatabase(changes.folder(), version);
   request.taken_before = kTakenBeforeCorrection;
   // The files the applying pass opens exclusively.
   request.must_be_writable = {std::string(kPlayerFileName) + ".dat",

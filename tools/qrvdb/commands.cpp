@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "isam/isam_format.h"
 #include "platform/console.h"
 #include "platform/file_layer.h"
 #include "platform/platform_path.h"
@@ -41,8 +42,7 @@ int Fail(const std::string& path, const std::string& text) {
 }
 
 bool RefusedForJournal(const std::string& base) {
-  // The journal of BASE is BASE.jnl (isam/isam_journal.h).
-  const std::string journal = base + ".jnl";
+  const std::string journal = isam_format::JournalPath(base);
   std::uint64_t size = 0;
   const FileResult probed = Installed<FileLayer>::Current().Probe(journal.c_str(), &size);
   if (probed == FileResult::kNotFound) return false;

@@ -13,7 +13,6 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/windows_path.h"
-#include "locations/database_version.h"
 #include "locations/game_folder.h"
 #include "platform/console.h"
 #include "platform/file_layer.h"
@@ -320,8 +319,7 @@ bool RestoreAndTell(Session& session, const std::string& database, const std::st
   RestoreRequest request;
   request.database = database;
   request.named = named;
-  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), &request.identity) !=
-      FileResult::kOk) {
+  if (IdentifyFolder(database, &request.identity) != FileResult::kOk) {
     talk.SayWrapped("The folder " + Shown(database) + " cannot be read. " + kNothingRestored);
     return false;
   }
@@ -389,7 +387,7 @@ bool BackupsOf(Conversation& talk, const std::string& database, std::size_t inde
   backups->clear();
   FileLayer& files = Installed<FileLayer>::Current();
   DatabaseIdentity identity;
-  FileResult listed = IdentifyDatabase(files, database, GetDatabaseVersion(database), &identity);
+  FileResult listed = IdentifyFolder(database, &identity);
   if (listed == FileResult::kOk) {
     listed = ListBackups(files, database, CheckDepth::kLengths, identity, backups);
   }
@@ -610,8 +608,7 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
   const std::string database =
       LastSeparator(backup) == std::string::npos ? std::string(".") : HoldingFolder(backup);
   DatabaseIdentity identity;
-  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), &identity) !=
-      FileResult::kOk) {
+  if (IdentifyFolder(database, &identity) != FileResult::kOk) {
     identity = {"", -1};
   }
   const CheckedBackup found{LastPathName(backup),

@@ -259,6 +259,11 @@ bool GameMutex::Hold() {
   return false;
 }
 
+FileResult IdentifyFolder(const std::string& database, DatabaseIdentity* identity) {
+  return IdentifyDatabase(Installed<FileLayer>::Current(), database, GetDatabaseVersion(database),
+                          identity);
+}
+
 bool IdentifyForRestore(const std::string& database, DatabaseIdentity* identity) {
   std::vector<FolderEntry> entries;
   FileLayer& files = Installed<FileLayer>::Current();
@@ -267,8 +272,7 @@ bool IdentifyForRestore(const std::string& database, DatabaseIdentity* identity)
     Fail(database, listed == FileResult::kNotFound ? "no such folder" : "cannot be read");
     return false;
   }
-  if (IdentifyDatabase(files, database, GetDatabaseVersion(database), identity) !=
-      FileResult::kOk) {
+  if (IdentifyFolder(database, identity) != FileResult::kOk) {
     Fail(database, "cannot be read");
     return false;
   }

@@ -34,6 +34,10 @@ std::string CauseOf(FileResult result);
 // disk's answer.
 std::string CauseOf(const RestoreOutcome& outcome);
 
+// The identity of the database folder `database` (IdentifyDatabase, with the version its
+// version marks give), saying nothing: kOk, or why it cannot be told.
+[[nodiscard]] FileResult IdentifyFolder(const std::string& database, DatabaseIdentity* identity);
+
 // The identity of the database folder `database` as a backup is held to it: its own name
 // and its version. False after the error line saying why it cannot be told.
 bool IdentifyForRestore(const std::string& database, DatabaseIdentity* identity);
