@@ -41,9 +41,25 @@ FileResult ReadNoteFile(FileLayer& files, const std::string& folder,
   return ReadSmallFile(files, path, kLargestNote, text);
 }
 
+// True when the file `name` of the folder `folder` has a full path longer than Windows takes,
+// so that no call of the programs can reach it.
+bool PathTooLong(FileLayer& files, const std::string& folder, const std::string& name) {
+  std::string full;
+  return files.FullPath(folder.c_str(), &full) == FileResult::kOk &&
+         JoinPath(WithoutTrailingSeparators(full), name).size() > kLongestFilePath;
+}
+
 NoteRead ReadNoteOf(FileLayer& files, const std::string& backup,
                     const std::vector<FolderEntry>& entries) {
   NoteRead read;
+  if (EntryNamed(entries, kNoteFileName) == nullptr) {
+    read.problem = BackupProblem::kNoNote;
+    return read;
+  }
+  if (PathTooLong(files, backup, kNoteFileName)) {
+    read.problem = BackupProblem::kPathTooLong;
+    return read;
+  }
   bool damaged = false;
   std::string text;
   const FileResult result = ReadNoteFile(files, backup, entries, kNoteFileName, &damaged, &text);
@@ -53,6 +69,10 @@ NoteRead ReadNoteOf(FileLayer& files, const std::string& backup,
     read.problem = BackupProblem::kNoteDamaged;
   } else if (result != FileResult::kOk) {
     read.problem = BackupProblem::kNoteUnreadable;
+  } else if (!read.note.KindAgrees()) {
+    read.problem = BackupProblem::kKindDisagrees;
+  } else if (read.note.sequence >= kLastSequence) {
+    read.problem = BackupProblem::kSequenceAtLimit;
   }
   return read;
 }
@@ -121,6 +141,9 @@ bool CheckFiles(FileLayer& files, const std::string& backup,
       return Failed(check, BackupProblem::kMissing, line.name);
     }
     if (entry->is_folder) return Failed(check, BackupProblem::kIsAFolder, line.name);
+    if (PathTooLong(files, backup, line.name)) {
+      return Failed(check, BackupProblem::kPathTooLong, line.name);
+    }
     FileDigest digest;
     const std::string path = JoinPath(backup, line.name);
     const FileResult read = check->depth == CheckDepth::kWhole
@@ -187,33 +210,6 @@ const char* BackupProblemText(BackupProblem problem) {
   return "unknown problem";
 }
 
-bool SameDatabase(const DatabaseIdentity& a, const DatabaseIdentity& b) {
-  const bool names_differ =
-      !a.name.empty() && !b.name.empty() && !EqualIgnoringAsciiCase(a.name, b.name);
-  const bool versions_differ = a.version >= 0 && b.version >= 0 && a.version != b.version;
-  return !names_differ && !versions_differ;
-}
-
-FileResult IdentifyDatabase(FileLayer& files, const std::string& database, std::int32_t version,
-                            DatabaseIdentity* identity) {
-  std::string full;
-  const FileResult result = files.FullPath(database.c_str(), &full);
-  if (result != FileResult::kOk) return result;
-  *identity = {LastPathName(WithoutTrailingSeparators(full)), version};
-  return FileResult::kOk;
-}
-
-DatabaseIdentity FolderTextDatabase(const std::string& folder, std::int32_t version) {
-  std::string name = LastPathName(WithoutTrailingSeparators(folder));
-  if (name == "." || name == ".." || name.find(':') != std::string::npos) name.clear();
-  return {name, version};
-}
-
-DatabaseIdentity NoteDatabase(const BackupNote& note) {
-  if (!note.identity.name.empty()) return note.identity;
-  return {FolderTextDatabase(note.database, -1).name, note.identity.version};
-}
-
 NoteRead ReadBackupNote(FileLayer& files, const std::string& backup) {
   std::vector<FolderEntry> entries;
   const FileResult listed = files.ListFolder(backup.c_str(), &entries);
@@ -238,7 +234,7 @@ BackupCheck CheckBackup(FileLayer& files, const std::string& backup, CheckDepth 
   }
   check.note_readable = true;
   check.note = std::move(read.note);
-  check.other_database = !SameDatabase(NoteDatabase(check.note), database);
+  check.origin = OriginOf(files, check.note, database);
   std::vector<ManifestLine> manifest;
   if (!CheckManifest(files, backup, entries, &check, &manifest) ||
       !CheckFiles(files, backup, entries, manifest, &check)) {

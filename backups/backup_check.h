@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backups/backup_note.h"
+#include "backups/database_identity.h"
 #include "platform/file_layer.h"
 
 namespace qrv {
@@ -20,6 +21,9 @@ namespace qrv {
   X(kNoNote, "no note (backup.txt): not a whole backup") /* a backup cut short */          \
   X(kNoteUnreadable, "cannot be read")                   /* backup.txt: the disk failed */ \
   X(kNoteDamaged, "damaged")                             /* backup.txt: not a note */      \
+  X(kKindDisagrees, "says two kinds of backup: its Kind and its Taken before disagree")    \
+  X(kSequenceAtLimit, "holds the last sequence there is, so no backup can follow it")      \
+  X(kPathTooLong, "has a path longer than Windows takes")                                  \
   X(kNoManifest, "no manifest (SHA256SUMS)")                                               \
   X(kManifestUnreadable, "cannot be read") /* SHA256SUMS */                                \
   X(kManifestDamaged, "damaged")           /* SHA256SUMS */                                \
@@ -48,30 +52,15 @@ enum class CheckDepth {
   kLengths,  // only their lengths: for a listing, or a caller that hashes them as it copies
 };
 
-// The database a backup is held to: the folder it stands in, by its own name and version.
-// Two databases are the same when their names are equal but for ASCII case and their
-// versions are equal; what a note does not tell is not held against it.
-bool SameDatabase(const DatabaseIdentity& a, const DatabaseIdentity& b);
-
-// The identity of the database folder `database` of format version `version`: its own name
-// is the last part of its full path. kOk, or why the path cannot be taken apart.
-[[nodiscard]] FileResult IdentifyDatabase(FileLayer& files, const std::string& database,
-                                          std::int32_t version, DatabaseIdentity* identity);
-
-// The database that the folder text `folder` (as a command or the settings give it) names,
-// of `version`: its name is the text's last part, "" where that names no folder of its own
-// (".", "..", a drive).
-DatabaseIdentity FolderTextDatabase(const std::string& folder, std::int32_t version);
-
-// The database a note says its backup was taken of: its Database name and version, or for an
-// older note the last part of its folder text.
-DatabaseIdentity NoteDatabase(const BackupNote& note);
-
 // What reading a backup's note alone found; says nothing of its files.
 struct NoteRead {
-  BackupProblem problem = BackupProblem::kNone;  // kNone, kNoNote, kNoteUnreadable, kNoteDamaged
-  BackupNote note;                               // when problem is kNone
+  // kNone: a sound note. kNoNote, kNoteUnreadable, kNoteDamaged: none to go by; kPathTooLong:
+  // the note's path is longer than Windows takes; kKindDisagrees, kSequenceAtLimit: a note
+  // was read (`note`) but nothing may be taken from it.
+  BackupProblem problem = BackupProblem::kNone;
+  BackupNote note;  // when problem is kNone, kKindDisagrees or kSequenceAtLimit
 
+  // The note is sound: its order and its kind can be gone by.
   bool readable() const { return problem == BackupProblem::kNone; }
 };
 
@@ -87,17 +76,21 @@ struct BackupCheck {
   BackupProblem problem = BackupProblem::kNone;  // kNone: sound
   std::string problem_file;                      // the file at fault, "" for the whole backup
   std::map<std::string, std::string> sha256;     // when sound: each file's SHA-256, as listed
-  bool other_database = false;                   // the note says it was taken of another one
+  BackupOrigin origin = BackupOrigin::kThisDatabase;  // when the note is readable
 
-  // Every file is as the manifest and the note say (by length alone with kLengths), and
-  // the backup is of the database it was held to.
-  bool sound() const { return problem == BackupProblem::kNone && !other_database; }
+  // Every file is as the manifest and the note say (by length alone with kLengths), and the
+  // backup is of the database it was held to (taken here or elsewhere).
+  bool sound() const {
+    return problem == BackupProblem::kNone && origin != BackupOrigin::kOtherDatabase;
+  }
+  // Sound, and every byte was read to say so: only then does a backup "check out".
+  bool checked_whole() const { return sound() && depth == CheckDepth::kWhole; }
 };
 
-// Checks the backup folder `backup`: its note and its manifest are present and agree, name
-// player files only, every file they list is there with its length (and with kWhole its
-// SHA-256), and it holds no other player file; and it was taken of `database` (other_database
-// when its note says otherwise).
+// Checks the backup folder `backup`: its note is sound, its note and its manifest are present
+// and agree, name player files only, every file they list is there with its length (and with
+// kWhole its SHA-256), and it holds no other player file; and where it was taken (`origin`)
+// against `database` (IdentifyDatabase).
 BackupCheck CheckBackup(FileLayer& files, const std::string& backup, CheckDepth depth,
                         const DatabaseIdentity& database);
 

@@ -52,10 +52,12 @@ bool ParseBackupName(std::string_view name, BackupName* parsed) {
 bool IsPlayerFileName(std::string_view name) {
   const std::string prefix = std::string(kPlayerFileName) + '.';
   return name.size() > prefix.size() && StartsWithIgnoringAsciiCase(name, prefix) &&
-         name.find_first_of("/\\:") == std::string_view::npos;
+         IsNameWindowsMakes(name);
 }
 
 OwnedName KindOfName(std::string_view name, bool is_folder) {
+  // A name that Windows cannot make reaches another file on Windows: never touched.
+  if (!IsNameWindowsMakes(name)) return OwnedName::kNone;
   if (is_folder) {
     if (IsBackupFolderName(name)) return OwnedName::kBackupFolder;
     if (StartsWithIgnoringAsciiCase(name, kPartialFolderPrefix)) return OwnedName::kPartialFolder;

@@ -10,7 +10,9 @@
 // and inside a backup folder, beside its copies of the player files:
 //   SHA256SUMS, backup.txt, changes.txt
 // Player files are qrvplyr.* of any case: the database library derives the names of the data
-// file, its index and a journal from the base path qrvplyr.
+// file, its index and a journal from the base path qrvplyr. A name that Windows cannot make
+// (IsNameWindowsMakes: "qrvplyr.dat." say, which Wine's file systems hold) is nobody's: a call
+// given it would reach another file, so it is left alone.
 #pragma once
 
 #include <string>
@@ -47,7 +49,7 @@ enum class OwnedName {
 OwnedName KindOfName(std::string_view name, bool is_folder);
 
 // True for the name of a player file: "qrvplyr." and at least one more character, compared
-// case-insensitively, with no path separator in it.
+// case-insensitively, and a name that Windows makes.
 bool IsPlayerFileName(std::string_view name);
 
 // The name of a backup folder taken at `time`: attempt 1 is zt2019fix-backup-YYYYMMDD-HHMMSS,

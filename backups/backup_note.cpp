@@ -1,6 +1,7 @@
 // The codecs of a backup's note and manifest and of a restore's commit note.
 #include "backups/backup_note.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,8 +16,10 @@ constexpr char kNoteTitle[] = "zt2019fix backup of a player database";
 constexpr char kDatabaseKey[] = "Database folder";
 constexpr char kDatabaseNameKey[] = "Database name";
 constexpr char kDatabaseVersionKey[] = "Database version";
+constexpr char kDatabasePlaceKey[] = "Database place";
 constexpr char kTakenKey[] = "Taken";
 constexpr char kSequenceKey[] = "Sequence";
+constexpr char kKindKey[] = "Kind";
 constexpr char kTakenBeforeKey[] = "Taken before";
 constexpr char kPlayersChangedKey[] = "Players changed";
 constexpr char kFileKey[] = "File";
@@ -50,12 +53,57 @@ bool ParseLocalTime(std::string_view text, LocalTime* time) {
   return true;
 }
 
-bool IsSha256Hex(std::string_view text) {
+// The Kind values, by kind; kUnrecorded has none.
+constexpr std::pair<BackupKind, const char*> kKindTexts[] = {
+    {BackupKind::kCorrection, "correction"},
+    {BackupKind::kKeptByARestore, "kept by a restore"},
+    {BackupKind::kKeptByAFinish, "kept by a finish"},
+};
+
+bool ParseKind(std::string_view text, BackupKind* kind) {
+  for (const auto& [value, name] : kKindTexts) {
+    if (text == name) {
+      *kind = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* KindText(BackupKind kind) {
+  for (const auto& [value, name] : kKindTexts) {
+    if (value == kind) return name;
+  }
+  return nullptr;
+}
+
+// 64 hex digits of either case; *lower gets them in lower case, as SHA256SUMS writes them.
+bool ParseSha256Hex(std::string_view text, std::string* lower) {
   if (text.size() != kDigestHexDigits) return false;
-  for (const char c : text) {
+  std::string digits(text);
+  for (char& c : digits) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
+  *lower = std::move(digits);
   return true;
+}
+
+// True when `text` holds a control character, which no value of ours holds (names are player
+// files' names, and a stray CR would not come back the same through a formatter).
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// The lines of a note, whose last line end may be missing, as an editor may save it.
+bool SplitNoteLines(std::string_view text, LineEnds ends, std::vector<std::string>* lines) {
+  if (text.empty() || text.back() == '\n') return SplitLines(text, ends, lines);
+  std::string ended(text);
+  ended += ends == LineEnds::kCrLf && ended.back() != '\r' ? "\r\n" : "\n";
+  return SplitLines(ended, ends, lines);
 }
 
 // Reads "Key: value" lines in the order their formatter writes them.
@@ -68,7 +116,8 @@ class KeyedLines {
   // The value of the next line when its key is `key`: consumed, true.
   bool Take(std::string_view key, std::string_view* value) {
     std::string_view found_key;
-    if (done() || !SplitKeyValue(lines_[next_], &found_key, value) || found_key != key) {
+    if (done() || !SplitKeyValue(lines_[next_], &found_key, value) || found_key != key ||
+        HasControlCharacter(*value)) {
       return false;
     }
     ++next_;
@@ -106,8 +155,9 @@ bool ParseNamedDigest(std::string_view value, bool optional, CommitNote::File* f
     *file = {std::string(value), ""};
   } else {
     const std::string_view hex = value.substr(separator + std::strlen(kSha256Separator));
-    if (!IsSha256Hex(hex)) return false;
-    *file = {std::string(value.substr(0, separator)), std::string(hex)};
+    std::string lower;
+    if (!ParseSha256Hex(hex, &lower)) return false;
+    *file = {std::string(value.substr(0, separator)), lower};
   }
   return IsPlayerFileName(file->name);
 }
@@ -125,8 +175,30 @@ std::string FormatLocalTime(const LocalTime& time) {
   return text;
 }
 
-bool BackupNote::KeptByARestore() const {
-  return taken_before.rfind(kTakenBeforeRestoring, 0) == 0;
+std::string TakenBeforeText(BackupKind kind, const std::string& of) {
+  switch (kind) {
+    case BackupKind::kUnrecorded:
+    case BackupKind::kCorrection:
+      return kTakenBeforeCorrection;
+    case BackupKind::kKeptByARestore:
+      return kTakenBeforeRestoring + of;
+    case BackupKind::kKeptByAFinish:
+      return kTakenBeforeFinishing + of;
+  }
+  return kTakenBeforeCorrection;
+}
+
+BackupKind KindOfTakenBefore(std::string_view text) {
+  if (text == kTakenBeforeCorrection) return BackupKind::kCorrection;
+  const std::pair<BackupKind, const char*> kept[] = {
+      {BackupKind::kKeptByARestore, kTakenBeforeRestoring},
+      {BackupKind::kKeptByAFinish, kTakenBeforeFinishing},
+  };
+  for (const auto& [kind, prefix] : kept) {
+    std::string_view name = text;
+    if (ConsumePrefix(&name, prefix) && IsBackupFolderName(name)) return kind;
+  }
+  return BackupKind::kUnrecorded;
 }
 
 std::string FormatNote(const BackupNote& note) {
@@ -136,8 +208,10 @@ std::string FormatNote(const BackupNote& note) {
   if (note.identity.version >= 0) {
     text += Line(kDatabaseVersionKey, std::to_string(note.identity.version));
   }
+  if (!note.identity.place.empty()) text += Line(kDatabasePlaceKey, note.identity.place);
   text += Line(kTakenKey, FormatLocalTime(note.taken));
   text += Line(kSequenceKey, std::to_string(note.sequence));
+  if (const char* kind = KindText(note.kind)) text += Line(kKindKey, kind);
   text += Line(kTakenBeforeKey, note.taken_before);
   if (note.players_changed >= 0) {
     text += Line(kPlayersChangedKey, std::to_string(note.players_changed));
@@ -150,7 +224,7 @@ std::string FormatNote(const BackupNote& note) {
 
 bool ParseNote(std::string_view text, BackupNote* parsed) {
   std::vector<std::string> lines;
-  if (text.size() > kLargestNote || !SplitLines(text, LineEnds::kLfOrCrLf, &lines) ||
+  if (text.size() > kLargestNote || !SplitNoteLines(text, LineEnds::kLfOrCrLf, &lines) ||
       lines.empty() || lines[0] != kNoteTitle) {
     return false;
   }
@@ -169,10 +243,15 @@ bool ParseNote(std::string_view text, BackupNote* parsed) {
   if (keyed.TakeNumber(kDatabaseVersionKey, kMostVersionDigits, &number)) {
     note.identity.version = static_cast<std::int32_t>(number);
   }
+  if (keyed.Take(kDatabasePlaceKey, &value)) {
+    if (value.empty()) return false;
+    note.identity.place = std::string(value);
+  }
   if (!keyed.Take(kTakenKey, &value) || !ParseLocalTime(value, &note.taken)) return false;
   if (!keyed.TakeNumber(kSequenceKey, kMostNoteDigits, &note.sequence) || note.sequence < 1) {
     return false;
   }
+  if (keyed.Take(kKindKey, &value) && !ParseKind(value, &note.kind)) return false;
   if (!keyed.Take(kTakenBeforeKey, &value) || value.empty()) return false;
   note.taken_before = std::string(value);
   if (keyed.TakeNumber(kPlayersChangedKey, kMostNoteDigits, &number)) {
@@ -207,14 +286,19 @@ std::string FormatManifest(const std::vector<ManifestLine>& lines) {
 
 bool ParseManifest(std::string_view text, std::vector<ManifestLine>* parsed) {
   std::vector<std::string> raw;
-  if (text.size() > kLargestNote || !SplitLines(text, LineEnds::kLfOrCrLf, &raw)) return false;
+  if (text.size() > kLargestNote || !SplitNoteLines(text, LineEnds::kLfOrCrLf, &raw)) {
+    return false;
+  }
   std::vector<ManifestLine> lines;
   for (const std::string& line : raw) {
     if (line.size() <= kDigestHexDigits + 2 || line.compare(kDigestHexDigits, 2, "  ") != 0) {
       return false;
     }
-    ManifestLine entry{line.substr(0, kDigestHexDigits), line.substr(kDigestHexDigits + 2)};
-    if (!IsSha256Hex(entry.sha256) || entry.name.empty()) return false;
+    ManifestLine entry{"", line.substr(kDigestHexDigits + 2)};
+    if (!ParseSha256Hex(std::string_view(line).substr(0, kDigestHexDigits), &entry.sha256) ||
+        entry.name.empty() || HasControlCharacter(entry.name)) {
+      return false;
+    }
     for (const ManifestLine& seen : lines) {
       if (EqualIgnoringAsciiCase(seen.name, entry.name)) return false;
     }
@@ -239,7 +323,7 @@ std::string FormatCommit(const CommitNote& commit) {
 
 bool ParseCommit(std::string_view text, CommitNote* parsed) {
   std::vector<std::string> lines;
-  if (text.size() > kLargestNote || !SplitLines(text, LineEnds::kCrLf, &lines) ||
+  if (text.size() > kLargestNote || !SplitNoteLines(text, LineEnds::kCrLf, &lines) ||
       lines.size() < 4 || lines.front() != kCommitTitle || lines.back() != kCommitEnd) {
     return false;
   }

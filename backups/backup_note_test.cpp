@@ -14,7 +14,7 @@ namespace {
 BackupNote SampleNote() {
   BackupNote note;
   note.database = ".\\Databases\\zt2019";
-  note.identity = {"zt2019", 11};
+  note.identity = {"zt2019", 11, ""};
   note.taken = {2024, 1, 2, 8, 0, 0};
   note.sequence = 3;
   note.taken_before = kTakenBeforeCorrection;
@@ -49,6 +49,65 @@ TEST(BackupNote, ComesBackTheSameThroughItsText) {
   EXPECT_EQ(FormatNote(parsed), text);
 }
 
+// A note saved by an editor without its last line end reads as it stood; the kind and the
+// place, each recorded as a field, come back as they were written.
+TEST(BackupNote, ReadsWithoutItsLastLineEndAndKeepsItsKindAndPlace) {
+  BackupNote note = SampleNote();
+  note.identity.place = "C:\\Games\\Quorvath 11\\Databases\\zt2019";
+  note.kind = BackupKind::kKeptByAFinish;
+  note.taken_before = TakenBeforeText(BackupKind::kKeptByAFinish, "zt2019fix-backup-20240101-000000");
+  std::string text = FormatNote(note);
+  EXPECT_NE(text.find("Database version: 11\r\nDatabase place: C:\\Games\\Quorvath 11\\"
+                      "Databases\\zt2019\r\nTaken:"),
+            std::string::npos);
+  EXPECT_NE(text.find("Sequence: 3\r\nKind: kept by a finish\r\nTaken before: finishing the "
+                      "restore of zt2019fix-backup-20240101-000000\r\n"),
+            std::string::npos);
+  text.resize(text.size() - 2);
+  BackupNote parsed;
+  ASSERT_TRUE(ParseNote(text, &parsed));
+  EXPECT_EQ(parsed.identity.place, note.identity.place);
+  EXPECT_EQ(parsed.kind, BackupKind::kKeptByAFinish);
+  EXPECT_TRUE(parsed.KindAgrees());
+  EXPECT_FALSE(parsed.TakenBeforeACorrection());
+  EXPECT_EQ(FormatNote(parsed), FormatNote(note));
+}
+
+// What a backup is comes from its kind, or for an older note from its exact Taken before
+// text; a kind and a text that say different things are of no kind at all.
+TEST(BackupNote, TellsItsKindFromTheFieldOrTheExactText) {
+  const std::string of = "zt2019fix-backup-20240101-000000";
+  const struct {
+    BackupKind kind;
+    std::string taken_before;
+    bool agrees, correction;
+  } cases[] = {
+      {BackupKind::kCorrection, "correcting the database", true, true},
+      {BackupKind::kUnrecorded, "correcting the database", true, true},
+      {BackupKind::kUnrecorded, "restoring " + of, true, false},
+      {BackupKind::kUnrecorded, "finishing the restore of " + of, true, false},
+      // 1.1.0 wrote any text it was given: only the exact one is a correction's.
+      {BackupKind::kUnrecorded, "Restoring " + of, true, false},
+      {BackupKind::kUnrecorded, "correcting the database again", true, false},
+      {BackupKind::kKeptByARestore, "restoring " + of, true, false},
+      {BackupKind::kKeptByAFinish, "finishing the restore of " + of, true, false},
+      {BackupKind::kCorrection, "restoring " + of, false, false},
+      {BackupKind::kCorrection, "finishing the restore of " + of, false, false},
+      {BackupKind::kKeptByARestore, "correcting the database", false, false},
+      {BackupKind::kKeptByAFinish, "restoring " + of, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taken_before);
+    BackupNote note = SampleNote();
+    note.kind = c.kind;
+    note.taken_before = c.taken_before;
+    BackupNote parsed;
+    ASSERT_TRUE(ParseNote(FormatNote(note), &parsed));
+    EXPECT_EQ(parsed.KindAgrees(), c.agrees);
+    EXPECT_EQ(parsed.TakenBeforeACorrection(), c.correction);
+  }
+}
+
 TEST(BackupNote, ANoteOfAnEarlierReleaseIsReadWithoutItsDatabase) {
   const std::string text =
       "zt2019fix backup of a player database\r\n"
@@ -62,7 +121,9 @@ TEST(BackupNote, ANoteOfAnEarlierReleaseIsReadWithoutItsDatabase) {
   EXPECT_EQ(note.identity.name, "");
   EXPECT_EQ(note.identity.version, -1);
   EXPECT_EQ(note.players_changed, -1);
-  EXPECT_TRUE(note.KeptByARestore());
+  EXPECT_EQ(note.kind, BackupKind::kUnrecorded);
+  EXPECT_EQ(note.TextKind(), BackupKind::kKeptByARestore);
+  EXPECT_FALSE(note.TakenBeforeACorrection());
 }
 
 // Each line of a sound note dropped, or spoiled, makes it no note.
@@ -90,7 +151,10 @@ TEST(BackupNote, RefusesANoteThatLacksARequiredKeyOrIsSpoiled) {
        "Taken before: correcting the database\r\nSequence: 3\r\n"},
       {"an unknown key", "Sequence: 3\r\n", "Sequence: 3\r\nColour: blue\r\n"},
       {"a month of three digits", "2024-01-02", "2024-001-2"},
-      {"no last line end", "4096 bytes\r\n", "4096 bytes"},
+      {"a control character in a value", "Databases\\zt2019", "Databases\\zt\x7f" "2019"},
+      {"a stray CR in a name", "qrvplyr.idx,", "qrvplyr.idx\r,"},
+      {"an unknown kind", "Sequence: 3\r\n", "Sequence: 3\r\nKind: copy\r\n"},
+      {"an empty place", "Database version: 11\r\n", "Database version: 11\r\nDatabase place: \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,11 +196,16 @@ TEST(Manifest, ComesBackTheSameAndRefusesWhatIsNoManifest) {
   ASSERT_TRUE(ParseManifest(FormatManifest(lines), &parsed));
   ASSERT_EQ(parsed.size(), 2u);
   EXPECT_EQ(parsed[1].name, "qrvplyr.idx");
-  for (const std::string& bad : {hex + " qrvplyr.dat\n", hex.substr(1) + "  qrvplyr.dat\n",
-                                 std::string(64, 'A') + "  qrvplyr.dat\n", hex + "  \n",
-                                 hex + "  a\n" + hex + "  A\n", hex + "  qrvplyr.dat"}) {
+  for (const std::string& bad :
+       {hex + " qrvplyr.dat\n", hex.substr(1) + "  qrvplyr.dat\n", std::string(64, 'g') + "  x\n",
+        hex + "  \n", hex + "  a\n" + hex + "  A\n", hex + "  qrvplyr.dat\r\r\n",
+        hex + "  qrv\x01plyr.dat\n"}) {
     EXPECT_FALSE(ParseManifest(bad, &parsed)) << bad;
   }
+  // As a player's tool may write it: upper-case digits, no last line end. Read as ours.
+  ASSERT_TRUE(ParseManifest(std::string(64, 'A') + "  qrvplyr.dat", &parsed));
+  EXPECT_EQ(parsed[0].sha256, hex);
+  EXPECT_EQ(FormatManifest(parsed), hex + "  qrvplyr.dat\n");
 }
 
 TEST(CommitNote, ComesBackTheSameAndNamesOnlyPlayerFilesAndBackups) {

@@ -79,15 +79,16 @@ FileResult Swap(FileLayer& files, const std::string& database, const CommitNote&
   return FileResult::kOk;
 }
 
-// Whether a player file of the folder holds what neither the restore put back nor it
-// replaced: the player files changed since the restore was cut short. A file that cannot be
-// read counts as changed, so that it is kept before anything else happens to it.
-bool ChangedSinceTheCut(FileLayer& files, const std::string& database, const CommitNote& commit,
-                        const std::vector<FolderEntry>& entries) {
+// Whether every player file of the folder is proven to hold what the restore puts back or what
+// it replaced, by the SHA-256 that the note names. A note without them (written by an older
+// release) proves nothing; a file that cannot be read is not proven either, so that it is kept
+// before anything else happens to it.
+bool ProvenUnchangedSinceTheCut(FileLayer& files, const std::string& database,
+                                const CommitNote& commit,
+                                const std::vector<FolderEntry>& entries) {
   const bool hashes_known =
       std::all_of(commit.restored.begin(), commit.restored.end(),
                   [](const CommitNote::File& file) { return !file.sha256.empty(); });
-  // A note written before the files' SHA-256 were recorded: nothing to compare with.
   if (!hashes_known) return false;
   for (const std::string& name : PlayerFileNames(entries)) {
     FileResult read;
@@ -97,25 +98,37 @@ bool ChangedSinceTheCut(FileLayer& files, const std::string& database, const Com
     const bool known =
         read == FileResult::kOk && ((restored != nullptr && restored->sha256 == sha256) ||
                                     (replaced != nullptr && replaced->sha256 == sha256));
-    if (!known) return true;
+    if (!known) return false;
   }
-  return false;
+  return true;
 }
 
-// Before a finish over files that changed: a copy of every file the restore puts back, taken
-// from its backup again where the first is gone, held to the SHA-256 the note names.
+// The SHA-256 that a copy of `file` must have: the note's, or where an older note names none,
+// the backup's manifest. "" when neither tells.
+std::string WantedSha256(FileLayer& files, const std::string& backup, const CommitNote::File& file) {
+  if (!file.sha256.empty()) return file.sha256;
+  const BackupCheck check = CheckBackup(files, backup, CheckDepth::kLengths, {});
+  const auto listed = check.sha256.find(file.name);
+  return check.problem == BackupProblem::kNone && listed != check.sha256.end() ? listed->second
+                                                                             : std::string();
+}
+
+// Before a finish over files that were kept: a copy of every file the restore puts back, taken
+// from its backup again where the first is gone, held to the SHA-256 it must have.
 FileResult CopyAgain(FileLayer& files, const std::string& database, const CommitNote& commit) {
+  const std::string backup = JoinPath(database, commit.backup);
   for (const CommitNote::File& file : commit.restored) {
     const std::string copy = JoinPath(database, kRestoreCopyPrefix + file.name);
     std::uint64_t size = 0;
     const FileResult probed = files.Probe(copy.c_str(), &size);
     if (probed == FileResult::kOk) continue;
     if (probed != FileResult::kNotFound) return probed;
+    const std::string wanted = WantedSha256(files, backup, file);
+    if (wanted.empty()) return FileResult::kFailed;
     FileDigest digest;
-    const FileResult copied = CopyFileDurably(
-        files, JoinPath(JoinPath(database, commit.backup), file.name), copy, &digest);
+    const FileResult copied = CopyFileDurably(files, JoinPath(backup, file.name), copy, &digest);
     if (copied != FileResult::kOk) return copied;
-    if (Sha256Hex(digest.sha256) != file.sha256) {
+    if (Sha256Hex(digest.sha256) != wanted) {
       BestEffort(RemoveFileDurably(files, copy));  // the next try copies it again
       return FileResult::kFailed;
     }
@@ -123,17 +136,16 @@ FileResult CopyAgain(FileLayer& files, const std::string& database, const Commit
   return FileResult::kOk;
 }
 
-// The player files of the folder kept as a backup of their own, taken before `taken_before`,
-// before the restore touches them: kRestored to go on, with *keep that backup; otherwise
-// `refusal`, saying why.
+// The player files of the folder kept as a backup of their own, of `kind`, before the restore
+// touches them: kRestored to go on, with *keep that backup; otherwise `refusal`, saying why.
 RestoreOutcome KeepPlayerFiles(FileLayer& files, Process& process, const RestoreRequest& request,
-                               const std::string& taken_before, RestoreResult refusal,
+                               BackupKind kind, const std::string& of, RestoreResult refusal,
                                BackupOutcome* keep) {
   BackupRequest backup;
   backup.database = request.database;
   backup.identity = request.identity;
-  backup.taken_before = taken_before;
-  backup.while_finishing_a_restore = refusal == RestoreResult::kCannotFinish;
+  backup.kind = kind;
+  backup.of = of;
   *keep = TakeBackup(files, process, backup);
   if (keep->result == BackupResult::kTaken) return GoOn();
   RestoreOutcome refused = Ended(refusal, request.database, keep->cause);
@@ -157,9 +169,9 @@ RestoreOutcome FinishCutShort(FileLayer& files, Process& process, const RestoreR
   outcome.backup = JoinPath(database, commit.backup);
   outcome.kept = commit.kept.empty() ? std::string() : JoinPath(database, commit.kept);
   outcome.files = commit.restored.size();
-  if (ChangedSinceTheCut(files, database, commit, entries)) {
+  if (!ProvenUnchangedSinceTheCut(files, database, commit, entries)) {
     const RestoreOutcome kept =
-        KeepPlayerFiles(files, process, request, "finishing the restore of " + commit.backup,
+        KeepPlayerFiles(files, process, request, BackupKind::kKeptByAFinish, commit.backup,
                         RestoreResult::kCannotFinish, &outcome.keep);
     if (!IsGoOn(kept)) return kept;
     outcome.changed_kept = outcome.keep.folder;
@@ -171,37 +183,44 @@ RestoreOutcome FinishCutShort(FileLayer& files, Process& process, const RestoreR
   return outcome;
 }
 
-// Which backup "restore DB" means without a name: the newest taken before a correction. A
-// backup folder whose note cannot be read, and that is named after that one, might be the
-// newest: then none is taken.
-RestoreOutcome FindNewest(FileLayer& files, const std::string& database, std::string* backup) {
+// Which backup "restore DB" means without a name: the newest correction backup taken of this
+// database here, by the sequences of the notes. Any backup folder whose note cannot be gone by
+// might be the newest, whatever its name says: then none is taken.
+RestoreOutcome FindNewest(FileLayer& files, const RestoreRequest& request, std::string* backup) {
+  const std::string& database = request.database;
   std::vector<NotedBackup> backups;
   const FileResult listed = ListBackupNotes(files, database, &backups);
   if (listed != FileResult::kOk) return Ended(RestoreResult::kFolderUnreadable, database, listed);
   if (backups.empty()) return Ended(RestoreResult::kNoBackup, database);
-  const NotedBackup* newest = nullptr;
-  for (const NotedBackup& found : backups) {
-    if (found.note.readable() && !found.note.note.KeptByARestore()) {
-      newest = &found;
-      break;
-    }
-  }
   for (const NotedBackup& found : backups) {
     if (found.note.readable()) continue;
-    const bool may_be_newer = newest == nullptr ||
-                              found.note.problem == BackupProblem::kNoteUnreadable ||
-                              BackupFolderTakenBefore(newest->name, found.name);
-    if (may_be_newer) {
-      RestoreOutcome refused = Ended(RestoreResult::kNoteUnreadable,
-                                     JoinPath(JoinPath(database, found.name), kNoteFileName));
-      refused.backup = JoinPath(database, found.name);
-      refused.problem = found.note.problem;
-      return refused;
-    }
+    RestoreOutcome refused = Ended(RestoreResult::kNoteUnreadable,
+                                   JoinPath(JoinPath(database, found.name), kNoteFileName));
+    refused.backup = JoinPath(database, found.name);
+    refused.problem = found.note.problem;
+    refused.note = found.note.note;
+    return refused;
   }
-  if (newest == nullptr) return Ended(RestoreResult::kNoCorrectionBackup, database);
-  *backup = JoinPath(database, newest->name);
-  return GoOn();
+  // Newest first: the first of each origin is the newest of it.
+  const NotedBackup* newest[3] = {nullptr, nullptr, nullptr};
+  for (const NotedBackup& found : backups) {
+    if (!found.note.note.TakenBeforeACorrection()) continue;
+    const auto origin =
+        static_cast<std::size_t>(OriginOf(files, found.note.note, request.identity));
+    if (newest[origin] == nullptr) newest[origin] = &found;
+  }
+  const auto here = newest[static_cast<std::size_t>(BackupOrigin::kThisDatabase)];
+  const auto elsewhere = newest[static_cast<std::size_t>(BackupOrigin::kTakenElsewhere)];
+  if (here != nullptr) {
+    *backup = JoinPath(database, here->name);
+    return GoOn();
+  }
+  if (elsewhere == nullptr) return Ended(RestoreResult::kNoCorrectionBackup, database);
+  RestoreOutcome refused = Ended(RestoreResult::kOnlyElsewhere, database);
+  refused.backup = JoinPath(database, elsewhere->name);
+  refused.note = elsewhere->note.note;
+  refused.origin = BackupOrigin::kTakenElsewhere;
+  return refused;
 }
 
 // The backup named, as a name or a path: only a backup folder directly inside the database
@@ -324,11 +343,13 @@ RestoreOutcome CopyIn(FileLayer& files, const std::string& database, const std::
     if (copied != FileResult::kOk) return Ended(RestoreResult::kCopyFailed, source, copied);
     const std::string& listed = check.sha256.at(file.name);
     if (digest.size != file.size || Sha256Hex(digest.sha256) != listed) {
-      RestoreOutcome changed = Ended(RestoreResult::kChangedWhileCopied, source);
-      changed.problem = digest.size < file.size   ? BackupProblem::kShorter
+      // What was read is what the backup holds: it is not what its manifest says.
+      RestoreOutcome unsound = Ended(RestoreResult::kUnsound, source);
+      unsound.problem = digest.size < file.size   ? BackupProblem::kShorter
                         : digest.size > file.size ? BackupProblem::kLonger
                                                   : BackupProblem::kDifferentContents;
-      return changed;
+      unsound.problem_file = file.name;
+      return unsound;
     }
     restored->push_back({file.name, listed});
   }
@@ -379,7 +400,7 @@ RestoreOutcome Replace(FileLayer& files, Process& process, const RestoreRequest&
   RestoreOutcome outcome = Ended(RestoreResult::kRestored, database);
   if (!current.empty()) {
     const RestoreOutcome kept =
-        KeepPlayerFiles(files, process, request, kTakenBeforeRestoring + commit.backup,
+        KeepPlayerFiles(files, process, request, BackupKind::kKeptByARestore, commit.backup,
                         RestoreResult::kCannotKeep, &outcome.keep);
     if (!IsGoOn(kept)) return kept;
     outcome.kept = outcome.keep.folder;
@@ -417,7 +438,7 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
   ClearLeftovers(files, database, entries, Leftovers::kAll);
 
   std::string backup;
-  RestoreOutcome step = request.named.empty() ? FindNewest(files, database, &backup)
+  RestoreOutcome step = request.named.empty() ? FindNewest(files, request, &backup)
                                               : FindNamed(files, database, request.named, &backup);
   if (!IsGoOn(step)) return step;
   // The files' contents are held to the manifest as they are copied, in the same read.
@@ -425,12 +446,13 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
   RestoreOutcome refused = Ended(RestoreResult::kUnsound, backup);
   refused.backup = backup;
   refused.note = check.note;
+  refused.origin = check.origin;
   if (check.problem != BackupProblem::kNone) {
     refused.problem = check.problem;
     refused.problem_file = check.problem_file;
     return refused;
   }
-  if (check.other_database) {
+  if (check.origin == BackupOrigin::kOtherDatabase) {
     refused.result = RestoreResult::kOtherDatabase;
     return refused;
   }
@@ -447,6 +469,7 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
   RestoreOutcome outcome = Replace(files, process, request, backup, check, current);
   outcome.backup = backup;
   outcome.note = check.note;
+  outcome.origin = check.origin;
   return outcome;
 }
 

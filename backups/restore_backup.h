@@ -3,9 +3,12 @@
 // (locations/game_folder.h), so that neither the game nor the utility starts mid-swap.
 //
 // A restore takes only a backup folder inside the database folder whose note says it was
-// taken of this database (by the folder's own name and version, backup_check.h), and checks
-// it before it changes anything. Without a name it takes the newest backup taken before a
-// correction; a backup that a restore kept is restored by name. A backup whose files are the
+// taken of this database (by the folder's own name and version, database_identity.h), and
+// checks it before it changes anything. Without a name it takes the newest backup taken before
+// a correction here (by the sequences of the notes, never by the names), and stops at any
+// backup folder whose note it cannot go by (missing, damaged, at the limit, of two kinds):
+// that one might be newer. A backup that a restore or a finish kept, or that was taken of a
+// database of this name at another place, is restored by name. A backup whose files are the
 // folder's player files already is not restored again. Then, in this order:
 //   1. every file of the backup is copied into the database folder under a name of its own
 //      (zt2019fix-restore-new-NAME), hashed as it is copied and compared with the manifest
@@ -30,10 +33,12 @@
 // commit note, and the next restore of the folder finishes the restore from it before anything
 // else (a backup of such a folder is refused until then). Before it finishes, every player
 // file is held to the two versions the note names: one that is neither changed since the cut
-// (a season played, say), so all the player files are first kept as a backup of their own,
-// and what the restore puts back is copied from its backup again where its copy is gone. So
-// no byte that was in a player file when the restore began, or after, is lost unless a backup
-// holds it.
+// (a season played, say), or a note that names no SHA-256 to hold it to (written by an older
+// release), has all the player files kept first as a backup of their own ("kept by a
+// finish"), and what the restore puts back is copied from its backup again where its copy is
+// gone, held to the note's SHA-256 or the backup's manifest. Where that keeping fails nothing
+// is replaced. So no byte that was in a player file when the restore began, or after, is lost
+// unless a backup holds it.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +55,7 @@ struct RestoreRequest {
   std::string database;       // the database folder
   DatabaseIdentity identity;  // its name and version (IdentifyDatabase)
   // The backup: a backup folder's name, or its path inside `database`; "" for the newest one
-  // taken before a correction.
+  // taken before a correction at this place.
   std::string named;
 };
 
@@ -62,15 +67,21 @@ enum class RestoreResult {
   kNoSuchFolder,          // `path`, the database folder, does not exist
   kFolderUnreadable,      // `path` cannot be listed (`cause`)
   kCommitUnreadable,      // `path`, the commit note of a restore cut short, cannot be read
-  kCannotFinish,          // the restore cut short cannot be finished yet (`cause`, `path`)
+  kCannotFinish,          // the restore cut short cannot be finished yet (`cause`, `path`;
+                          // `keep` when the files that stand could not be kept): nothing
+                          // was replaced
   kNoBackup,              // the folder holds no backup
-  kNoCorrectionBackup,    // it holds only backups that restores kept: name one
-  kNoteUnreadable,        // `path`, a newer backup folder's note, cannot be read (`problem`)
+  kNoCorrectionBackup,    // it holds no correction backup of this database: name one
+  kOnlyElsewhere,         // its correction backups were all taken elsewhere: `backup` is the
+                          // newest of them, `note` its note
+  kNoteUnreadable,        // `path`, a backup folder's note, cannot be gone by (`problem`):
+                          // without a name the restore cannot tell which backup is newest
   kNoSuchBackup,          // `path` is not there
   kIsDatabaseFolder,      // `path` is the database folder itself
   kNotInDatabaseFolder,   // `path` is not inside the database folder
   kNotABackupFolder,      // `path` is no backup folder
-  kUnsound,               // `backup` does not check out: `problem` in `problem_file`
+  kUnsound,               // `backup` does not check out: `problem` in `problem_file` (its
+                          // contents are found different as they are copied, too)
   kOtherDatabase,         // `backup` was taken of another database (`note`)
   kPlayerFileIsAFolder,   // `path`, a name the restore writes, is a folder
   kPlayerFileInUse,       // `path` is open in another program
@@ -78,7 +89,6 @@ enum class RestoreResult {
   kPlayerFileUnopenable,  // `path` cannot be opened (`cause`)
   kPathTooLong,           // `path` would be longer than Windows takes
   kCopyFailed,            // `path`, a file of the backup, could not be copied (`cause`)
-  kChangedWhileCopied,    // `path` changed between its check and its copy (`problem`)
   kCannotKeep,            // what it replaces could not be kept (`keep` says why)
   kCannotStart,           // the commit note could not be written (`cause`): nothing changed
   kCutShort,              // stopped after its commit (`cause`): the next restore finishes it
@@ -93,7 +103,9 @@ struct RestoreOutcome {
   BackupProblem problem = BackupProblem::kNone;
   std::string problem_file;  // kUnsound: the file at fault, "" for the backup as a whole
   std::string kept;          // the backup of the files it replaced, "" for none
-  std::string changed_kept;  // kFinished: the backup of files changed since the cut, or ""
+  std::string changed_kept;  // kFinished: the backup of the files that stood, or "" where
+                             // they were proven to be the backup's or the replaced ones
+  BackupOrigin origin = BackupOrigin::kThisDatabase;  // of `backup`, where its note was read
   std::size_t files = 0;     // kRestored, kFinished: the player files put back
   BackupOutcome keep;        // kCannotKeep, and kFinished with changed files: that backup
 };
@@ -103,6 +115,6 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
 
 // True when a restore of `database` was cut short after its commit: the next RestoreBackup
 // finishes it, and until then no backup of the folder is taken.
-bool RestorePending(FileLayer& files, const std::string& database);
+[[nodiscard]] bool RestorePending(FileLayer& files, const std::string& database);
 
 }  // namespace qrv

@@ -51,8 +51,11 @@ RestoreRequest Request(const std::string& database, std::int32_t version,
                        const std::string& named) {
   RestoreRequest request;
   request.database = database;
-  request.identity.name = "zt2019";
-  request.identity.version = version;
+  // As both programs tell it: from the disk.
+  if (IdentifyDatabase(PlatformFileLayer(), database, version, &request.identity) !=
+      FileResult::kOk) {
+    request.identity = {"zt2019", version, ""};
+  }
   request.named = named;
   return request;
 }
@@ -109,8 +112,9 @@ class RestoreBackupTest : public ::testing::Test {
     process.time = time;
     BackupRequest request;
     request.database = folder.string();
-    request.identity = {folder.filename().string(), kVersion};
-    request.taken_before = kTakenBeforeCorrection;
+    ASSERT_EQ(IdentifyDatabase(PlatformFileLayer(), folder.string(), kVersion, &request.identity),
+              FileResult::kOk);
+    request.kind = BackupKind::kCorrection;
     request.players_changed = 1;
     ASSERT_EQ(TakeBackup(PlatformFileLayer(), process, request).result, BackupResult::kTaken);
   }
@@ -186,21 +190,25 @@ TEST_F(RestoreBackupTest, RefusesABackupThatNamesOtherFilesOrIsAnotherDatabases)
   league_note.replace(league_note.find("Sequence: 1"), 11, "Sequence: 9");
   WriteFile(path / league_backup / "backup.txt", league_note);
   const Files with_copy = Everything(path);
-  for (const std::string& named : {std::string(), league_backup}) {
-    outcome = Restore(named);
-    EXPECT_EQ(outcome.result, RestoreResult::kOtherDatabase) << named;
-    EXPECT_EQ(NoteDatabase(outcome.note).name, "League2020");
-    EXPECT_EQ(Everything(path), with_copy) << named;
-  }
+  outcome = Restore(league_backup);
+  EXPECT_EQ(outcome.result, RestoreResult::kOtherDatabase);
+  EXPECT_EQ(NoteDatabase(outcome.note).name, "League2020");
+  EXPECT_EQ(Everything(path), with_copy);
   std::vector<CheckedBackup> listed;
   ASSERT_EQ(ListBackups(PlatformFileLayer(), path.string(), CheckDepth::kLengths,
-                        {"zt2019", kVersion}, &listed),
+                        Request(path.string(), kVersion, "").identity, &listed),
             FileResult::kOk);
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0].name, league_backup);
-  EXPECT_TRUE(listed[0].check.other_database);
+  EXPECT_EQ(listed[0].check.origin, BackupOrigin::kOtherDatabase);
   EXPECT_FALSE(listed[0].check.sound());
-  EXPECT_FALSE(listed[1].check.other_database);
+  EXPECT_EQ(listed[1].check.origin, BackupOrigin::kThisDatabase);
+  // Without a name the other database's backup is passed over, however high its sequence:
+  // the newest of this database's own is taken.
+  outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(LastPathName(outcome.backup), kSecond);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
 
   // A version-11 backup in a folder that now holds a version-10 database is another one's.
   std::filesystem::remove_all(path / league_backup);
@@ -212,7 +220,7 @@ TEST_F(RestoreBackupTest, RefusesABackupThatNamesOtherFilesOrIsAnotherDatabases)
   std::filesystem::copy(Backup(kFirst), similar / kFirst);
   outcome = Restore((similar / kFirst).string());
   EXPECT_EQ(outcome.result, RestoreResult::kNotInDatabaseFolder);
-  EXPECT_EQ(PlayerFilesIn(path), state_c);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
 }
 
 // A damaged note in the newest backup stops the unnamed restore, naming it; a restore that
@@ -258,15 +266,27 @@ TEST_F(RestoreBackupTest, NeverPassesOverANewerBackupItCannotRead) {
   Backup(path, {2024, 1, 4, 0, 0, 0});
 }
 
-TEST_F(RestoreBackupTest, RefusesBeforeAnythingChangesWhereTheNextSequenceWouldOverflow) {
+// A note at the sequence limit might be the newest: it stops a restore without a name, and
+// blocks nothing else. The next sequence comes from the sound notes.
+TEST_F(RestoreBackupTest, ANoteAtTheSequenceLimitStopsOnlyARestoreWithoutAName) {
   std::string note = FilesIn(Backup(kSecond))["backup.txt"];
   note.replace(note.find("Sequence: 2"), 11, "Sequence: " + std::to_string(kLastSequence));
   WriteFile(Backup(kSecond) / "backup.txt", note);
   const Files before = Everything(path);
-  const RestoreOutcome outcome = Restore();
-  EXPECT_EQ(outcome.result, RestoreResult::kCannotKeep);
-  EXPECT_EQ(outcome.keep.result, BackupResult::kSequenceExhausted);
+  RestoreOutcome outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kNoteUnreadable);
+  EXPECT_EQ(outcome.problem, BackupProblem::kSequenceAtLimit);
+  EXPECT_EQ(LastPathName(outcome.backup), kSecond);
   EXPECT_EQ(Everything(path), before);
+  outcome = Restore(kFirst);
+  ASSERT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(PlayerFilesIn(path), state_a);
+  const NoteRead kept = ReadBackupNote(PlatformFileLayer(), outcome.kept);
+  ASSERT_TRUE(kept.readable());
+  EXPECT_EQ(kept.note.sequence, 2);
+  EXPECT_EQ(kept.note.kind, BackupKind::kKeptByARestore);
+  // A correction's backup is taken too.
+  Backup(path, {2024, 1, 4, 0, 0, 0});
 }
 
 // Player files named in capitals back up, check out and restore by their own names; a journal
@@ -340,14 +360,19 @@ TEST_F(RestoreBackupTest, APathTooLongIsToldAsSuchAndChangesNothing) {
 
   BackupRequest request;
   request.database = database.string();
-  request.identity = {"zt2019", kVersion};
-  request.taken_before = kTakenBeforeCorrection;
+  request.identity = {"zt2019", kVersion, ""};
   const BackupOutcome backup = TakeBackup(PlatformFileLayer(), process, request);
   EXPECT_EQ(backup.result, BackupResult::kPathTooLong);
-  const RestoreOutcome restore =
+  // The backups' notes stand at paths too long to read: told so, without a name and with one.
+  RestoreOutcome restore =
       RestoreBackup(PlatformFileLayer(), process, Request(database.string(), kVersion, ""));
-  EXPECT_EQ(restore.result, RestoreResult::kPathTooLong);
+  EXPECT_EQ(restore.result, RestoreResult::kNoteUnreadable);
+  EXPECT_EQ(restore.problem, BackupProblem::kPathTooLong);
   EXPECT_GT(restore.path.size(), kLongestFilePath);
+  restore =
+      RestoreBackup(PlatformFileLayer(), process, Request(database.string(), kVersion, kFirst));
+  EXPECT_EQ(restore.result, RestoreResult::kUnsound);
+  EXPECT_EQ(restore.problem, BackupProblem::kPathTooLong);
   EXPECT_FALSE(RestorePending(PlatformFileLayer(), database.string()));
   EXPECT_EQ(Everything(database), before);
 }
@@ -363,14 +388,11 @@ TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
   const Files pristine = Everything(path);
   long calls = 0;
   {
-    testing::TempFolder scratch;
-    std::filesystem::copy(path, scratch.path() / "zt2019",
-                          std::filesystem::copy_options::recursive);
+    // Counted in the folder itself, which each cut below lays anew: its backups are of this
+    // place.
     FaultPlan plan;
     FaultyFileLayer counting(PlatformFileLayer(), plan);
-    ASSERT_EQ(RestoreBackup(counting, process,
-                            Request((scratch.path() / "zt2019").string(), kVersion, ""))
-                  .result,
+    ASSERT_EQ(RestoreBackup(counting, process, Request(path.string(), kVersion, "")).result,
               RestoreResult::kRestored);
     calls = plan.calls();
   }

@@ -18,8 +18,6 @@ namespace {
 // The names tried for one backup before the command gives up: far more backups than a
 // player takes in one second.
 constexpr int kMostNameAttempts = 1000;
-// The longest name a backup folder holds: a player file's, or one of its texts.
-constexpr std::size_t kLongestNameInABackup = 16;
 
 // What one backup has made so far, removed again unless the backup is published.
 class PartialBackup {
@@ -57,7 +55,7 @@ BackupOutcome Survey(const BackupRequest& request, const std::vector<FolderEntry
   const std::string& database = request.database;
   // Until a restore cut short is finished the player files are not one set.
   const FolderEntry* commit = FindEntryOfKind(entries, OwnedName::kRestoreCommit);
-  if (commit != nullptr && !request.while_finishing_a_restore) {
+  if (commit != nullptr && request.kind != BackupKind::kKeptByAFinish) {
     return Ended(BackupResult::kRestorePending, JoinPath(database, commit->name));
   }
   *names = PlayerFileNames(entries);
@@ -83,9 +81,10 @@ BackupOutcome CheckWritable(FileLayer& files, const BackupRequest& request,
   return Ended(BackupResult::kTaken, request.database);
 }
 
-// One above the highest sequence of the folder's backups, whatever their names say. A note
+// One above the highest sequence of the folder's sound notes, whatever their names say. A note
 // that cannot be read for a failure of the disk fails the backup, which could otherwise come
-// out older than one before it; a note missing or damaged gives no sequence.
+// out older than one before it; a note missing, damaged, at the limit or of two kinds gives no
+// sequence, and blocks nothing: a restore that goes by the order stops at it by itself.
 BackupOutcome NextSequence(FileLayer& files, const std::string& database,
                            const std::vector<FolderEntry>& entries, std::int64_t* sequence) {
   *sequence = 1;
@@ -97,11 +96,10 @@ BackupOutcome NextSequence(FileLayer& files, const std::string& database,
       return Ended(BackupResult::kNoteUnreadable, JoinPath(folder, kNoteFileName));
     }
     if (!earlier.readable()) continue;
-    if (earlier.note.sequence >= kLastSequence) {
-      return Ended(BackupResult::kSequenceExhausted, JoinPath(folder, kNoteFileName));
-    }
     *sequence = std::max(*sequence, earlier.note.sequence + 1);
   }
+  // A note at the limit is no sound note: the backup must come out below it.
+  if (*sequence >= kLastSequence) return Ended(BackupResult::kSequenceExhausted, database);
   return Ended(BackupResult::kTaken, database);
 }
 
@@ -121,18 +119,25 @@ std::string FreeName(const LocalTime& taken, const std::vector<FolderEntry>& ent
   return {};
 }
 
-// Whether every path the backup makes fits what Windows takes (*longest is the first that does
-// not): kOk, kFailed when it does not, or the disk's answer when the full path is not known.
-FileResult PathsFit(FileLayer& files, const std::string& partial, std::string* longest) {
+// Whether every path the backup makes fits what Windows takes: kOk, kFailed with *longest the
+// first that does not, or the disk's answer when the full path is not known. `names` are the
+// player files it copies; beside them it writes its texts.
+FileResult PathsFit(FileLayer& files, const std::string& partial,
+                    const std::vector<std::string>& names, std::string* longest) {
   std::string full;
   *longest = PathFolder(partial);
   const FileResult result = files.FullPath(longest->c_str(), &full);
   if (result != FileResult::kOk) return result;
-  const std::string folder = JoinPath(full, LastPathName(partial));
+  const std::string folder = JoinPath(WithoutTrailingSeparators(full), LastPathName(partial));
   *longest = folder;
   if (folder.size() > kLongestFolderPath) return FileResult::kFailed;
-  *longest = JoinPath(folder, std::string(kLongestNameInABackup, 'x'));
-  return longest->size() <= kLongestFilePath ? FileResult::kOk : FileResult::kFailed;
+  std::vector<std::string> made = names;
+  made.insert(made.end(), {kChangesFileName, kNoteFileName, kManifestFileName});
+  for (const std::string& name : made) {
+    *longest = JoinPath(folder, name);
+    if (longest->size() > kLongestFilePath) return FileResult::kFailed;
+  }
+  return FileResult::kOk;
 }
 
 // B1 to B4 once the name is chosen: the partial folder, the copies, the texts, the rename.
@@ -202,16 +207,18 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const BackupRequest
   BackupNote note;
   outcome = NextSequence(files, database, entries, &note.sequence);
   if (outcome.result != BackupResult::kTaken) return outcome;
-  note.database = database;
+  note.database = request.folder.empty() ? database : request.folder;
   note.identity = request.identity;
   note.taken = process.Now();
-  note.taken_before = request.taken_before;
+  note.kind = request.kind;
+  note.taken_before = TakenBeforeText(request.kind, request.of);
   note.players_changed = request.players_changed;
 
   const std::string name = FreeName(note.taken, entries);
   if (name.empty()) return Ended(BackupResult::kNoFreeName, database, FileResult::kExists);
   std::string longest;
-  const FileResult fits = PathsFit(files, JoinPath(database, PartialFolderName(name)), &longest);
+  const FileResult fits =
+      PathsFit(files, JoinPath(database, PartialFolderName(name)), names, &longest);
   if (fits == FileResult::kFailed) return Ended(BackupResult::kPathTooLong, longest);
   if (fits != FileResult::kOk) return Ended(BackupResult::kFailed, longest, fits);
   return Publish(files, request, names, name, std::move(note));

@@ -36,15 +36,14 @@ namespace qrv {
 
 // What to back up and what to say of it.
 struct BackupRequest {
-  std::string database;               // the database folder
-  DatabaseIdentity identity;          // its name and version, for the note (IdentifyDatabase)
-  std::string taken_before;           // kTakenBeforeCorrection, or kTakenBeforeRestoring + name
+  std::string database;  // the database folder: its full path (DatabaseIdentity::place)
+  std::string folder;    // the folder as the command was given it, for the note; "": database
+  DatabaseIdentity identity;  // its name, version and place (IdentifyDatabase), for the note
+  BackupKind kind = BackupKind::kCorrection;  // what the backup is; never kUnrecorded
+  std::string of;  // the kept kinds: the backup folder that the restore or finish puts back
   std::int64_t players_changed = -1;  // -1: not counted
   // The whole text of changes.txt, given the backup's name and its note; none when empty.
   std::function<std::string(const std::string& backup_name, const BackupNote& note)> changes;
-  // Taken by a restore that finishes one cut short, of files that changed since: the commit
-  // note that stands then does not refuse the backup.
-  bool while_finishing_a_restore = false;
   // Taken before the player files are rewritten: these of them (the data file and its index)
   // must open for writing now, or the backup is refused before anything is made, as a backup
   // of files that cannot be corrected would only be one more of the same.
@@ -58,8 +57,9 @@ enum class BackupResult {
   kFolderUnreadable,   // the database folder cannot be listed (`cause`)
   kRestorePending,     // a restore of it was cut short and must be finished first (`path`)
   kNotWritable,        // `path` of must_be_writable is read-only (`cause` kDenied) or in use
-  kNoteUnreadable,     // an earlier backup's note (`path`) cannot be read: the order is unknown
-  kSequenceExhausted,  // an earlier backup's sequence is kLastSequence
+  kNoteUnreadable,     // an earlier backup's note (`path`) cannot be read for a failure of the
+                       // disk: the order is unknown
+  kSequenceExhausted,  // the sound notes' highest sequence leaves none below kLastSequence
   kNoFreeName,         // every name tried for this second is taken
   kPathTooLong,        // `path` would be longer than Windows takes
   kFailed,             // a step failed: `path` is the file or folder, `cause` the disk's answer
@@ -74,9 +74,11 @@ struct BackupOutcome {
   std::vector<ManifestLine> manifest;  // kTaken: the manifest written
 };
 
-// Takes a backup of every player file of request.database under the protocol above. On a
-// failure what was made of the backup has been removed again (as far as the disk lets), and
-// nothing else was touched.
+// Takes a backup of every player file of request.database under the protocol above. Its
+// sequence is one above the highest of the sound notes beside it: a note that is damaged, at the
+// limit or of two kinds blocks no backup. A backup kept by a finish is taken while the
+// restore's commit note stands; any other is refused then. On a failure what was made of the
+// backup has been removed again (as far as the disk lets), and nothing else was touched.
 BackupOutcome TakeBackup(FileLayer& files, Process& process, const BackupRequest& request);
 
 }  // namespace qrv

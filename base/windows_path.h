@@ -53,6 +53,22 @@ inline std::string HoldingFolder(std::string_view path) {
   return std::string(path.substr(0, root ? separator + 1 : separator));
 }
 
+// True when Windows can make a file or folder named `name`: not empty, no control character or
+// any of < > : " / \ | ? *, and no dot or space at its end, which Windows strips from every
+// path it is given. A name that fails this (Wine's file systems hold such names) cannot be
+// opened by its own name on Windows: a call given it reaches another file, or none.
+inline bool IsNameWindowsMakes(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::string_view("<>:\"/\\|?*").find(c) !=
+                                           std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // `path` without the separators ('\\' or '/') at its end; a root ("/", "\\") keeps its one.
 inline std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == kWindowsPathSeparator)) {

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "restore") == 0) {
     qrv::RestoreRequest request;
     request.database = argv[2];
-    request.identity = {"", -1};
+    request.identity = {"", -1, ""};
     request.named = argv[3];
     const qrv::RestoreOutcome outcome =
         qrv::RestoreBackup(qrv::Installed<qrv::FileLayer>::Current(),

@@ -2,6 +2,7 @@
 #include "corrections/correction_backup.h"
 
 #include "backups/backup_check.h"
+#include "backups/database_identity.h"
 #include "base/text.h"
 #include "base/windows_path.h"
 #include "corrections/correction_report.h"
@@ -59,10 +60,19 @@ std::string ChangesText(const PendingChanges& changes, const std::string& backup
 BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t version) {
   FileLayer& files = Installed<FileLayer>::Current();
   BackupRequest request;
-  request.database = changes.folder();
-  // The folder text from the settings ends in the database folder's own name.
-  request.identity = FolderTextDatabase(changes.folder(), version);
-  request.taken_before = kTakenBeforeCorrection;
+  // The backup works at the folder's full path, whatever the settings' text: a text made
+  // long by ".\" parts names a short path as well.
+  const FileResult identified = IdentifyDatabase(files, changes.folder(), version, &request.identity);
+  if (identified != FileResult::kOk) {
+    BackupOutcome failed;
+    failed.result = BackupResult::kFolderUnreadable;
+    failed.cause = identified;
+    failed.path = changes.folder();
+    return failed;
+  }
+  request.database = request.identity.place;
+  request.folder = changes.folder();
+  request.kind = BackupKind::kCorrection;
   // The files the applying pass opens exclusively.
   request.must_be_writable = {std::string(kPlayerFileName) + ".dat",
                               std::string(kPlayerFileName) + ".idx"};

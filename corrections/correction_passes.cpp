@@ -28,11 +28,14 @@ std::string BackupFailureCause(const BackupOutcome& outcome) {
     case BackupResult::kRestorePending:
       return kRestorePendingLine;
     case BackupResult::kPathTooLong:
-      return "The path of the database folder is too long for the backup's files.";
+      return "The path of the database folder is too long for the backup's files: move the "
+             "game folder to a shorter path. " +
+             outcome.path;
     case BackupResult::kNoteUnreadable:
       return "The note of an earlier backup cannot be read: " + outcome.path;
     case BackupResult::kSequenceExhausted:
-      return "An earlier backup's note has a sequence number at its limit: " + outcome.path;
+      return "The backups' sequence numbers are used up: move the old backups out of " +
+             outcome.path;
     case BackupResult::kNoFreeName:
       return "Every backup name for this second is taken: try again.";
     case BackupResult::kNoPlayerFile:
@@ -50,10 +53,14 @@ std::string BackupFailureCause(const BackupOutcome& outcome) {
       return "The database folder is read-only or may not be written.";
     case FileResult::kLocked:
       return "A player file is open in another program: " + outcome.path;
-    default:
-      return std::string("The disk reported a failure (") + FileResultName(outcome.cause) +
-             "): " + outcome.path;
+    case FileResult::kOk:
+    case FileResult::kNotFound:
+    case FileResult::kExists:
+    case FileResult::kFailed:
+      break;
   }
+  return std::string("The disk reported a failure (") + FileResultName(outcome.cause) +
+         "): " + outcome.path;
 }
 
 }  // namespace

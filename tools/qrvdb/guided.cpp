@@ -197,6 +197,19 @@ constexpr char kCloseBeforeStarting[] =
     "Close this window before you start the game or zt2019fix again.\n";
 constexpr char kCloseTheGame[] = "Close the game and zt2019fix before you go on.";
 
+// `text` with its first letter in upper case.
+std::string Capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] -= 'a' - 'A';
+  return text;
+}
+
+// "zt2019 (version 11)": a database as a note or the disk tells it.
+std::string DatabaseWords(const DatabaseIdentity& identity) {
+  std::string text = identity.name.empty() ? std::string("an unnamed database") : identity.name;
+  if (identity.version >= 0) text += " (version " + std::to_string(identity.version) + ")";
+  return text;
+}
+
 // "zt2019fix-backup-...: the data file is shorter..." with the file at fault, if any.
 std::string ProblemWords(BackupProblem problem, const std::string& file) {
   const std::string text = BackupProblemText(problem);
@@ -226,13 +239,13 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
       *changed = true;
       return "Finished the restore of " + name + " that was cut short: " + database +
              " holds its player files again." +
-             (outcome.kept.empty() ? std::string()
-                                   : " The files it replaced are kept in the backup " +
-                                         LastPathName(outcome.kept) + ".") +
-             (outcome.changed_kept.empty()
-                  ? std::string()
-                  : " The player files as they were changed since are kept in the backup " +
-                        LastPathName(outcome.changed_kept) + ".");
+             (!outcome.changed_kept.empty()
+                  ? " The player files as they were before it finished are kept in the backup " +
+                        LastPathName(outcome.changed_kept) + "."
+              : !outcome.kept.empty()
+                  ? " The files it replaced are kept in the backup " +
+                        LastPathName(outcome.kept) + "."
+                  : std::string());
     case RestoreResult::kAlreadyHolds:
       return "The player files of " + database + " are those of " + name +
              " already: nothing was restored.";
@@ -247,23 +260,26 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
     case RestoreResult::kNoCorrectionBackup:
     case RestoreResult::kNoSuchBackup:
       return "That backup is not there any more. " + std::string(kNothingRestored);
+    case RestoreResult::kOnlyElsewhere:
+      return "The backups of " + database + " were taken at another place; the newest is " +
+             name + ", taken at " + Shown(outcome.note.identity.place) +
+             ". Choose it by its number to restore it. " + kNothingRestored;
     case RestoreResult::kNoteUnreadable:
-      return "The note of the newer backup " + path + " cannot be read (" +
-             BackupProblemText(outcome.problem) + "). " + kNothingRestored;
+      return "The note of the backup " + path + " " + BackupProblemText(outcome.problem) +
+             ". " + kNothingRestored + " Move that backup folder out of the database folder, "
+             "then " + again + ".";
     case RestoreResult::kIsDatabaseFolder:
     case RestoreResult::kNotInDatabaseFolder:
     case RestoreResult::kNotABackupFolder:
       return path + " is not a backup of " + database + ". " + kNothingRestored;
     case RestoreResult::kUnsound:
-    case RestoreResult::kChangedWhileCopied:
       return "The backup " + name + " does not check out (" +
-             (outcome.result == RestoreResult::kUnsound
-                  ? ProblemWords(outcome.problem, outcome.problem_file)
-                  : LastPathName(outcome.path) + " changed while it was being restored") +
-             "). " + kNothingRestored + " " + kDamagedNextStep;
+             ProblemWords(outcome.problem, outcome.problem_file) + "). " + kNothingRestored +
+             " " + kDamagedNextStep;
     case RestoreResult::kOtherDatabase:
       return "The backup " + name + " was taken of another database, " +
-             NoteDatabase(outcome.note).name + ". " + kNothingRestored;
+             DatabaseWords(NoteDatabase(outcome.note)) + ", not of " +
+             DatabaseWords(request.identity) + ". " + kNothingRestored;
     case RestoreResult::kPlayerFileIsAFolder:
       return path + " is a folder, not a player file. Move it out of the database folder, then " +
              again + ". " + kNothingRestored;
@@ -273,8 +289,11 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
              "that uses it, then " +
              again + ". " + kNothingRestored;
     case RestoreResult::kPlayerFileReadOnly:
-      return path + " is read-only. Clear its read-only attribute, then " + again + ". " +
-             kNothingRestored;
+      return path +
+             " cannot be written: it is read-only, or on a drive that cannot be written. Clear "
+             "its read-only attribute, or copy the game folder to a drive that can be written, "
+             "then " +
+             again + ". " + kNothingRestored;
     case RestoreResult::kPlayerFileUnopenable:
       return path + " cannot be opened. " + kNothingRestored;
     case RestoreResult::kPathTooLong:
@@ -284,7 +303,8 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
              kNothingRestored;
     case RestoreResult::kCannotFinish:
       return "A restore of " + database + " was cut short and cannot be finished yet (" +
-             CauseOf(outcome) + "). Put that right, then " + again + ".";
+             CauseOf(outcome) + "). Nothing was replaced. " + Capitalised(NextStep(outcome)) +
+             ", then " + again + ".";
     case RestoreResult::kCutShort:
       *changed = true;  // some player files may be the backup's already
       return "The restore was cut short (" + CauseOf(outcome.cause) + "). Put that right, then " +
@@ -309,9 +329,10 @@ bool RestoreAndTell(Session& session, const std::string& database, const std::st
   const MutexResult mutex = session.mutex.Take();
   if (mutex != MutexResult::kHeld) {
     talk.SayWrapped(mutex == MutexResult::kInUse
-                        ? "The game or zt2019fix is running. Close it, then " +
+                        ? "The game, zt2019fix or another qrvdb is running. Close it, then " +
                               std::string(session.again) + ". " + kNothingRestored
-                        : "Whether the game or zt2019fix is running cannot be checked. " +
+                        : "Whether the game, zt2019fix or another qrvdb is running cannot be "
+                          "checked. " +
                               std::string(kNothingRestored));
     return false;
   }
@@ -362,18 +383,39 @@ Asked OfferToFinish(Session& session, const std::string& database, int* status) 
                          status);
 }
 
-// Offers the restore of `backup` into `database`, saying what it will do.
-Asked OfferRestore(Session& session, const std::string& database, const CheckedBackup& backup,
-                   int* status) {
+// Offers the restore of `listed` into `database`, saying what it will do, once the backup has
+// been read whole: one that does not check out is refused before the question, with its cause.
+Asked OfferRestore(Session& session, const std::string& database, const CheckedBackup& listed,
+                   const DatabaseIdentity& identity, int* status) {
   FileLayer& files = Installed<FileLayer>::Current();
   if (RestorePending(files, database)) return OfferToFinish(session, database, status);
+  const CheckedBackup backup =
+      listed.check.checked_whole()
+          ? listed
+          : CheckedBackup{listed.name, CheckBackup(files, JoinPath(database, listed.name),
+                                                   CheckDepth::kWhole, identity)};
+  if (!backup.check.sound()) {
+    session.talk.Say("\n");
+    session.talk.SayWrapped("The backup " + backup.name + " does not check out (" +
+                            ProblemWords(backup.check.problem, backup.check.problem_file) +
+                            "). It cannot be restored. " + kDamagedNextStep);
+    *status = kExitFailed;
+    return Asked::kFailed;
+  }
   std::vector<FolderEntry> entries;
   const bool holds_files = files.ListFolder(database.c_str(), &entries) != FileResult::kOk ||
                            !PlayerFileNames(entries).empty();
+  const std::string elsewhere =
+      backup.check.origin == BackupOrigin::kTakenElsewhere
+          ? "This backup was taken at another place, " + Shown(backup.check.note.identity.place) +
+                ": another install's database of the same name, or this one before its game "
+                "folder moved. "
+          : std::string();
   return RestoreAfterYes(
       session,
-      "The restore puts the player files of " + Shown(database) + " back as the backup " +
-          backup.name + " holds them (taken " + FormatLocalTime(backup.check.note.taken) + "). " +
+      elsewhere + "The restore puts the player files of " + Shown(database) +
+          " back as the backup " + backup.name + " holds them (taken " +
+          FormatLocalTime(backup.check.note.taken) + "). " +
           (holds_files ? "The player files there now are first kept as a backup of their own, "
                          "so that restoring that backup undoes this restore."
                        : "The folder holds no player file now."),
@@ -491,7 +533,9 @@ Asked ChooseBackupOf(Session& session, const std::string& database, const std::s
   const int count = static_cast<int>(backups.size());
   const int chosen = talk.AskNumber(NumberPrompt("", count), count);
   if (chosen == 0) return Asked::kNo;
-  return OfferRestore(session, database, backups[chosen - 1], status);
+  DatabaseIdentity identity;
+  if (IdentifyFolder(database, &identity) != FileResult::kOk) identity = {};
+  return OfferRestore(session, database, backups[chosen - 1], identity, status);
 }
 
 // The guided mode in the game folder `folder`.
@@ -608,9 +652,7 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
   const std::string database =
       LastSeparator(backup) == std::string::npos ? std::string(".") : HoldingFolder(backup);
   DatabaseIdentity identity;
-  if (IdentifyFolder(database, &identity) != FileResult::kOk) {
-    identity = {"", -1};
-  }
+  if (IdentifyFolder(database, &identity) != FileResult::kOk) identity = {};
   const CheckedBackup found{LastPathName(backup),
                             CheckBackup(files, backup, CheckDepth::kWhole, identity)};
 
@@ -620,7 +662,9 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
   talk.SayWrapped(DescribeBackup(found), 2);
   int status = kExitOk;
   if (found.check.sound()) {
-    if (OfferRestore(session, database, found, &status) == Asked::kFailed) status = kExitFailed;
+    if (OfferRestore(session, database, found, identity, &status) == Asked::kFailed) {
+      status = kExitFailed;
+    }
   } else {
     talk.Say("\n");
     talk.SayWrapped(std::string("It cannot be restored. ") + kDamagedNextStep);

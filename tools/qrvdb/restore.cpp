@@ -18,14 +18,9 @@ namespace {
 
 constexpr char kNothingRestored[] = "; nothing was restored";
 
-// "taken 2024-01-02 08:00:00 before correcting the database, 3 players changed"
+// "taken 2024-01-02 08:00:00 before correcting 3 players"
 std::string Described(const BackupNote& note) {
-  std::string text = "taken " + FormatLocalTime(note.taken) + " before " + note.taken_before;
-  if (note.players_changed >= 0) {
-    text += ", " + std::to_string(note.players_changed) + " player" +
-            (note.players_changed == 1 ? "" : "s") + " changed";
-  }
-  return text;
+  return "taken " + FormatLocalTime(note.taken) + " before " + TakenBeforeWords(note);
 }
 
 std::string ProblemOf(const BackupCheck& check) {
@@ -33,13 +28,27 @@ std::string ProblemOf(const BackupCheck& check) {
   return check.problem_file.empty() ? text : check.problem_file + ": " + text;
 }
 
-// "League2020", "League2020 (version 10)": the database a note names.
-std::string DatabaseNamed(const DatabaseIdentity& identity, const DatabaseIdentity& ours) {
+// "League2020 (version 10)": the database a note names, with its version where it is known.
+std::string DatabaseNamed(const DatabaseIdentity& identity) {
   std::string text = identity.name.empty() ? std::string("an unnamed database") : identity.name;
-  if (identity.version >= 0 && ours.version >= 0 && identity.version != ours.version) {
-    text += " (version " + std::to_string(identity.version) + ")";
-  }
+  if (identity.version >= 0) text += " (version " + std::to_string(identity.version) + ")";
   return text;
+}
+
+// What to do about a backup folder whose note stops a restore without a name.
+std::string NoteAdvice(BackupProblem problem) {
+  switch (problem) {
+    case BackupProblem::kSequenceAtLimit:
+      return "move that backup folder out of the database folder, or name the backup to "
+             "restore (qrvdb backups lists them)";
+    case BackupProblem::kPathTooLong:
+      return "move the game folder to a shorter path, or name the backup to restore";
+    case BackupProblem::kNoteUnreadable:
+      return "the disk reported a failure; check the disk, or name the backup to restore";
+    default:
+      return "this backup may be the newest, so none is taken without a name; name the one "
+             "to restore (qrvdb backups lists them), or move this one out of the database folder";
+  }
 }
 
 // The backups of `database` that check out, but `except`, for a refusal's hint.
@@ -83,15 +92,17 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
       return Fail(database, "holds no backup (zt2019fix-backup-*)");
     case RestoreResult::kNoCorrectionBackup:
       return Fail(database,
-                  "holds no backup taken before a correction: name the one to restore "
+                  "holds no backup taken before a correction of it: name the one to restore "
                   "(qrvdb backups lists them)");
+    case RestoreResult::kOnlyElsewhere:
+      return Fail(database, "holds no backup taken before a correction here; the newest, " + name +
+                                ", was taken at " + Shown(outcome.note.identity.place) +
+                                ": to restore it, run qrvdb restore \"" + Shown(database) +
+                                "\" " + name);
     case RestoreResult::kNoteUnreadable:
       return Fail(outcome.path,
-                  outcome.problem == BackupProblem::kNoteUnreadable
-                      ? std::string("cannot be read")
-                      : std::string(BackupProblemText(outcome.problem)) +
-                            ": this backup may be the newest, so none is taken without a name; "
-                            "name the one to restore (qrvdb backups lists them)");
+                  std::string(BackupProblemText(outcome.problem)) + ": " +
+                      NoteAdvice(outcome.problem) + kNothingRestored);
     case RestoreResult::kNoSuchBackup:
       return Fail(outcome.path, "no such backup folder");
     case RestoreResult::kIsDatabaseFolder:
@@ -113,9 +124,8 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
       ListSoundBackups(database, request.identity, name);
       return kExitFailed;
     case RestoreResult::kOtherDatabase:
-      Fail(outcome.backup,
-           "was taken of " + DatabaseNamed(NoteDatabase(outcome.note), request.identity) +
-               ", not of " + DatabaseNamed(request.identity, request.identity) + kNothingRestored);
+      Fail(outcome.backup, "was taken of " + DatabaseNamed(NoteDatabase(outcome.note)) +
+                               ", not of " + DatabaseNamed(request.identity) + kNothingRestored);
       ListSoundBackups(database, request.identity, name);
       return kExitFailed;
     case RestoreResult::kPlayerFileIsAFolder:
@@ -125,8 +135,11 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
     case RestoreResult::kPlayerFileInUse:
       return Fail(outcome.path, "is open in another program: close it first");
     case RestoreResult::kPlayerFileReadOnly:
-      return Fail(outcome.path, "is read-only: clear its read-only attribute first" +
-                                    std::string(kNothingRestored));
+      return Fail(outcome.path,
+                  "cannot be written (it is read-only, or on a drive that cannot be written): "
+                  "clear its read-only attribute, or copy the game folder to a drive that can "
+                  "be written" +
+                      std::string(kNothingRestored));
     case RestoreResult::kPlayerFileUnopenable:
       return Fail(outcome.path, "cannot be opened");
     case RestoreResult::kPathTooLong:
@@ -134,9 +147,17 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
                   "would be a longer path than Windows takes: move the game folder "
                   "to a shorter path" +
                       std::string(kNothingRestored));
-    default:
-      return Fail(database, "cannot be restored");
+    case RestoreResult::kRestored:
+    case RestoreResult::kFinished:
+    case RestoreResult::kAlreadyHolds:
+    case RestoreResult::kCannotFinish:
+    case RestoreResult::kCopyFailed:
+    case RestoreResult::kCannotKeep:
+    case RestoreResult::kCannotStart:
+    case RestoreResult::kCutShort:
+      break;
   }
+  return Fail(database, "cannot be restored");
 }
 
 // The words for the outcomes of a restore that began to copy.
@@ -145,9 +166,12 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
   const std::string name = LastPathName(outcome.backup);
   switch (outcome.result) {
     case RestoreResult::kRestored:
-      PrintF(stdout, "restored %lu player file%s from %s (taken %s); %s\n",
+      PrintF(stdout, "restored %lu player file%s from %s (taken %s%s); %s\n",
              static_cast<unsigned long>(outcome.files), outcome.files == 1 ? "" : "s",
              Shown(outcome.backup).c_str(), FormatLocalTime(outcome.note.taken).c_str(),
+             outcome.origin == BackupOrigin::kTakenElsewhere
+                 ? (" at " + Shown(outcome.note.identity.place)).c_str()
+                 : "",
              outcome.kept.empty()
                  ? "the folder held no player file before"
                  : ("the files it replaced are kept in " + Shown(outcome.kept)).c_str());
@@ -158,33 +182,27 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
       return kExitOk;
     case RestoreResult::kFinished:
       PrintF(stdout,
-             "finished the restore of %s that was cut short: %s holds its player files again%s%s\n",
+             "finished the restore of %s that was cut short: %s holds its player files again%s\n",
              name.c_str(), Shown(database).c_str(),
-             outcome.kept.empty()
-                 ? ""
-                 : ("; the files it replaced are kept in " + Shown(outcome.kept)).c_str(),
-             outcome.changed_kept.empty()
-                 ? ""
-                 : ("; the player files as they were changed since are kept in " +
+             !outcome.changed_kept.empty()
+                 ? ("; the player files as they were before it finished are kept in " +
                     Shown(outcome.changed_kept))
-                       .c_str());
+                       .c_str()
+             : !outcome.kept.empty()
+                 ? ("; the files it replaced are kept in " + Shown(outcome.kept)).c_str()
+                 : "");
       return kExitOk;
     case RestoreResult::kCannotFinish:
       return Fail(database, "a restore was cut short and cannot be finished yet (" +
-                                CauseOf(outcome) + "): run qrvdb restore again");
+                                CauseOf(outcome) + "); nothing was replaced: " +
+                                NextStep(outcome) + ", then run qrvdb restore \"" +
+                                Shown(database) + "\" again");
     case RestoreResult::kCopyFailed:
       if (outcome.cause == FileResult::kNoSpace || outcome.cause == FileResult::kDenied) {
         return Fail(database, CauseOf(outcome.cause) + " to restore " + name + kNothingRestored);
       }
       return Fail(outcome.path, "cannot be copied into " + Shown(database) + " (" +
                                     CauseOf(outcome.cause) + ")" + kNothingRestored);
-    case RestoreResult::kChangedWhileCopied:
-      Fail(outcome.path, std::string(outcome.problem == BackupProblem::kDifferentContents
-                                         ? BackupProblemText(outcome.problem)
-                                         : "changed while it was being restored") +
-                             kNothingRestored);
-      ListSoundBackups(database, request.identity, name);
-      return kExitFailed;
     case RestoreResult::kCannotKeep:
       return Fail(database, "the player files that the restore would replace cannot be kept (" +
                                 CauseOf(outcome) + ")" + kNothingRestored);
@@ -198,9 +216,27 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
                       (outcome.kept.empty()
                            ? std::string()
                            : "; the files it replaces are kept in " + Shown(outcome.kept)));
-    default:
-      return SayRefusal(request, outcome);
+    case RestoreResult::kNoSuchFolder:
+    case RestoreResult::kFolderUnreadable:
+    case RestoreResult::kCommitUnreadable:
+    case RestoreResult::kNoBackup:
+    case RestoreResult::kNoCorrectionBackup:
+    case RestoreResult::kOnlyElsewhere:
+    case RestoreResult::kNoteUnreadable:
+    case RestoreResult::kNoSuchBackup:
+    case RestoreResult::kIsDatabaseFolder:
+    case RestoreResult::kNotInDatabaseFolder:
+    case RestoreResult::kNotABackupFolder:
+    case RestoreResult::kUnsound:
+    case RestoreResult::kOtherDatabase:
+    case RestoreResult::kPlayerFileIsAFolder:
+    case RestoreResult::kPlayerFileInUse:
+    case RestoreResult::kPlayerFileReadOnly:
+    case RestoreResult::kPlayerFileUnopenable:
+    case RestoreResult::kPathTooLong:
+      break;
   }
+  return SayRefusal(request, outcome);
 }
 
 }  // namespace
@@ -213,16 +249,57 @@ std::string CauseOf(FileResult result) {
       return "the folder is read-only or may not be written";
     case FileResult::kLocked:
       return "a file is open in another program";
-    default:
-      return std::string("the disk reported a failure (") + FileResultName(result) + ")";
+    case FileResult::kOk:
+    case FileResult::kNotFound:
+    case FileResult::kExists:
+    case FileResult::kFailed:
+      break;
   }
+  return std::string("the disk reported a failure (") + FileResultName(result) + ")";
+}
+
+std::string NextStep(const RestoreOutcome& outcome) {
+  const FileResult cause =
+      outcome.keep.result == BackupResult::kFailed && outcome.keep.cause != FileResult::kOk
+          ? outcome.keep.cause
+          : outcome.cause;
+  switch (outcome.keep.result) {
+    case BackupResult::kSequenceExhausted:
+    case BackupResult::kNoteUnreadable:
+      return "move the backup folder named out of the database folder";
+    case BackupResult::kPathTooLong:
+      return "move the game folder to a shorter path";
+    case BackupResult::kNoFreeName:
+      return "wait a second";
+    case BackupResult::kTaken:
+    case BackupResult::kNoPlayerFile:
+    case BackupResult::kFolderUnreadable:
+    case BackupResult::kRestorePending:
+    case BackupResult::kNotWritable:
+    case BackupResult::kFailed:
+      break;
+  }
+  switch (cause) {
+    case FileResult::kNoSpace:
+      return "free room on the disk";
+    case FileResult::kDenied:
+      return "make the database folder writable";
+    case FileResult::kLocked:
+      return "close the program that has a player file open";
+    case FileResult::kOk:
+    case FileResult::kNotFound:
+    case FileResult::kExists:
+    case FileResult::kFailed:
+      break;
+  }
+  return "check the disk";
 }
 
 std::string CauseOf(const RestoreOutcome& outcome) {
   const BackupOutcome& keep = outcome.keep;
   switch (keep.result) {
     case BackupResult::kSequenceExhausted:
-      return "the note of " + Shown(keep.path) + " has a sequence number at its limit";
+      return "the sequence numbers of the backups in " + Shown(keep.path) + " are used up";
     case BackupResult::kNoteUnreadable:
       return "the note of an earlier backup cannot be read: " + Shown(keep.path);
     case BackupResult::kPathTooLong:
@@ -253,9 +330,10 @@ MutexResult GameMutex::Take() {
 bool GameMutex::Hold() {
   const MutexResult mutex = Take();
   if (mutex == MutexResult::kHeld) return true;
-  Fail(kGameMutexName, mutex == MutexResult::kInUse
-                           ? "the game or zt2019fix is running: close it first"
-                           : "cannot be checked");
+  Print(stderr, mutex == MutexResult::kInUse
+                    ? "qrvdb: the game, zt2019fix or another qrvdb is running: close it first\n"
+                    : "qrvdb: whether the game, zt2019fix or another qrvdb is running cannot "
+                      "be checked\n");
   return false;
 }
 
@@ -296,16 +374,27 @@ int RestoreDatabase(const std::string& database_text, const std::string& named) 
   return RestoreAndSay(request);
 }
 
+std::string TakenBeforeWords(const BackupNote& note) {
+  if (note.TextKind() != BackupKind::kCorrection || note.players_changed < 0) {
+    return note.taken_before;
+  }
+  return "correcting " + std::to_string(note.players_changed) + " player" +
+         (note.players_changed == 1 ? "" : "s");
+}
+
 std::string DescribeBackup(const CheckedBackup& backup) {
   const BackupCheck& check = backup.check;
-  std::string about = check.note_readable ? Described(check.note) : std::string("no note");
-  if (check.other_database) {
-    about += "; taken of " + NoteDatabase(check.note).name + ", another database";
+  if (!check.note_readable) return "does not check out: " + ProblemOf(check);
+  std::string about = Described(check.note);
+  if (check.origin == BackupOrigin::kOtherDatabase) {
+    about += "; taken of " + DatabaseNamed(NoteDatabase(check.note)) + ", another database";
+  } else if (check.origin == BackupOrigin::kTakenElsewhere) {
+    about += "; taken at " + Shown(check.note.identity.place);
   }
   if (check.problem != BackupProblem::kNone)
     return about + "; does not check out: " + ProblemOf(check);
-  if (check.other_database) return about + ": not restored here";
-  return about + "; checks out";
+  if (check.origin == BackupOrigin::kOtherDatabase) return about + ": not restored here";
+  return about + (check.checked_whole() ? "; checks out" : "; not checked yet");
 }
 
 int ListDatabaseBackups(const std::string& database_text, CheckDepth depth) {

@@ -34,6 +34,14 @@ std::string CauseOf(FileResult result);
 // disk's answer.
 std::string CauseOf(const RestoreOutcome& outcome);
 
+// What to do so that a restore that `outcome` ends in kCannotFinish can be finished: "free room
+// on the disk", ...
+std::string NextStep(const RestoreOutcome& outcome);
+
+// What a backup was taken before, in the player's words: "correcting 3 players",
+// "restoring zt2019fix-backup-...".
+std::string TakenBeforeWords(const BackupNote& note);
+
 // The identity of the database folder `database` (IdentifyDatabase, with the version its
 // version marks give), saying nothing: kOk, or why it cannot be told.
 [[nodiscard]] FileResult IdentifyFolder(const std::string& database, DatabaseIdentity* identity);
@@ -51,8 +59,9 @@ int RestoreAndSay(const RestoreRequest& request);
 int RestoreDatabase(const std::string& database, const std::string& named);
 
 // What qrvdb backups says of a backup after its name: what its note says ("taken 2024-01-02
-// 08:00:00 before correcting the database, 3 players changed", or "no note") and whether it
-// checks out ("checks out", or "does not check out: " and what is wrong).
+// 08:00:00 before correcting 3 players"), where it was taken when not here, and whether it
+// checks out ("checks out" when read whole, "not checked yet" when only its lengths were, or
+// "does not check out: " and what is wrong).
 std::string DescribeBackup(const CheckedBackup& backup);
 
 // Prints one line per backup of `database`, newest first, checked to `depth`, and returns the
