@@ -73,9 +73,9 @@ struct BackupCheck {
   CheckDepth depth = CheckDepth::kWhole;
   bool note_readable = false;  // `note` holds the note
   BackupNote note;
-  BackupProblem problem = BackupProblem::kNone;  // kNone: sound
-  std::string problem_file;                      // the file at fault, "" for the whole backup
-  std::map<std::string, std::string> sha256;     // when sound: each file's SHA-256, as listed
+  BackupProblem problem = BackupProblem::kNone;       // kNone: sound
+  std::string problem_file;                           // the file at fault, "" for the whole backup
+  std::map<std::string, std::string> sha256;          // when sound: each file's SHA-256, as listed
   BackupOrigin origin = BackupOrigin::kThisDatabase;  // when the note is readable
 
   // Every file is as the manifest and the note say (by length alone with kLengths), and the

@@ -55,7 +55,8 @@ TEST(BackupNote, ReadsWithoutItsLastLineEndAndKeepsItsKindAndPlace) {
   BackupNote note = SampleNote();
   note.identity.place = "C:\\Games\\Quorvath 11\\Databases\\zt2019";
   note.kind = BackupKind::kKeptByAFinish;
-  note.taken_before = TakenBeforeText(BackupKind::kKeptByAFinish, "zt2019fix-backup-20240101-000000");
+  note.taken_before =
+      TakenBeforeText(BackupKind::kKeptByAFinish, "zt2019fix-backup-20240101-000000");
   std::string text = FormatNote(note);
   EXPECT_NE(text.find("Database version: 11\r\nDatabase place: C:\\Games\\Quorvath 11\\"
                       "Databases\\zt2019\r\nTaken:"),
@@ -151,10 +152,13 @@ TEST(BackupNote, RefusesANoteThatLacksARequiredKeyOrIsSpoiled) {
        "Taken before: correcting the database\r\nSequence: 3\r\n"},
       {"an unknown key", "Sequence: 3\r\n", "Sequence: 3\r\nColour: blue\r\n"},
       {"a month of three digits", "2024-01-02", "2024-001-2"},
-      {"a control character in a value", "Databases\\zt2019", "Databases\\zt\x7f" "2019"},
+      {"a control character in a value", "Databases\\zt2019",
+       "Databases\\zt\x7f"
+       "2019"},
       {"a stray CR in a name", "qrvplyr.idx,", "qrvplyr.idx\r,"},
       {"an unknown kind", "Sequence: 3\r\n", "Sequence: 3\r\nKind: copy\r\n"},
-      {"an empty place", "Database version: 11\r\n", "Database version: 11\r\nDatabase place: \r\n"},
+      {"an empty place", "Database version: 11\r\n",
+       "Database version: 11\r\nDatabase place: \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

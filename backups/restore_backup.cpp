@@ -84,8 +84,7 @@ FileResult Swap(FileLayer& files, const std::string& database, const CommitNote&
 // release) proves nothing; a file that cannot be read is not proven either, so that it is kept
 // before anything else happens to it.
 bool ProvenUnchangedSinceTheCut(FileLayer& files, const std::string& database,
-                                const CommitNote& commit,
-                                const std::vector<FolderEntry>& entries) {
+                                const CommitNote& commit, const std::vector<FolderEntry>& entries) {
   const bool hashes_known =
       std::all_of(commit.restored.begin(), commit.restored.end(),
                   [](const CommitNote::File& file) { return !file.sha256.empty(); });
@@ -105,12 +104,13 @@ bool ProvenUnchangedSinceTheCut(FileLayer& files, const std::string& database,
 
 // The SHA-256 that a copy of `file` must have: the note's, or where an older note names none,
 // the backup's manifest. "" when neither tells.
-std::string WantedSha256(FileLayer& files, const std::string& backup, const CommitNote::File& file) {
+std::string WantedSha256(FileLayer& files, const std::string& backup,
+                         const CommitNote::File& file) {
   if (!file.sha256.empty()) return file.sha256;
   const BackupCheck check = CheckBackup(files, backup, CheckDepth::kLengths, {});
   const auto listed = check.sha256.find(file.name);
   return check.problem == BackupProblem::kNone && listed != check.sha256.end() ? listed->second
-                                                                             : std::string();
+                                                                               : std::string();
 }
 
 // Before a finish over files that were kept: a copy of every file the restore puts back, taken

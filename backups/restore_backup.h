@@ -106,8 +106,8 @@ struct RestoreOutcome {
   std::string changed_kept;  // kFinished: the backup of the files that stood, or "" where
                              // they were proven to be the backup's or the replaced ones
   BackupOrigin origin = BackupOrigin::kThisDatabase;  // of `backup`, where its note was read
-  std::size_t files = 0;     // kRestored, kFinished: the player files put back
-  BackupOutcome keep;        // kCannotKeep, and kFinished with changed files: that backup
+  std::size_t files = 0;  // kRestored, kFinished: the player files put back
+  BackupOutcome keep;     // kCannotKeep, and kFinished with changed files: that backup
 };
 
 // Restores as request says, under the protocol above.

@@ -36,8 +36,8 @@ namespace qrv {
 
 // What to back up and what to say of it.
 struct BackupRequest {
-  std::string database;  // the database folder: its full path (DatabaseIdentity::place)
-  std::string folder;    // the folder as the command was given it, for the note; "": database
+  std::string database;       // the database folder: its full path (DatabaseIdentity::place)
+  std::string folder;         // the folder as the command was given it, for the note; "": database
   DatabaseIdentity identity;  // its name, version and place (IdentifyDatabase), for the note
   BackupKind kind = BackupKind::kCorrection;  // what the backup is; never kUnrecorded
   std::string of;  // the kept kinds: the backup folder that the restore or finish puts back

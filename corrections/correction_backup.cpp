@@ -62,7 +62,8 @@ BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t vers
   BackupRequest request;
   // The backup works at the folder's full path, whatever the settings' text: a text made
   // long by ".\" parts names a short path as well.
-  const FileResult identified = IdentifyDatabase(files, changes.folder(), version, &request.identity);
+  const FileResult identified =
+      IdentifyDatabase(files, changes.folder(), version, &request.identity);
   if (identified != FileResult::kOk) {
     BackupOutcome failed;
     failed.result = BackupResult::kFolderUnreadable;

@@ -135,6 +135,9 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
   }
   EXPECT_EQ(manifest, expected_manifest);
   // The note: the folder, the time, the first of its backups, before what, and each file.
+  // Where it was taken: the folder's full path, as the disk spells it.
+  std::string place;
+  ASSERT_EQ(PlatformFileLayer().FullPath(database.folder().c_str(), &place), FileResult::kOk);
   std::string expected_note =
       "zt2019fix backup of a player database\r\n"
       "Database folder: " +
@@ -142,8 +145,12 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
       "\r\n"
       "Database name: zt2019\r\n"
       "Database version: 11\r\n"
+      "Database place: " +
+      place +
+      "\r\n"
       "Taken: 2024-03-05 09:15:02\r\n"
       "Sequence: 1\r\n"
+      "Kind: correction\r\n"
       "Taken before: correcting the database\r\n"
       "Players changed: 2\r\n";
   for (const auto& [name, bytes] : player_files) {

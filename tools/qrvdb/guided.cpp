@@ -242,10 +242,9 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
              (!outcome.changed_kept.empty()
                   ? " The player files as they were before it finished are kept in the backup " +
                         LastPathName(outcome.changed_kept) + "."
-              : !outcome.kept.empty()
-                  ? " The files it replaced are kept in the backup " +
-                        LastPathName(outcome.kept) + "."
-                  : std::string());
+              : !outcome.kept.empty() ? " The files it replaced are kept in the backup " +
+                                            LastPathName(outcome.kept) + "."
+                                      : std::string());
     case RestoreResult::kAlreadyHolds:
       return "The player files of " + database + " are those of " + name +
              " already: nothing was restored.";
@@ -261,21 +260,23 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
     case RestoreResult::kNoSuchBackup:
       return "That backup is not there any more. " + std::string(kNothingRestored);
     case RestoreResult::kOnlyElsewhere:
-      return "The backups of " + database + " were taken at another place; the newest is " +
-             name + ", taken at " + Shown(outcome.note.identity.place) +
+      return "The backups of " + database + " were taken at another place; the newest is " + name +
+             ", taken at " + Shown(outcome.note.identity.place) +
              ". Choose it by its number to restore it. " + kNothingRestored;
     case RestoreResult::kNoteUnreadable:
-      return "The note of the backup " + path + " " + BackupProblemText(outcome.problem) +
-             ". " + kNothingRestored + " Move that backup folder out of the database folder, "
-             "then " + again + ".";
+      return "The note of the backup " + path + " " + BackupProblemText(outcome.problem) + ". " +
+             kNothingRestored +
+             " Move that backup folder out of the database folder, "
+             "then " +
+             again + ".";
     case RestoreResult::kIsDatabaseFolder:
     case RestoreResult::kNotInDatabaseFolder:
     case RestoreResult::kNotABackupFolder:
       return path + " is not a backup of " + database + ". " + kNothingRestored;
     case RestoreResult::kUnsound:
       return "The backup " + name + " does not check out (" +
-             ProblemWords(outcome.problem, outcome.problem_file) + "). " + kNothingRestored +
-             " " + kDamagedNextStep;
+             ProblemWords(outcome.problem, outcome.problem_file) + "). " + kNothingRestored + " " +
+             kDamagedNextStep;
     case RestoreResult::kOtherDatabase:
       return "The backup " + name + " was taken of another database, " +
              DatabaseWords(NoteDatabase(outcome.note)) + ", not of " +

@@ -72,8 +72,7 @@ constexpr char kDatabasesHead[] =
     "3) .\\Databases\\zt2019\n";
 constexpr char kBackupListed[] =
     "    zt2019fix-backup-20240101-235959\n"
-    "      taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
-    "      changed; checks out\n";
+    "      taken 2024-01-01 23:59:59 before correcting 72 players; not checked yet\n";
 // The screen once zt2019 has its one backup.
 const std::string kDatabases = std::string(kDatabasesHead) + kBackupListed + "\n";
 
@@ -101,10 +100,19 @@ std::string Restored(const std::string& database) {
 }
 constexpr char kGoOn[] = "\nPress Enter to go on\n";
 
-// `text` with its line ends as blanks: a paragraph's words, however it was broken into lines.
-std::string Unwrapped(std::string text) {
-  for (char& c : text) c = c == '\n' ? ' ' : c;
-  return text;
+// `text` with each line end, and the indent after it, as one blank: a paragraph's words,
+// however it was broken into lines.
+std::string Unwrapped(const std::string& text) {
+  std::string words;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      words += text[i];
+      continue;
+    }
+    words += ' ';
+    while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+  }
+  return words;
 }
 
 struct Talk {
@@ -224,8 +232,7 @@ TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
             kDatabases + kMenu + kWhichDatabase +
                 "\nWhich backup of .\\Databases\\zt2019?\n"
                 "1) zt2019fix-backup-20240101-235959\n"
-                "    taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
-                "    changed; checks out\n"
+                "    taken 2024-01-01 23:59:59 before correcting 72 players; not checked yet\n"
                 "Type 1 and press Enter: \n" +
                 RestoreSays() + kRestoreThis +
                 "\n"
@@ -241,7 +248,7 @@ TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
                 kDatabasesHead +
                 "    zt2019fix-backup-20240103-100000\n"
                 "      taken 2024-01-03 10:00:00 before restoring\n"
-                "      zt2019fix-backup-20240101-235959; checks out\n" +
+                "      zt2019fix-backup-20240101-235959; not checked yet\n" +
                 kBackupListed + "\n" + kMenu + kClose);
   EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kKept), current);  // the restore can be undone
@@ -465,7 +472,7 @@ std::string DroppedDescription(const std::string& database) {
          "Database: " +
          database +
          "\n"
-         "  taken 2024-01-01 23:59:59 before correcting the database, 72 players changed;\n";
+         "  taken 2024-01-01 23:59:59 before correcting 72 players; ";
 }
 
 TEST_F(GuidedTest, DroppedBackupIsDescribedAndRestoredAfterYes) {
@@ -481,7 +488,7 @@ TEST_F(GuidedTest, DroppedBackupIsDescribedAndRestoredAfterYes) {
 
   const Talk no = Dropped(backup + "/", "n\n\n");
   EXPECT_EQ(no.status, kExitOk) << no.err;
-  const std::string described = DroppedDescription(database) + "  checks out\n\n";
+  const std::string described = DroppedDescription(database) + "checks out\n\n";
   ASSERT_EQ(no.out.substr(0, described.size()), described);
   EXPECT_EQ(Unwrapped(no.out.substr(described.size())),
             Unwrapped(restore_says + kRestoreThis + "Nothing was restored.\n" + kClose));
@@ -509,7 +516,7 @@ TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
   const Talk dropped = Dropped((Zt2019() / kBackup).string(), "\n");
   EXPECT_EQ(dropped.status, kExitOk) << dropped.err;
   EXPECT_EQ(Unwrapped(dropped.out),
-            Unwrapped(DroppedDescription(database) + "  " + damage +
+            Unwrapped(DroppedDescription(database) + damage +
                       "\n\nIt cannot be restored. Choose another backup, or copy its qrvplyr.* "
                       "files back by hand only if you know they are whole.\n" +
                       kClose));
@@ -519,9 +526,8 @@ TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
   const std::string list =
       "3) .\\Databases\\zt2019\n"
       "    zt2019fix-backup-20240101-235959\n"
-      "      taken 2024-01-01 23:59:59 before correcting the database, 72 players\n"
-      "      changed; does not check out: qrvplyr.dat: shorter than when it was backed\n"
-      "      up\n";
+      "      taken 2024-01-01 23:59:59 before correcting 72 players; does not check\n"
+      "      out: qrvplyr.dat: shorter than when it was backed up\n";
   EXPECT_NE(listed.out.find(list), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find(std::string(kWhichDatabase) +
                             "\nThe backup of .\\Databases\\zt2019 does not check out, so none "
@@ -638,7 +644,7 @@ class GuidedDropTest : public GuidedTest {
          "1\ny\n\n",
          kExitOk,
          {"qrvdb: the backups of a player database",
-          "Database: ", "  zt2019fix-backup-20240101-235959", "Which backup of this database?",
+          "Database: ", " zt2019fix-backup-20240101-235959", "Which backup of this database?",
           "Type 1 and press Enter:", "Close the game and zt2019fix before you go on.",
           "Restored 2 player files", kClose},
          {},
@@ -648,18 +654,21 @@ class GuidedDropTest : public GuidedTest {
          nullptr,
          "1\ny\n\n",
          kExitFailed,
-         {"Restore this backup?", "does not check out", "Nothing was restored.",
+         // Read whole before the question: refused there, with its true cause.
+         {"not checked yet", "does not check out (qrvplyr.dat: different contents",
+          "It cannot be restored.",
           "Choose another backup, or copy its qrvplyr.* files back by hand only if you know they "
           "are whole.",
           kClose},
-         {"Close this window before", "Press Enter to go on"},
+         {"Restore this backup?", "changed while", "Close this window before",
+          "Press Enter to go on"},
          false},
         {"a database folder without a backup",
          fantasy,
          nullptr,
          "\n",
          kExitOk,
-         {"  no backup", "This database has no backup, so there is nothing to restore.", kClose},
+         {" no backup", "This database has no backup, so there is nothing to restore.", kClose},
          {"Type 1", "checks out"},
          false},
         {"the game folder",
@@ -677,9 +686,11 @@ class GuidedDropTest : public GuidedTest {
          "2\n3\n1\ny\n2\n3\n1\ny\n3\n\n",
          kExitFailed,
          {"Restore this backup? Type Y or N and press Enter:",
-          "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
+          "The game, zt2019fix or another qrvdb is running. Close it, then choose 2 again. Nothing "
+          "was restored.",
           "What would you like to do?",
-          "The game or zt2019fix is running. Close it, then choose 2 again. Nothing was restored.",
+          "The game, zt2019fix or another qrvdb is running. Close it, then choose 2 again. Nothing "
+          "was restored.",
           "What would you like to do?", kClose},
          {"Quorvathv11", "Close this window before", "Press Enter to go on"},
          false},

@@ -97,12 +97,11 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
     case RestoreResult::kOnlyElsewhere:
       return Fail(database, "holds no backup taken before a correction here; the newest, " + name +
                                 ", was taken at " + Shown(outcome.note.identity.place) +
-                                ": to restore it, run qrvdb restore \"" + Shown(database) +
-                                "\" " + name);
+                                ": to restore it, run qrvdb restore \"" + Shown(database) + "\" " +
+                                name);
     case RestoreResult::kNoteUnreadable:
-      return Fail(outcome.path,
-                  std::string(BackupProblemText(outcome.problem)) + ": " +
-                      NoteAdvice(outcome.problem) + kNothingRestored);
+      return Fail(outcome.path, std::string(BackupProblemText(outcome.problem)) + ": " +
+                                    NoteAdvice(outcome.problem) + kNothingRestored);
     case RestoreResult::kNoSuchBackup:
       return Fail(outcome.path, "no such backup folder");
     case RestoreResult::kIsDatabaseFolder:
@@ -194,9 +193,8 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
       return kExitOk;
     case RestoreResult::kCannotFinish:
       return Fail(database, "a restore was cut short and cannot be finished yet (" +
-                                CauseOf(outcome) + "); nothing was replaced: " +
-                                NextStep(outcome) + ", then run qrvdb restore \"" +
-                                Shown(database) + "\" again");
+                                CauseOf(outcome) + "); nothing was replaced: " + NextStep(outcome) +
+                                ", then run qrvdb restore \"" + Shown(database) + "\" again");
     case RestoreResult::kCopyFailed:
       if (outcome.cause == FileResult::kNoSpace || outcome.cause == FileResult::kDenied) {
         return Fail(database, CauseOf(outcome.cause) + " to restore " + name + kNothingRestored);

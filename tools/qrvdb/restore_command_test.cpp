@@ -221,9 +221,9 @@ TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
          rewrite(b / "SHA256SUMS", [](std::string& s) { s.erase(0, s.find('\n') + 1); });
        },
        "\\SHA256SUMS: does not list the files that backup.txt lists; nothing was restored"},
-      {"the manifest cut mid-line",
+      {"the manifest cut in a digest",
        [&](const auto& b) {
-         rewrite(b / "SHA256SUMS", [](std::string& s) { s.resize(s.size() - 3); });
+         rewrite(b / "SHA256SUMS", [](std::string& s) { s.resize(s.size() - 30); });
        },
        "\\SHA256SUMS: damaged; nothing was restored"},
       {"no note", [](const auto& b) { std::filesystem::remove(b / "backup.txt"); },
@@ -249,8 +249,7 @@ TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
     const std::string line = "qrvdb: " + backup.string() + reason + "\n";
     EXPECT_EQ(outcome.error.substr(0, outcome.error.find('\n') + 1), line);
     EXPECT_NE(outcome.error.find("\n  " + std::string(kFirst) +
-                                 "  taken 2024-01-01 23:59:59 before correcting the database, "
-                                 "1 player changed\n"),
+                                 "  taken 2024-01-01 23:59:59 before correcting 1 player\n"),
               std::string::npos)
         << outcome.error;
     EXPECT_EQ(Everything(database.path()), before);
@@ -312,7 +311,7 @@ TEST_F(RestoreTest, RefusesWithItsCauseAndLeavesNothingBehind) {
   process.mutex_held_elsewhere = true;
   Outcome outcome = Restore({Folder()});
   EXPECT_EQ(outcome.error,
-            "qrvdb: Quorvathv11: the game or zt2019fix is running: close it first\n");
+            "qrvdb: the game, zt2019fix or another qrvdb is running: close it first\n");
   process.mutex_held_elsewhere = false;
 
   EXPECT_EQ(Restore({(database.path() / "missing").string()}).status, kExitFailed);
@@ -378,8 +377,9 @@ TEST_F(RestoreTest, RefusesReadOnlyPlayerFilesAndAFullDiskSayingSo) {
   refusing.read_only_player_file = true;
   Outcome outcome = Restore({Folder()});
   EXPECT_EQ(outcome.error, "qrvdb: " + (database.path() / "qrvplyr.dat").string() +
-                               ": is read-only: clear its read-only attribute first; nothing was "
-                               "restored\n");
+                               ": cannot be written (it is read-only, or on a drive that cannot be "
+                               "written): clear its read-only attribute, or copy the game folder "
+                               "to a drive that can be written; nothing was restored\n");
   EXPECT_EQ(Everything(database.path()), before);
 
   refusing.read_only_player_file = false;
@@ -398,8 +398,9 @@ TEST_F(RestoreTest, RefusesReadOnlyPlayerFilesAndAFullDiskSayingSo) {
   EXPECT_EQ(Everything(database.path()), before);
 }
 
-// A backup of what the restore replaces that cannot be numbered says why, in the one line.
-TEST_F(RestoreTest, SaysWhyWhatItReplacesCannotBeKept) {
+// A note at the sequence limit is named, with what to do, by a restore without a name; a
+// restore that names a backup goes on.
+TEST_F(RestoreTest, ANoteAtTheSequenceLimitIsNamedWithWhatToDo) {
   const std::filesystem::path note = BackupPath(kSecond) / kNoteFileName;
   std::ifstream in(note, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -409,12 +410,13 @@ TEST_F(RestoreTest, SaysWhyWhatItReplacesCannotBeKept) {
   const auto before = Everything(database.path());
   const Outcome outcome = Restore({Folder()});
   EXPECT_EQ(outcome.status, kExitFailed);
-  EXPECT_EQ(outcome.error, "qrvdb: " + Folder() +
-                               ": the player files that the restore would replace cannot be kept "
-                               "(the note of " +
-                               PlatformPath(Folder() + "\\" + kSecond + "\\backup.txt") +
-                               " has a sequence number at its limit); nothing was restored\n");
+  EXPECT_EQ(outcome.error, "qrvdb: " + PlatformPath(Folder() + "\\" + kSecond + "\\backup.txt") +
+                               ": holds the last sequence there is, so no backup can follow it: "
+                               "move that backup folder out of the database folder, or name the "
+                               "backup to restore (qrvdb backups lists them); nothing was "
+                               "restored\n");
   EXPECT_EQ(Everything(database.path()), before);
+  EXPECT_EQ(Restore({Folder(), kFirst}).status, kExitOk);
 }
 
 // Whether `calls[i]` replaces or removes a player file of the database folder.
@@ -679,21 +681,18 @@ TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
   }
   const Outcome outcome = RunCommand(RunBackups, {"--check", Folder()});
   EXPECT_EQ(outcome.status, kExitOk);
-  EXPECT_EQ(
-      outcome.output,
-      std::string(kSecond) +
-          "  taken 2024-01-02 08:00:00 before correcting the database, 1 player changed; "
-          "checks out\n" +
-          kFirst +
-          "  taken 2024-01-01 23:59:59 before correcting the database, 1 player changed; "
-          "does not check out: qrvplyr.dat: different contents (its SHA-256 is not the one in "
-          "SHA256SUMS)\n");
+  EXPECT_EQ(outcome.output,
+            std::string(kSecond) +
+                "  taken 2024-01-02 08:00:00 before correcting 1 player; checks out\n" + kFirst +
+                "  taken 2024-01-01 23:59:59 before correcting 1 player; does not check out: "
+                "qrvplyr.dat: different contents (its SHA-256 is not the one in "
+                "SHA256SUMS)\n");
   // Without --check only the lengths are read, which this damage keeps, and the listing says so.
   const Outcome quick = RunCommand(RunBackups, {Folder()});
   EXPECT_EQ(quick.output.substr(quick.output.find('\n') + 1),
             std::string(kFirst) +
-                "  taken 2024-01-01 23:59:59 before correcting the database, 1 player changed; "
-                "checks out\n(each backup's files are read byte for byte when it is restored, or "
+                "  taken 2024-01-01 23:59:59 before correcting 1 player; not checked yet\n"
+                "(each backup's files are read byte for byte when it is restored, or "
                 "by\nqrvdb backups --check)\n");
   EXPECT_EQ(RunCommand(RunBackups, {}).status, kExitUsage);
   EXPECT_EQ(RunCommand(RunBackups, {(database.path() / "missing").string()}).status, kExitFailed);
