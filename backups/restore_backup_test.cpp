@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,175 @@ TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
     }
   }
 }
+
+
+// `from` replaced by `to` in the text file `file`.
+void Rewrite(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+  std::string text = FilesIn(file.parent_path())[file.filename().string()];
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  WriteFile(file, text);
+}
+
+// A copy of kSecond under `name`, newest by its sequence, whose note says `kind` (a Kind line
+// or "" for none) and `taken_before`.
+void CopyOfSecond(const std::filesystem::path& path, const std::string& name,
+                  const std::string& kind, const std::string& taken_before) {
+  const std::filesystem::path copy = path / name;
+  std::filesystem::copy(path / "zt2019fix-backup-20240102-080000", copy);
+  Rewrite(copy / "backup.txt", "Sequence: 2\r\n", "Sequence: 9\r\n");
+  Rewrite(copy / "backup.txt", "Kind: correction\r\n", kind);
+  Rewrite(copy / "backup.txt", "Taken before: correcting the database",
+          "Taken before: " + taken_before);
+}
+
+// Only a correction's backup is taken without a name: one that a finish kept, and an older
+// note of any other text, are passed over however new; a note of two kinds stops the restore.
+TEST_F(RestoreBackupTest, WithoutANameTakesOnlyACorrectionsBackup) {
+  CopyOfSecond(path, "zt2019fix-backup-20240102-090000", "Kind: kept by a finish\r\n",
+               std::string("finishing the restore of ") + kFirst);
+  CopyOfSecond(path, "zt2019fix-backup-20240102-100000", "",
+               std::string("Restoring ") + kFirst);
+  RestoreOutcome outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(LastPathName(outcome.backup), kSecond);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
+  // Named, either is restored.
+  EXPECT_EQ(Restore("zt2019fix-backup-20240102-090000").result, RestoreResult::kAlreadyHolds);
+
+  const std::string mixed = "zt2019fix-backup-20240102-110000";
+  CopyOfSecond(path, mixed, "Kind: correction\r\n", std::string("restoring ") + kFirst);
+  const Files before = Everything(path);
+  outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kNoteUnreadable);
+  EXPECT_EQ(outcome.problem, BackupProblem::kKindDisagrees);
+  EXPECT_EQ(LastPathName(outcome.backup), mixed);
+  EXPECT_EQ(Everything(path), before);
+  EXPECT_EQ(Restore(mixed).result, RestoreResult::kUnsound);
+  EXPECT_EQ(Restore(kFirst).result, RestoreResult::kRestored);
+}
+
+// Another install's database of the same name is not this one: its backup, copied in, is
+// passed over without a name and restored only when named; a folder whose backups were all
+// taken elsewhere (a moved game folder) says so, naming the newest.
+TEST_F(RestoreBackupTest, ABackupTakenElsewhereIsRestoredOnlyByName) {
+  testing::TempFolder other_temp;
+  const std::filesystem::path other = other_temp.path() / "zt2019";
+  std::filesystem::copy(path, other, std::filesystem::copy_options::recursive);
+  const Files moved = Everything(other);
+  RestoreOutcome outcome =
+      RestoreBackup(PlatformFileLayer(), process, Request(other.string(), kVersion, ""));
+  EXPECT_EQ(outcome.result, RestoreResult::kOnlyElsewhere);
+  EXPECT_EQ(LastPathName(outcome.backup), kSecond);
+  EXPECT_EQ(outcome.note.identity.place, Request(path.string(), kVersion, "").identity.place);
+  EXPECT_EQ(Everything(other), moved);
+  outcome = RestoreBackup(PlatformFileLayer(), process, Request(other.string(), kVersion, kSecond));
+  EXPECT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(outcome.origin, BackupOrigin::kTakenElsewhere);
+  EXPECT_EQ(PlayerFilesIn(other), state_b);
+
+  // The other install's newer backup copied into this folder, with the highest sequence.
+  const std::string theirs = "zt2019fix-backup-20240105-000000";
+  std::filesystem::copy(other / "zt2019fix-backup-20240103-100000", path / theirs);
+  Rewrite(path / theirs / "backup.txt", "Sequence: 3\r\n", "Sequence: 99\r\n");
+  Rewrite(path / theirs / "backup.txt", "Kind: kept by a restore\r\nTaken before: restoring " +
+                                            std::string(kSecond),
+          "Kind: correction\r\nTaken before: correcting the database");
+  outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(LastPathName(outcome.backup), kSecond);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
+}
+
+// The folder's player files are the backup's only when their bytes are: a file of the same
+// length with other bytes is restored over.
+TEST_F(RestoreBackupTest, HoldsTheBackupAlreadyOnlyByteForByte) {
+  ASSERT_EQ(Restore().result, RestoreResult::kRestored);
+  std::string data = PlayerFilesIn(path)["qrvplyr.dat"];
+  data[data.size() - 1] ^= 0x5A;
+  WriteFile(path / "qrvplyr.dat", data);
+  EXPECT_EQ(Restore(kSecond).result, RestoreResult::kRestored);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
+  EXPECT_EQ(Restore(kSecond).result, RestoreResult::kAlreadyHolds);
+}
+
+#ifndef _WIN32
+// Names that Windows cannot make (Wine's file systems hold them) are nobody's: left alone, and
+// never in a restore's way. (POSIX only: on Windows the name reaches qrvplyr.dat itself.)
+TEST_F(RestoreBackupTest, LeavesNamesWindowsCannotMakeAlone) {
+  for (const char* stray : {"qrvplyr.dat.", "qrvplyr.dat ", "zt2019fix-restore-new-qrvplyr.dat."}) {
+    WriteFile(path / stray, "a stray");
+  }
+  const RestoreOutcome outcome = Restore();
+  EXPECT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
+  for (const char* stray : {"qrvplyr.dat.", "qrvplyr.dat ", "zt2019fix-restore-new-qrvplyr.dat."}) {
+    EXPECT_EQ(FilesIn(path)[stray], "a stray") << stray;
+    EXPECT_EQ(FilesIn(Native(outcome.kept)).count(stray), 0u) << stray;
+  }
+}
+
+// A restore cut short after its commit, by a release that named no SHA-256 in its commit
+// note, and the data file changed since: the finish keeps every player file first, as a
+// backup of its own kind that no restore without a name takes; where that keeping fails,
+// nothing is replaced.
+TEST_F(RestoreBackupTest, AFinishThatCannotProveNothingChangedKeepsFirst) {
+  // The disk lost from the first call after the commit note's rename.
+  long cut = 0;
+  const Files pristine = Everything(path);
+  for (long n = 1; n < 400 && cut == 0; ++n) {
+    FaultPlan lost(n, FaultPlan::Mode::kPersistent);
+    FaultyFileLayer faulty(PlatformFileLayer(), lost);
+    static_cast<void>(RestoreBackup(faulty, process, Request(path.string(), kVersion, "")));
+    if (RestorePending(PlatformFileLayer(), path.string())) {
+      cut = n;
+    } else {
+      std::filesystem::remove_all(path);
+      for (const auto& [name, bytes] : pristine) {
+        std::filesystem::create_directories((path / name).parent_path());
+        WriteFile(path / name, bytes);
+      }
+    }
+  }
+  ASSERT_GT(cut, 0);
+  // The note as the older release wrote it, and a season played since.
+  std::string commit;
+  {
+    std::istringstream lines(FilesIn(path)[kRestoreCommitName]);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("File: ", 0) == 0) line = line.substr(0, line.find(", SHA256 ")) + "\r";
+      commit += line + "\n";
+    }
+  }
+  ASSERT_EQ(commit.find("File: qrvplyr.dat, SHA256"), std::string::npos);
+  WriteFile(path / kRestoreCommitName, commit);
+  const std::string season = PlayerFilesIn(path)["qrvplyr.dat"] + "a season played";
+  WriteFile(path / "qrvplyr.dat", season);
+  const Files changed = Everything(path);
+
+  // No room for the keeping: nothing is replaced.
+  struct NoRoom final : FileLayerWrapper {
+    using FileLayerWrapper::FileLayerWrapper;
+    FileResult MakeFolder(const char*) override { return FileResult::kNoSpace; }
+  } no_room(PlatformFileLayer());
+  RestoreOutcome outcome = Restore("", no_room);
+  EXPECT_EQ(outcome.result, RestoreResult::kCannotFinish);
+  EXPECT_EQ(outcome.keep.cause, FileResult::kNoSpace);
+  EXPECT_EQ(Everything(path), changed);
+
+  outcome = Restore();
+  ASSERT_EQ(outcome.result, RestoreResult::kFinished);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
+  ASSERT_FALSE(outcome.changed_kept.empty());
+  EXPECT_EQ(FilesIn(Native(outcome.changed_kept))["qrvplyr.dat"], season);
+  const NoteRead kept = ReadBackupNote(PlatformFileLayer(), outcome.changed_kept);
+  ASSERT_TRUE(kept.readable());
+  EXPECT_EQ(kept.note.kind, BackupKind::kKeptByAFinish);
+  // The backup the finish kept is no correction's: a restore without a name passes it over.
+  EXPECT_EQ(Restore().result, RestoreResult::kAlreadyHolds);
+}
+#endif
 
 }  // namespace
 }  // namespace qrv

@@ -15,7 +15,8 @@ namespace {
 bool SameNote(const qrv::BackupNote& a, const qrv::BackupNote& b) {
   return qrv::FormatNote(a) == qrv::FormatNote(b) && a.sequence == b.sequence &&
          a.players_changed == b.players_changed && a.identity.name == b.identity.name &&
-         a.identity.version == b.identity.version;
+         a.identity.version == b.identity.version && a.identity.place == b.identity.place &&
+         a.kind == b.kind;
 }
 
 }  // namespace

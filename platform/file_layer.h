@@ -138,8 +138,10 @@ class FileLayer {
   virtual FileResult RemoveFolder(const char* path) = 0;
 
   // Stores in *full the absolute form of the existing file or folder `path`, as this platform
-  // writes it, so that two paths can be told to name the same place. kNotFound when nothing
-  // of that name exists.
+  // writes it, with every part spelled as its folder lists it (Windows: the long name of a
+  // short one, in the folder's own case, with no dot or blank at its end; POSIX: links
+  // resolved), without a separator at its end but for a root, so that two paths that name the
+  // same place give the same text. kNotFound when nothing of that name exists.
   virtual FileResult FullPath(const char* path, std::string* full) = 0;
 };
 

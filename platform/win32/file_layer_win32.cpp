@@ -235,16 +235,50 @@ class Win32FileLayer final : public FileLayer {
     char buffer[MAX_PATH];
     const DWORD length = GetFullPathNameA(path, sizeof buffer, buffer, nullptr);
     if (length == 0 || length >= sizeof buffer) return FileResult::kFailed;
-    // The long form of every component, so that a short (8.3) name and its long name agree.
-    char long_form[MAX_PATH];
-    const DWORD long_length = GetLongPathNameA(buffer, long_form, sizeof long_form);
-    *full = long_length > 0 && long_length < sizeof long_form ? long_form : buffer;
+    std::string absolute = buffer;
     // "C:\Games\Db\" and "C:\Games\Db" name one folder; a drive's root keeps its separator.
-    while (full->size() > 3 && (full->back() == '\\' || full->back() == '/')) full->pop_back();
+    while (absolute.size() > 3 && (absolute.back() == '\\' || absolute.back() == '/')) {
+      absolute.pop_back();
+    }
+    *full = AsListed(absolute);
     return FileResult::kOk;
   }
 
  private:
+  // The absolute path `absolute` with every part after its root as its folder lists it: the
+  // long name of a short (8.3) one, in the case the folder holds. Windows matches each part by
+  // its own rules (case, short names); a part it cannot look up stays as it was given.
+  static std::string AsListed(const std::string& absolute) {
+    std::size_t root = absolute.find_first_of("\\/");
+    if (absolute.rfind("\\\\", 0) == 0) {
+      // \\server\share: both parts are the root.
+      root = absolute.find_first_of("\\/", 2);
+      if (root != std::string::npos) root = absolute.find_first_of("\\/", root + 1);
+    }
+    if (root == std::string::npos) return absolute;
+    std::string listed = absolute.substr(0, root + 1);
+    std::size_t start = root + 1;
+    while (start < absolute.size()) {
+      std::size_t end = absolute.find_first_of("\\/", start);
+      if (end == std::string::npos) end = absolute.size();
+      const std::string part = absolute.substr(start, end - start);
+      const std::string so_far = listed + part;
+      WIN32_FIND_DATAA found;
+      const HANDLE search = part.find_first_of("*?") == std::string::npos
+                                ? FindFirstFileA(so_far.c_str(), &found)
+                                : INVALID_HANDLE_VALUE;
+      if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        listed += found.cFileName;
+      } else {
+        listed += part;
+      }
+      if (end < absolute.size()) listed += '\\';
+      start = end + 1;
+    }
+    return listed;
+  }
+
   // True when `path` is missing or not marked read-only: a refused rename of it is then a
   // handle open elsewhere, not a read-only file.
   static bool Writable(const char* path) {
