@@ -81,7 +81,14 @@ BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t vers
   request.changes = [&changes](const std::string& name, const BackupNote& note) {
     return ChangesText(changes, name, note.taken);
   };
-  return TakeBackup(files, Installed<Process>::Current(), request);
+  BackupOutcome outcome = TakeBackup(files, Installed<Process>::Current(), request);
+  // What a message names is told as the settings give the folder, as every other message of the
+  // command names it.
+  const std::string& place = request.identity.place;
+  if (outcome.path.compare(0, place.size(), place) == 0) {
+    outcome.path.replace(0, place.size(), changes.folder());
+  }
+  return outcome;
 }
 
 }  // namespace qrv

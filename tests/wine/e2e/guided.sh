@@ -115,10 +115,10 @@ qrvdb: the player databases of this game folder
 3) .\\Databases\\zt2019
 EOF
 }
-# described INDENT: how the screens describe the utility's backup, its lines led by INDENT.
+# described INDENT: how the screens list the utility's backup, its lines led by INDENT: by its
+# note and lengths, so not checked yet.
 described() {
-  printf '%s%s\n' "$1" "taken $(taken "$backup") before correcting the database, 72 players" \
-    "$1" "changed; checks out"
+  printf '%s%s\n' "$1" "taken $(taken "$backup") before correcting 72 players; not checked yet"
 }
 menu() {
   printf '%s\n' "What would you like to do?" "1) See what zt2019fix would change in a database" \
@@ -159,7 +159,7 @@ EOF
   cat <<EOF
     $kept
       taken $(taken "$kept") before restoring
-      $backup; checks out
+      $backup; not checked yet
     $backup
 EOF
   described '      '
@@ -182,7 +182,7 @@ talk dropped "$work" "$(windows "$zt/$backup")"
 exit_status dropped 0
 tr '\n' ' ' <"$work/dropped.out" >"$work/dropped.words"
 same_text dropped "the screen" "$work/dropped.words" <<EOF
-qrvdb: a backup of a player database  Backup:   $backup Database: $(windows "$zt")   taken $(taken "$backup") before correcting the database, 72 players changed;   checks out  The restore puts the player files of $(windows "$zt") back as the backup $backup holds them (taken $(taken "$backup")). The player files there now are first kept as a backup of their own, so that restoring that backup undoes this restore. Close the game and zt2019fix before you go on. Restore this backup? Type Y or N and press Enter: Nothing was restored.  Press Enter to close this window
+qrvdb: a backup of a player database  Backup:   $backup Database: $(windows "$zt")   taken $(taken "$backup") before correcting 72 players; checks out  The restore puts the player files of $(windows "$zt") back as the backup $backup holds them (taken $(taken "$backup")). The player files there now are first kept as a backup of their own, so that restoring that backup undoes this restore. Close the game and zt2019fix before you go on. Restore this backup? Type Y or N and press Enter: Nothing was restored.  Press Enter to close this window
 EOF
 same_files dropped "nothing restored after N" "$work/restored" "$zt"
 }

@@ -39,7 +39,7 @@ EOF
   keep_player_files "$zt" "$work/killed.files"
   restore_while_mutex() {
     restore_refused while_mutex "$zt" \
-      "qrvdb: Quorvathv11: the game or zt2019fix is running: close it first"
+      "qrvdb: the game, zt2019fix or another qrvdb is running: close it first"
   }
   restore_while_open() {
     restore_refused while_open "$zt" "qrvdb: $zt\\qrvplyr.idx: is open in another program: close it first"
@@ -99,7 +99,8 @@ EOF
 
 # restore_again_and_foreign DB BACKUP: after DB was restored from BACKUP, the same restore again
 # changes nothing and keeps nothing; another database's backup copied into DB, newest by its
-# sequence, is refused, named as that database's, and changes nothing.
+# sequence, is passed over without a name and refused when named, named as that database's with
+# both versions, and changes nothing.
 restore_again_and_foreign() {
   local zt=$1 name=$2 said status=0 before
   before=$(backups_of "$zt" | wc -l)
@@ -120,15 +121,23 @@ restore_again_and_foreign() {
     "$zt/$foreign/backup.txt"
   status=0
   qrvdb restore "$zt" >"$work/foreign.out" 2>"$work/foreign.err" || status=$?
+  said=$(tr -d '\r' <"$work/foreign.out")
+  if [ "$status" = 0 ] && [ "$said" = "$zt already holds the files of $name: nothing was restored" ]; then
+    pass "foreign (passed over without a name: $said)"
+  else
+    fail foreign "exit $status: $(cat "$work/foreign.out" "$work/foreign.err")"
+  fi
+  status=0
+  qrvdb restore "$zt" "$foreign" >"$work/foreign.out" 2>"$work/foreign.err" || status=$?
   said=$(tr -d '\r' <"$work/foreign.err" | head -n 1)
-  if [ "$status" = 1 ] && [ "$said" = "qrvdb: $zt\\$foreign: was taken of League2020, not of zt2019; nothing was restored" ]; then
+  if [ "$status" = 1 ] && [ "$said" = "qrvdb: $zt\\$foreign: was taken of League2020 (version 11), not of zt2019 (version 11); nothing was restored" ]; then
     pass "foreign ($said)"
   else
     fail foreign "exit $status: $(cat "$work/foreign.err")"
   fi
   same_player_files foreign "$work/again.files" "$zt"
   qrvdb backups "$zt" >"$work/foreign.list" 2>&1
-  if tr -d '\r' <"$work/foreign.list" | grep -qx "$foreign  taken .*; taken of League2020, another database: not restored here"; then
+  if tr -d '\r' <"$work/foreign.list" | grep -qx "$foreign  taken .*; taken of League2020 (version 11), another database: not restored here"; then
     pass "foreign (listed as League2020's)"
   else
     fail foreign "listed: $(cat "$work/foreign.list")"
