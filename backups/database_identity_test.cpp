@@ -32,7 +32,8 @@ class DatabaseIdentityTest : public ::testing::Test {
 
   FileLayer& files = PlatformFileLayer();
   testing::TempFolder temp;
-  const std::filesystem::path zt2019 = temp.path() / "Games" / "Quorvath 11" / "Databases" / "zt2019";
+  const std::filesystem::path zt2019 =
+      temp.path() / "Games" / "Quorvath 11" / "Databases" / "zt2019";
   const std::filesystem::path other_install = temp.path() / "Other" / "Databases" / "zt2019";
   DatabaseIdentity here;
 };
@@ -105,8 +106,8 @@ TEST_F(DatabaseIdentityTest, AnOlderNotesNameIsHeldToTheFolderByTheDisk) {
   const std::string databases = zt2019.parent_path().string();
   for (const std::string& spelling : {std::string("ZT2019"), std::string("zt2019.")}) {
     std::string full;
-    const bool taken = files.FullPath(JoinPath(databases, spelling).c_str(), &full) ==
-                       FileResult::kOk;
+    const bool taken =
+        files.FullPath(JoinPath(databases, spelling).c_str(), &full) == FileResult::kOk;
     EXPECT_EQ(OriginOf(files, NoteOf(spelling, ""), here) == BackupOrigin::kThisDatabase,
               taken || spelling == "ZT2019")
         << spelling;

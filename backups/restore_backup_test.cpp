@@ -458,7 +458,6 @@ TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
   }
 }
 
-
 // `from` replaced by `to` in the text file `file`.
 void Rewrite(const std::filesystem::path& file, const std::string& from, const std::string& to) {
   std::string text = FilesIn(file.parent_path())[file.filename().string()];
@@ -485,8 +484,7 @@ void CopyOfSecond(const std::filesystem::path& path, const std::string& name,
 TEST_F(RestoreBackupTest, WithoutANameTakesOnlyACorrectionsBackup) {
   CopyOfSecond(path, "zt2019fix-backup-20240102-090000", "Kind: kept by a finish\r\n",
                std::string("finishing the restore of ") + kFirst);
-  CopyOfSecond(path, "zt2019fix-backup-20240102-100000", "",
-               std::string("Restoring ") + kFirst);
+  CopyOfSecond(path, "zt2019fix-backup-20240102-100000", "", std::string("Restoring ") + kFirst);
   RestoreOutcome outcome = Restore();
   EXPECT_EQ(outcome.result, RestoreResult::kRestored);
   EXPECT_EQ(LastPathName(outcome.backup), kSecond);
@@ -529,8 +527,8 @@ TEST_F(RestoreBackupTest, ABackupTakenElsewhereIsRestoredOnlyByName) {
   const std::string theirs = "zt2019fix-backup-20240105-000000";
   std::filesystem::copy(other / "zt2019fix-backup-20240103-100000", path / theirs);
   Rewrite(path / theirs / "backup.txt", "Sequence: 3\r\n", "Sequence: 99\r\n");
-  Rewrite(path / theirs / "backup.txt", "Kind: kept by a restore\r\nTaken before: restoring " +
-                                            std::string(kSecond),
+  Rewrite(path / theirs / "backup.txt",
+          "Kind: kept by a restore\r\nTaken before: restoring " + std::string(kSecond),
           "Kind: correction\r\nTaken before: correcting the database");
   outcome = Restore();
   EXPECT_EQ(outcome.result, RestoreResult::kRestored);
