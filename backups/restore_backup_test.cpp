@@ -377,6 +377,36 @@ TEST_F(RestoreBackupTest, APathTooLongIsToldAsSuchAndChangesNothing) {
   EXPECT_FALSE(RestorePending(PlatformFileLayer(), database.string()));
   EXPECT_EQ(Everything(database), before);
 }
+
+// A backup's folder may be as long as Windows takes a folder, and no longer: the partial
+// folder of 247 characters is made, one of 248 refused before anything is, naming itself.
+TEST_F(RestoreBackupTest, ABackupFolderMayBeAsLongAsWindowsTakesAFolder) {
+  std::string base;
+  ASSERT_EQ(PlatformFileLayer().FullPath(temp.path().string().c_str(), &base), FileResult::kOk);
+  constexpr std::size_t kPartialName = 33;  // zt2019fix-partial-YYYYMMDD-HHMMSS
+  for (const std::size_t longest : {kLongestFolderPath, kLongestFolderPath + 1}) {
+    SCOPED_TRACE(longest);
+    // base/PAD/zt2019/zt2019fix-partial-...: PAD makes the partial folder `longest` long.
+    const std::size_t database_length = longest - 1 - kPartialName;
+    const std::size_t pad = database_length - base.size() - 1 - std::string("/zt2019").size();
+    const std::filesystem::path database =
+        std::filesystem::path(base) / std::string(pad, longest % 2 == 0 ? 'a' : 'b') / "zt2019";
+    ASSERT_EQ(database.string().size(), database_length);
+    std::filesystem::create_directories(database);
+    ASSERT_EQ(testing::WritePlayerFile(database.string(), testing::MakeRecords(1, 1, 1, 1)),
+              kIsamOk);
+    BackupRequest request;
+    request.database = database.string();
+    const BackupOutcome backup = TakeBackup(PlatformFileLayer(), process, request);
+    if (longest == kLongestFolderPath) {
+      EXPECT_EQ(backup.result, BackupResult::kTaken);
+    } else {
+      EXPECT_EQ(backup.result, BackupResult::kPathTooLong);
+      EXPECT_EQ(backup.path.size(), longest);
+      EXPECT_EQ(backup.path.find("xxxx"), std::string::npos);  // a path it would make
+    }
+  }
+}
 #endif
 
 // A restore cut short at every call, then the player files changed as a season played since

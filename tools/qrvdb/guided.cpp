@@ -666,6 +666,13 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
     if (OfferRestore(session, database, found, identity, &status) == Asked::kFailed) {
       status = kExitFailed;
     }
+  } else if (found.check.problem == BackupProblem::kNone) {
+    // Sound, but of another database: it belongs in that database's folder.
+    talk.Say("\n");
+    talk.SayWrapped("It was taken of another database, " +
+                    DatabaseWords(NoteDatabase(found.check.note)) +
+                    ", so it is not restored here. Move it into that database's folder to "
+                    "restore it there.");
   } else {
     talk.Say("\n");
     talk.SayWrapped(std::string("It cannot be restored. ") + kDamagedNextStep);

@@ -503,6 +503,30 @@ TEST_F(GuidedTest, DroppedBackupIsDescribedAndRestoredAfterYes) {
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kKept), current);
 }
 
+// A sound backup of another database, dropped where it stands in this one's folder, is told as
+// that database's and never offered for restore.
+TEST_F(GuidedTest, ADroppedBackupOfAnotherDatabaseIsNeverOffered) {
+  const std::filesystem::path league = game.path() / "Databases" / "League2020";
+  process.time = {2024, 1, 2, 0, 0, 0};
+  const BackupOutcome taken = testing::TakeBackupOf(PlatformFileLayer(), process, league.string(),
+                                                    kTakenBeforeCorrection, 1, "");
+  ASSERT_EQ(taken.result, BackupResult::kTaken);
+  const std::string name = taken.folder.substr(taken.folder.find_last_of("\\/") + 1);
+  std::filesystem::copy(league / name, Zt2019() / name);
+  const auto all = Everything(game.path());
+  const Talk talk = Dropped((Zt2019() / name).string(), "y\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  EXPECT_NE(Unwrapped(talk.out).find("taken of League2020, another database: not restored here"),
+            std::string::npos)
+      << talk.out;
+  EXPECT_NE(Unwrapped(talk.out).find("It was taken of another database, League2020, so it is "
+                                     "not restored here. Move it into that database's folder"),
+            std::string::npos)
+      << talk.out;
+  EXPECT_EQ(talk.out.find("Restore this backup?"), std::string::npos) << talk.out;
+  EXPECT_EQ(Everything(game.path()), all);
+}
+
 // A backup whose data file was cut short is described with what is wrong, dropped or listed,
 // and never offered for restore.
 TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
