@@ -87,7 +87,7 @@ TEST_F(BackupCheckTest, TellsEachProblemWithTheFileAtFault) {
     const char* what;
     Damage damage;
     BackupProblem problem;
-    const char* file;      // the file at fault, "" for the backup as a whole
+    const char* file;       // the file at fault, "" for the backup as a whole
     bool found_by_lengths;  // CheckDepth::kLengths finds it too
   } cases[] = {
       {"a copy missing", [](const auto& b) { std::filesystem::remove(b / "qrvplyr.idx"); },
@@ -187,8 +187,7 @@ TEST_F(BackupCheckTest, TellsEachProblemWithTheFileAtFault) {
     hash.Update(bytes.data(), bytes.size());
     EXPECT_EQ(check.sha256[name], Sha256Hex(hash.Finish())) << name;
   }
-  check = CheckBackup(PlatformFileLayer(), backup.string(), CheckDepth::kWhole,
-                      {"League2020", 11});
+  check = CheckBackup(PlatformFileLayer(), backup.string(), CheckDepth::kWhole, {"League2020", 11});
   EXPECT_TRUE(check.other_database);
   EXPECT_FALSE(check.sound());
   EXPECT_EQ(check.problem, BackupProblem::kNone);
@@ -201,7 +200,7 @@ TEST_F(BackupCheckTest, TellsEachProblemWithTheFileAtFault) {
 TEST_F(BackupCheckTest, ListsNewestBySequenceWhateverTheNamesAndUnreadableNotesLast) {
   const std::filesystem::path first = Take({2024, 1, 2, 8, 0, 0});   // sequence 1
   const std::filesystem::path second = Take({2023, 6, 1, 0, 0, 0});  // 2, the clock set back
-  Take({2025, 1, 1, 0, 0, 0});                                        // 3
+  Take({2025, 1, 1, 0, 0, 0});                                       // 3
   Rewrite(second / "qrvplyr.dat", [](std::string& s) { s.pop_back(); });
   const std::filesystem::path no_note = path / "zt2019fix-backup-20990101-000000";
   std::filesystem::copy(first, no_note);

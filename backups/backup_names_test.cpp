@@ -64,9 +64,9 @@ TEST(BackupNames, BackupFolderNamesOrderByTimeThenAttempt) {
   EXPECT_EQ(PartialFolderName("zt2019fix-backup-20190102-030405-2"),
             "zt2019fix-partial-20190102-030405-2");
   const char* in_order[] = {
-      "zt2019fix-backup-20190102-030405",    "ZT2019FIX-BACKUP-20190102-030405-2",
-      "zt2019fix-backup-20190102-030405-9",  "zt2019fix-backup-20190102-030405-10",
-      "zt2019fix-backup-20190102-030406",    "zt2019fix-backup-20200101-000000",
+      "zt2019fix-backup-20190102-030405",   "ZT2019FIX-BACKUP-20190102-030405-2",
+      "zt2019fix-backup-20190102-030405-9", "zt2019fix-backup-20190102-030405-10",
+      "zt2019fix-backup-20190102-030406",   "zt2019fix-backup-20200101-000000",
   };
   for (std::size_t i = 0; i + 1 < std::size(in_order); ++i) {
     EXPECT_TRUE(IsBackupFolderName(in_order[i])) << in_order[i];

@@ -185,10 +185,9 @@ TEST_F(TakeBackupTest, AFailureAtAnyCallLeavesNoTraceOfTheBackup) {
       std::erase(left, earlier_name);
       if (fault.mode == FaultPlan::Mode::kPersistent && left.size() == 1) {
         if (left[0] == kBackupName) {
-          EXPECT_TRUE(
-              CheckBackup(PlatformFileLayer(), JoinPath(folder, left[0]), CheckDepth::kWhole,
-                          kZt2019)
-                  .sound())
+          EXPECT_TRUE(CheckBackup(PlatformFileLayer(), JoinPath(folder, left[0]),
+                                  CheckDepth::kWhole, kZt2019)
+                          .sound())
               << what;
         } else {
           EXPECT_EQ(left[0], PartialFolderName(kBackupName)) << what;
@@ -267,8 +266,7 @@ TEST_F(TakeBackupTest, RefusesWhatItCannotBackUpAndLeavesNothing) {
        BackupResult::kFailed, "qrvplyr.bak", FileResult::kLocked},
       {"a restore cut short", kRestoreCommitName, nullptr, false, BackupResult::kRestorePending,
        kRestoreCommitName, FileResult::kOk},
-      {"no player file", nullptr, nullptr, true, BackupResult::kNoPlayerFile, "",
-       FileResult::kOk},
+      {"no player file", nullptr, nullptr, true, BackupResult::kNoPlayerFile, "", FileResult::kOk},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,7 +293,8 @@ TEST_F(TakeBackupTest, RefusesWhatItCannotBackUpAndLeavesNothing) {
     }
 
     EXPECT_EQ(outcome.result, c.result);
-    EXPECT_EQ(outcome.path, *c.path == '\0' ? request.database : JoinPath(request.database, c.path));
+    EXPECT_EQ(outcome.path,
+              *c.path == '\0' ? request.database : JoinPath(request.database, c.path));
     if (c.cause != FileResult::kOk) {
       EXPECT_EQ(outcome.cause, c.cause);
     }
