@@ -492,9 +492,9 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
     const std::string base = JoinPath(folder, kPlayerFileBase);
     const IsamError code = writer.WritePlayerFile(base, database.records);
     if (code != kIsamOk) return Fail("demo", base, IsamErrorText(code));
-    PrintF(stdout, "wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
-           Shown(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
-           CountMatches(database.records));
+    PrintF(stdout, "wrote %s: VER %d, %s with %lu records, %d of them matched by the corrections\n",
+           Shown(folder).c_str(), database.version, kPlayerFileBase,
+           static_cast<unsigned long>(database.records.size()), CountMatches(database.records));
   }
 
   const std::string legacy = JoinPath(root, kLegacyFolder);
