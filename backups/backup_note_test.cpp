@@ -1,11 +1,9 @@
 // The note, manifest and commit-note codecs: what a formatter writes comes back the same, every
-// required key is required, numbers hold to their stated limits, and the names the utility
-// owns are made and taken apart one way.
+// required key is required, and numbers hold to their stated limits.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "backups/backup_names.h"
 #include "backups/backup_note.h"
 
 namespace qrv {
@@ -239,41 +237,6 @@ TEST(CommitNote, ComesBackTheSameAndNamesOnlyPlayerFilesAndBackups) {
     spoiled.replace(spoiled.find(from), from.size(), to);
     EXPECT_FALSE(ParseCommit(spoiled, &parsed)) << to;
   }
-}
-
-TEST(BackupNames, AreMadeAndToldApartOneWay) {
-  EXPECT_EQ(BackupFolderName({2024, 1, 2, 8, 0, 5}, 1), "zt2019fix-backup-20240102-080005");
-  EXPECT_EQ(BackupFolderName({2024, 1, 2, 8, 0, 5}, 10), "zt2019fix-backup-20240102-080005-10");
-  EXPECT_EQ(PartialFolderName("zt2019fix-backup-20240102-080005-2"),
-            "zt2019fix-partial-20240102-080005-2");
-  EXPECT_TRUE(BackupFolderTakenBefore("zt2019fix-backup-20240102-080005-9",
-                                      "zt2019fix-backup-20240102-080005-10"));
-  EXPECT_TRUE(BackupFolderTakenBefore("zt2019fix-backup-20240102-080005",
-                                      "zt2019fix-backup-20240102-080005-2"));
-  for (const char* name :
-       {"zt2019fix-backup-20240102-08000", "zt2019fix-backup-20240102-080005-1",
-        "zt2019fix-backup-20240102-080005-02", "zt2019fix-backup-2024010-2080005"}) {
-    EXPECT_FALSE(IsBackupFolderName(name)) << name;
-  }
-  const struct {
-    const char* name;
-    bool is_folder;
-    OwnedName kind;
-  } kinds[] = {
-      {"qrvplyr.dat", false, OwnedName::kPlayerFile},
-      {"QRVPLYR.IDX", false, OwnedName::kPlayerFile},
-      {"qrvplyr.idx", true, OwnedName::kNone},
-      {"qrvplyr.", false, OwnedName::kNone},
-      {"qrvplyr.dat:stream", false, OwnedName::kNone},
-      {"VER", false, OwnedName::kNone},
-      {"ZT2019FIX-BACKUP-20240102-080005", true, OwnedName::kBackupFolder},
-      {"zt2019fix-backup-20240102-080005", false, OwnedName::kNone},
-      {"zt2019fix-partial-20240102-080005", true, OwnedName::kPartialFolder},
-      {"zt2019fix-restore-new-qrvplyr.dat", false, OwnedName::kRestoreCopy},
-      {"zt2019fix-restore-commit.new", false, OwnedName::kRestoreDraft},
-      {"zt2019fix-restore-commit.txt", false, OwnedName::kRestoreCommit},
-  };
-  for (const auto& k : kinds) EXPECT_EQ(KindOfName(k.name, k.is_folder), k.kind) << k.name;
 }
 
 }  // namespace

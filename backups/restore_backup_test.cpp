@@ -2,7 +2,9 @@
 // writes player files only, restores only this database's backups, never passes over a newer
 // backup it cannot read, never restores what the folder already holds, keeps what it replaces,
 // and when it finishes a restore cut short discards nothing that no backup holds, also when the
-// player files changed after the cut.
+// player files changed after the cut. Its durability order (R1 to R3 of restore_backup.h) over
+// the calls recorded on the way, and the player files whole after a failure, two failures, a
+// kill or a lost disk at any call.
 #include "backups/restore_backup.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "platform/installed.h"
 #include "platform/testing/faulty_file_layer.h"
 #include "platform/testing/fixed_process.h"
+#include "platform/testing/recording_file_layer.h"
 #include "platform/testing/temp_folder.h"
 #include "playerdb/testing/engine_player_file.h"
 
@@ -409,11 +412,12 @@ TEST_F(RestoreBackupTest, ABackupFolderMayBeAsLongAsWindowsTakesAFolder) {
 }
 #endif
 
-// A restore cut short at every call, then the player files changed as a season played since
-// would change them, then the next restore: no byte that was in a player file before, between
-// or after is lost unless a backup holds it, and the backup's files end up in place. The cut is
-// a kill (natively, a death test: the child dies at call n) or the disk lost from call n on
-// (also under Wine): after either, nothing more of that run reaches the disk.
+// A restore cut short at every call: the player files whole until the commit; then the player
+// files changed as a season played since would change them, then the next restore: no byte that
+// was in a player file before, between or after is lost unless a backup holds it, the backup's
+// files end up in place, and a restore after that works. The cut is a kill (natively, a death
+// test: the child dies at call n) or the disk lost from call n on (also under Wine): after
+// either, nothing more of that run reaches the disk.
 TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
   GTEST_FLAG_SET(death_test_style, "fast");
   const Files pristine = Everything(path);
@@ -461,10 +465,16 @@ TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
         RestoreBackup(faulty, process, Request(path.string(), kVersion, ""));
         EXPECT_EQ(faulty.Leaks(), "") << what;
       }
+      // Before the commit, or once its note is removed, the player files are whole: as they
+      // were, or the backup's.
+      const bool pending = RestorePending(PlatformFileLayer(), path.string());
+      if (!pending) {
+        const Files now = PlayerFilesIn(path);
+        EXPECT_TRUE(now == state_c || now == state_b) << what;
+      }
       // Each player file changed, as a season played since would change it. What it held until
       // then is the restore's to keep only where the restore is pending: otherwise the season
       // replaced it, not the restore.
-      const bool pending = RestorePending(PlatformFileLayer(), path.string());
       std::set<std::string> must_survive;
       for (const auto& [name, bytes] : PlayerFilesIn(path)) {
         if (pending) must_survive.insert(bytes);
@@ -484,6 +494,187 @@ TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
         EXPECT_TRUE(held.count(bytes) != 0) << what << ": a player file's bytes were lost";
       }
       EXPECT_FALSE(RestorePending(PlatformFileLayer(), path.string())) << what;
+      // And the next restore works, leaving nothing behind but the player files.
+      EXPECT_EQ(Restore(kFirst).result, RestoreResult::kRestored) << what;
+      EXPECT_EQ(PlayerFilesIn(path), state_a) << what;
+      EXPECT_EQ(FilesIn(path).size(), 3u) << what;  // VER and the two player files
+    }
+  }
+}
+
+// Whether `call` replaces or removes a player file of the database folder `folder`.
+bool ChangesAPlayerFile(const RecordingFileLayer::Call& call, const std::string& folder) {
+  using Op = RecordingFileLayer::Op;
+  auto in_folder = [&](const std::string& path) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path.find_first_of("\\/", folder.size() + 1) == std::string::npos &&
+           IsPlayerFileName(path.substr(folder.size() + 1));
+  };
+  return (call.op == Op::kRename && in_folder(call.to)) ||
+         ((call.op == Op::kRemove || call.op == Op::kRename) && in_folder(call.path));
+}
+
+// R1 to R3 over the calls that one restore makes, in a folder where a rewrite cut short left a
+// journal, which the restore removes (and keeps).
+TEST_F(RestoreBackupTest, KeepsTheDurabilityOrder) {
+  using Call = RecordingFileLayer::Call;
+  using Op = RecordingFileLayer::Op;
+  WriteFile(path / "qrvplyr.jnl", "a journal");
+  RecordingFileLayer recording(PlatformFileLayer());
+  const RestoreOutcome outcome = Restore("", recording);
+  ASSERT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(PlayerFilesIn(Native(outcome.kept))["qrvplyr.jnl"], "a journal");
+  const std::vector<Call>& calls = recording.calls();
+  const std::string folder = path.string();
+  const std::string commit = JoinPath(folder, kRestoreCommitName);
+  auto first = [&](auto wanted) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (wanted(calls[i])) return i;
+    }
+    return calls.size();
+  };
+  auto last = [&](auto wanted) {
+    for (std::size_t i = calls.size(); i-- > 0;) {
+      if (wanted(calls[i])) return i;
+    }
+    return calls.size();
+  };
+  const std::size_t first_change =
+      first([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
+  const std::size_t last_change =
+      last([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
+  ASSERT_LT(first_change, calls.size());
+
+  // R1: the kept backup published and made durable, and every copy synced, before.
+  const std::size_t published =
+      first([&](const Call& c) { return c.op == Op::kRename && c.to == outcome.kept; });
+  ASSERT_LT(published, first_change);
+  EXPECT_EQ(calls[published + 1].op, Op::kSyncFolderOf);
+  EXPECT_EQ(calls[published + 1].path, outcome.kept);
+  for (const char* name : {"qrvplyr.dat", "qrvplyr.idx"}) {
+    const std::string copy = JoinPath(folder, std::string(kRestoreCopyPrefix) + name);
+    EXPECT_LT(first([&](const Call& c) { return c.op == Op::kSync && c.path == copy; }),
+              first_change)
+        << name;
+    EXPECT_LT(first([&](const Call& c) { return c.op == Op::kSyncFolderOf && c.path == copy; }),
+              first_change)
+        << name;
+  }
+  // R2: the commit note renamed into place and made durable before the first replacement.
+  const std::size_t committed =
+      first([&](const Call& c) { return c.op == Op::kRename && c.to == commit; });
+  ASSERT_LT(committed + 1, first_change);
+  EXPECT_EQ(calls[committed + 1].op, Op::kSyncFolderOf);
+  EXPECT_EQ(calls[committed + 1].path, commit);
+  // R3: each change made durable before the next, the note removed after the last, and its
+  // removal made durable last of all.
+  for (std::size_t i = first_change; i <= last_change; ++i) {
+    if (!ChangesAPlayerFile(calls[i], folder)) continue;
+    EXPECT_EQ(calls[i + 1].op, Op::kSyncFolderOf) << Describe(calls[i]);
+  }
+  const std::size_t removed =
+      last([&](const Call& c) { return c.op == Op::kRemove && c.path == commit; });
+  ASSERT_LT(last_change, removed);
+  EXPECT_EQ(removed + 2, calls.size());
+  EXPECT_EQ(calls.back().op, Op::kSyncFolderOf);
+  EXPECT_EQ(calls.back().path, commit);
+}
+
+// The folder of RestoreBackupTest, put back as it was before each run of a sweep, and the
+// number of calls that a clean restore of it makes (counted on a copy).
+class RestoreFaultTest : public RestoreBackupTest {
+ protected:
+  RestoreFaultTest() : pristine(Everything(path)), second(FilesIn(Backup(kSecond))) {
+    testing::TempFolder scratch;
+    std::filesystem::copy(path, scratch.path() / "zt2019",
+                          std::filesystem::copy_options::recursive);
+    FaultPlan counting;
+    FaultyFileLayer files(PlatformFileLayer(), counting);
+    EXPECT_EQ(
+        RestoreBackup(files, process, Request((scratch.path() / "zt2019").string(), kVersion, ""))
+            .result,
+        RestoreResult::kRestored);
+    calls = counting.calls();
+  }
+
+  // State C and its two backups.
+  void Reset() {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    for (const auto& [name, bytes] : pristine) {
+      std::filesystem::create_directories((path / name).parent_path());
+      WriteFile(path / name, bytes);
+    }
+  }
+
+  // After a restore that met a fault: the player files as they were, or the backup's (once
+  // the commit note stands, after the next restore has finished it); the backup untouched;
+  // and the next restore and the next correction's backup work.
+  void ExpectWholeAndTheNextRunsWork(const RestoreOutcome& outcome, const std::string& what) {
+    const bool committed = RestorePending(PlatformFileLayer(), path.string());
+    if (outcome.result == RestoreResult::kRestored) {
+      EXPECT_FALSE(committed) << what;
+      EXPECT_EQ(PlayerFilesIn(path), state_b) << what;
+    } else if (!committed) {
+      EXPECT_EQ(PlayerFilesIn(path), state_c) << what << ": " << static_cast<int>(outcome.result);
+    } else {
+      EXPECT_EQ(outcome.result, RestoreResult::kCutShort) << what;
+      EXPECT_EQ(Restore().result, RestoreResult::kFinished) << what;
+      EXPECT_EQ(PlayerFilesIn(path), state_b) << what;
+    }
+    EXPECT_EQ(FilesIn(Backup(kSecond)), second) << what;
+    const RestoreOutcome next = Restore(kFirst);
+    EXPECT_EQ(next.result, RestoreResult::kRestored) << what;
+    EXPECT_EQ(PlayerFilesIn(path), state_a) << what;
+    EXPECT_EQ(FilesIn(path).size(), 3u) << what;  // VER and the player files
+    BackupRequest request;
+    request.database = path.string();
+    request.identity = {"zt2019", kVersion};
+    request.taken_before = kTakenBeforeCorrection;
+    process.time.minute += 1;
+    EXPECT_EQ(TakeBackup(PlatformFileLayer(), process, request).result, BackupResult::kTaken)
+        << what;
+  }
+
+  const Files pristine;
+  const Files second;  // the backup restored
+  long calls = 0;
+};
+
+// Every call of a restore failing once, instead of taking effect or after it, and every call
+// failing from one on (a lost disk, when the clean-up fails too).
+TEST_F(RestoreFaultTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork) {
+  ASSERT_GT(calls, 40);
+  for (const SweptFault& fault : kSweptFaults) {
+    for (long n = 1; n <= calls; ++n) {
+      const std::string what = "call " + std::to_string(n) + " failing " + fault.what;
+      Reset();
+      FaultPlan plan(n, fault.mode);
+      FaultyFileLayer faulty(PlatformFileLayer(), plan, fault.fault);
+      const RestoreOutcome outcome = Restore("", faulty);
+      ASSERT_TRUE(faulty.faulted()) << what;
+      EXPECT_EQ(faulty.Leaks(), "") << what;
+      ExpectWholeAndTheNextRunsWork(outcome, what);
+    }
+  }
+}
+
+// Two calls of one run failing, the second among the few that follow the first (the clean-up
+// or the finishing after it), refused as a file in use is on Windows: the same holds.
+TEST_F(RestoreFaultTest, TwoFailuresInOneRunLeaveThePlayerFilesWhole) {
+  constexpr long kFollowing = 3;
+  for (long n = 1; n <= calls; ++n) {
+    for (long m = n + 1; m <= n + kFollowing; ++m) {
+      const std::string what =
+          "calls " + std::to_string(n) + " and " + std::to_string(m) + " refused";
+      Reset();
+      FaultPlan plan(n);
+      plan.AlsoFail(m);
+      FaultyFileLayer faulty(PlatformFileLayer(), plan);
+      faulty.failure = FileResult::kLocked;
+      const RestoreOutcome outcome = Restore("", faulty);
+      EXPECT_EQ(faulty.Leaks(), "") << what;
+      ExpectWholeAndTheNextRunsWork(outcome, what);
     }
   }
 }

@@ -1,17 +1,16 @@
 // The backup step of the correction command over real keyed files: when a backup is taken,
-// what it holds (copies, manifest, note, changes.txt), how it is named and ordered, and that a
-// backup failing at any step ends the command before anything is written.
+// what it holds (copies, manifest, note, changes.txt), and how the command words a backup that
+// fails or is refused, before anything is written. The backup's own protocol (its order, its
+// names and sequence, a failure at any call) is tested in backups/take_backup_test.cpp.
 #include "corrections/correction_backup.h"
 #include "backups/backup_check.h"
 #include "backups/backup_names.h"
-#include "backups/restore_backup.h"
 #include "backups/testing/test_backups.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,7 +27,6 @@
 #include "platform/testing/fault_injecting_database_library.h"
 #include "platform/testing/faulty_file_layer.h"
 #include "platform/testing/fixed_process.h"
-#include "platform/testing/recording_file_layer.h"
 #include "platform/testing/recording_messages.h"
 #include "platform/testing/temp_folder.h"
 
@@ -217,121 +215,56 @@ TEST_F(CorrectionBackupTest, BacksUpOnlyWhenARecordWouldReallyChange) {
   }
 }
 
-TEST_F(CorrectionBackupTest, ANameThatIsTakenIsNeverReused) {
-  Database database("zt2019", Players());
-  const std::string name = kBackupName;
-  std::filesystem::create_directories(database.path() / name);
-  std::ofstream(database.path() / name / "qrvplyr.dat", std::ios::binary) << "an older backup";
-  std::filesystem::create_directories(database.path() / (name + "-2"));
-  std::ofstream(database.path() / (name + "-3"), std::ios::binary) << "a file of that name";
-  Select(database);
-
-  dialog.OnMakeCorrections();
-
-  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
-  EXPECT_EQ(BackupsIn(database.path()),
-            (std::vector<std::string>{name, name + "-2", name + "-3", name + "-4"}));
-  EXPECT_EQ(FilesIn(database.path() / name), (Files{{"qrvplyr.dat", "an older backup"}}));
-  EXPECT_TRUE(std::filesystem::is_empty(database.path() / (name + "-2")));
-  EXPECT_EQ(FilesIn(database.path() / (name + "-4")).size(), 5u);
-}
-
-// A thousand names are tried for the second: the thousandth is taken when it is the only one
-// left, and with that one taken too the backup fails and nothing is corrected.
-TEST_F(CorrectionBackupTest, TheThousandthNameIsTheLastOneTried) {
+// With every name of its second taken the backup is refused, and the command says so and
+// corrects nothing.
+TEST_F(CorrectionBackupTest, EveryNameOfTheSecondTakenIsToldAndNothingIsCorrected) {
   const std::vector<PlayerRecord> records = Players();
-  Database database("zt2019", records);
-  const std::string name = kBackupName;
-  std::filesystem::create_directories(database.path() / name);
-  for (int n = 2; n < 1000; ++n) {
-    std::filesystem::create_directories(database.path() / (name + "-" + std::to_string(n)));
-  }
-  Select(database);
-
-  dialog.OnMakeCorrections();
-  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
-  EXPECT_EQ(FilesIn(database.path() / (name + "-1000")).size(), 5u);
-
   Database full("full", records);
+  const std::string name = kBackupName;
   std::filesystem::create_directories(full.path() / name);
   for (int n = 2; n <= 1000; ++n) {
     std::filesystem::create_directories(full.path() / (name + "-" + std::to_string(n)));
   }
   Select(full);
-  messages.shown.clear();
 
   dialog.OnMakeCorrections();
   EXPECT_EQ(messages.shown,
             Shown{std::string(told::kBackupFailed) + "\n" + told::kNoFreeBackupName});
-  EXPECT_FALSE(std::filesystem::exists(full.path() / (name + "-1001")));
   EXPECT_TRUE(SameRecords(full.Read(), records));
 }
 
-// Every call that the backup makes failing once, instead of taking effect or after it (a
-// copy written whose sync then failed), and every call failing from one on (a lost disk): the
-// message, no trace of the backup, no exclusive open, and the database as it was. The calls
-// are those of a clean run, but for the version files that each pass reads.
-TEST_F(CorrectionBackupTest, ABackupFailingAtAnyStepEndsTheCommandBeforeAnyWrite) {
-  const std::vector<PlayerRecord> records = Players();
-  std::vector<long> backup_calls;
-  {
-    Database database("clean", records);
-    Select(database);
-    RecordingFileLayer recording(PlatformFileLayer());
-    ScopedUse<FileLayer> use_recording{recording};
-    dialog.OnMakeCorrections();
-    ASSERT_EQ(messages.shown, Shown{told::kSuccess});
-    for (std::size_t i = 0; i < recording.calls().size(); ++i) {
-      const std::string& path = recording.calls()[i].path;
-      if (path.size() < 4 || path.compare(path.size() - 4, 4, "\\VER") != 0) {
-        backup_calls.push_back(static_cast<long>(i) + 1);
-      }
+// A layer whose disk is full where the backup makes its files.
+class FullDiskForTheBackup final : public FileLayerWrapper {
+ public:
+  using FileLayerWrapper::FileLayerWrapper;
+  FileResult CreateNew(const char* path, FileHandle* handle) override {
+    if (std::string(path).find(kPartialFolderPrefix) != std::string::npos) {
+      *handle = kNoFileHandle;
+      return FileResult::kNoSpace;
     }
-    // Listed, partial folder made, two files copied, changes, note and manifest written,
-    // renamed: each several calls.
-    ASSERT_GE(backup_calls.size(), 30u);
+    return inner().CreateNew(path, handle);
   }
-  for (const SweptFault& fault : kSweptFaults) {
-    for (const long n : backup_calls) {
-      Database database("sweep", records);
-      const Files before = FilesIn(database.path());
-      Select(database);
-      messages.shown.clear();
-      library.Reset();
-      FaultPlan sweep_plan(n, fault.mode);
-      FaultyFileLayer faulty(PlatformFileLayer(), sweep_plan, fault.fault);
-      ScopedUse<FileLayer> use_faulty{faulty};
+};
 
-      dialog.OnMakeCorrections();
-      const std::string what = "call " + std::to_string(n) + " failing " + fault.what;
-      ASSERT_TRUE(faulty.faulted()) << what;
-      ASSERT_EQ(messages.shown.size(), 1u) << what;
-      // The first line as it always was; the second says why, on one line.
-      const std::string first = std::string(told::kBackupFailed) + "\n";
-      EXPECT_EQ(messages.shown[0].substr(0, first.size()), first) << what;
-      EXPECT_EQ(messages.shown[0].find('\n', first.size()), std::string::npos) << what;
-      EXPECT_EQ(library.call_count(LibraryEntry::kOpenFile), 1) << what;  // counting only
-      EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0) << what;
-      EXPECT_TRUE(library.open_files().empty()) << what;
-      EXPECT_EQ(faulty.Leaks(), "") << what;
-      EXPECT_TRUE(SameRecords(database.Read(), records)) << what;
-      // Once the disk is lost the clean-up fails too: a partial folder may stay, which the
-      // next backup clears away, or, lost after its rename, the whole backup. Nothing else.
-      std::vector<std::string> left = BackupsIn(database.path());
-      if (fault.mode == FaultPlan::Mode::kPersistent && left.size() == 1) {
-        if (left[0].rfind(kBackupFolderPrefix, 0) == 0) {
-          EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left[0]).string(),
-                                  CheckDepth::kWhole, testing::kAnyDatabase)
-                          .sound())
-              << what;
-        }
-        std::filesystem::remove_all(database.path() / left[0]);
-        left.clear();
-      }
-      EXPECT_TRUE(left.empty()) << what << ": " << (left.empty() ? "" : left[0]);
-      EXPECT_EQ(FilesIn(database.path()), before) << what;
-    }
-  }
+// A backup that fails part way (its protocol's failures at every call are swept in
+// backups/take_backup_test.cpp) ends the command before any write, in two lines: the first as
+// it always was, the second why.
+TEST_F(CorrectionBackupTest, ABackupThatFailsEndsTheCommandBeforeAnyWriteSayingWhy) {
+  const std::vector<PlayerRecord> records = Players();
+  Database database("full", records);
+  const Files before = FilesIn(database.path());
+  Select(database);
+  FullDiskForTheBackup full(PlatformFileLayer());
+  ScopedUse<FileLayer> use{full};
+
+  dialog.OnMakeCorrections();
+
+  EXPECT_EQ(messages.shown,
+            Shown{std::string(told::kBackupFailed) + "\n" + told::kNoRoomForTheBackup});
+  EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0);
+  EXPECT_TRUE(SameRecords(database.Read(), records));
+  EXPECT_TRUE(BackupsIn(database.path()).empty());
+  EXPECT_EQ(FilesIn(database.path()), before);
 }
 
 // Notes the numbers that the shared plan gives the library's closes and its first rewrite,
@@ -411,132 +344,6 @@ TEST_F(CorrectionBackupTest, EveryFailureBeforeTheFirstRewriteWritesNothing) {
   library.Reset();
 }
 
-// Rules B1 to B5 of correction_backup.h over the calls that one backup makes, in a folder that
-// a backup cut short left a partial folder in.
-TEST_F(CorrectionBackupTest, KeepsThePublishingOrder) {
-  using Call = RecordingFileLayer::Call;
-  using Op = RecordingFileLayer::Op;
-  Database database("zt2019", Players());
-  const std::string folder = database.folder();
-  std::filesystem::create_directories(database.path() / "zt2019fix-partial-20240305-091400");
-  std::ofstream(database.path() / "zt2019fix-partial-20240305-091400" / "qrvplyr.dat") << "half";
-  RecordingFileLayer recording(PlatformFileLayer());
-  const BackupOutcome outcome =
-      testing::TakeBackupOf(recording, process, folder, kTakenBeforeCorrection, 2, "report\n");
-  ASSERT_EQ(outcome.result, BackupResult::kTaken);
-  const std::vector<Call>& calls = recording.calls();
-  const std::string partial = folder + "\\zt2019fix-partial-20240305-091502";
-  const std::string stale = folder + "\\zt2019fix-partial-20240305-091400";
-  const std::string published = folder + "\\" + kBackupName;
-  const std::string manifest = partial + "\\" + kManifestFileName;
-  auto inside = [](const std::string& path, const std::string& in) {
-    return path.size() > in.size() && path.compare(0, in.size() + 1, in + "\\") == 0;
-  };
-  auto changes = [](const Call& call) {
-    return call.op == Op::kCreateNew || call.op == Op::kCreateOrTruncate ||
-           call.op == Op::kWriteAt || call.op == Op::kTruncate || call.op == Op::kRemove ||
-           call.op == Op::kRename || call.op == Op::kMakeFolder || call.op == Op::kRemoveFolder;
-  };
-  auto index = [&](auto wanted) {
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      if (wanted(calls[i])) return i;
-    }
-    return calls.size();
-  };
-  const std::size_t made = index([&](const Call& c) { return c.op == Op::kMakeFolder; });
-  const std::size_t created_manifest =
-      index([&](const Call& c) { return c.op == Op::kCreateNew && c.path == manifest; });
-  const std::size_t renamed = index([&](const Call& c) { return c.op == Op::kRename; });
-  ASSERT_LT(renamed, calls.size());
-
-  // B1: the partial folder made and its entry made durable before anything is made in it; no
-  // call makes anything under the backup's own name.
-  ASSERT_LT(made + 1, calls.size());
-  EXPECT_EQ(calls[made].path, partial);
-  EXPECT_EQ(Describe(calls[made + 1]), "SyncFolderOf " + partial + ": ok");
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (!changes(calls[i]) || i == renamed) continue;
-    EXPECT_FALSE(inside(calls[i].path, published) || calls[i].path == published)
-        << Describe(calls[i]);
-    if (inside(calls[i].path, partial)) {
-      EXPECT_GT(i, made + 1) << Describe(calls[i]);
-    }
-  }
-  // B2: every copy synced, and its entry made durable, before the manifest is created.
-  for (const char* name : {"qrvplyr.dat", "qrvplyr.idx"}) {
-    const std::string copy = partial + "\\" + name;
-    EXPECT_LT(index([&](const Call& c) { return c.op == Op::kSync && c.path == copy; }),
-              created_manifest)
-        << name;
-    EXPECT_LT(index([&](const Call& c) { return c.op == Op::kSyncFolderOf && c.path == copy; }),
-              created_manifest)
-        << name;
-  }
-  // B3: the manifest the last file made, synced with its entry before the rename.
-  for (std::size_t i = created_manifest + 1; i < calls.size(); ++i) {
-    EXPECT_NE(calls[i].op, Op::kCreateNew) << Describe(calls[i]);
-  }
-  EXPECT_LT(index([&](const Call& c) { return c.op == Op::kSync && c.path == manifest; }), renamed);
-  EXPECT_LT(index([&](const Call& c) { return c.op == Op::kSyncFolderOf && c.path == manifest; }),
-            renamed);
-  // B4: the rename of the partial folder the last change, its entry made durable last.
-  EXPECT_EQ(Describe(calls[renamed]), "Rename " + partial + " -> " + published + ": ok");
-  ASSERT_EQ(renamed + 2, calls.size());
-  EXPECT_EQ(Describe(calls.back()), "SyncFolderOf " + published + ": ok");
-  // B5: of the database folder's own entries, only partial folders are changed.
-  for (const Call& call : calls) {
-    if (!changes(call) || call.op == Op::kWriteAt) continue;
-    const bool ours = call.path == partial || inside(call.path, partial);
-    const bool cleared = call.path == stale || inside(call.path, stale);
-    EXPECT_TRUE(ours || cleared) << Describe(call);
-  }
-  EXPECT_FALSE(std::filesystem::exists(database.path() / "zt2019fix-partial-20240305-091400"));
-}
-
-// A partial folder left by a backup cut short is never taken for a backup, and the next
-// backup clears it away.
-TEST_F(CorrectionBackupTest, APartialBackupLeftBehindIsClearedByTheNext) {
-  Database database("zt2019", Players());
-  const std::filesystem::path partial = database.path() / "zt2019fix-partial-20240305-091400";
-  std::filesystem::create_directories(partial);
-  std::ofstream(partial / "qrvplyr.dat", std::ios::binary) << "half";
-  Select(database);
-
-  dialog.OnMakeCorrections();
-
-  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
-  EXPECT_EQ(BackupsIn(database.path()), std::vector<std::string>{kBackupName});
-}
-
-// The order of backups is their sequence, whatever the clock said: a backup taken after the
-// clock was set back still comes out newest.
-TEST_F(CorrectionBackupTest, ABackupTakenAfterTheClockWasSetBackIsTheNewest) {
-  const CorrectionRule& rule = CorrectionTable()[5];
-  Database database("db", {PlayerMatching(1, rule)});
-  Select(database);
-  dialog.OnMakeCorrections();
-  // The database changes again (a player imported), and the clock goes back a year.
-  const PlayerRecord imported = PlayerMatching(2, rule);
-  ASSERT_EQ(LoadIsamRecords(PlatformFileLayer(), database.base(), PlayerFileLayout(),
-                            reinterpret_cast<const std::uint8_t*>(&imported), sizeof imported),
-            kIsamOk);
-  process.time.year -= 1;
-  messages.shown.clear();
-  dialog.OnMakeCorrections();
-  EXPECT_EQ(messages.shown, Shown{told::kSuccess});
-
-  std::vector<CheckedBackup> backups;
-  ASSERT_EQ(ListBackups(PlatformFileLayer(), database.folder(), CheckDepth::kWhole,
-                        testing::kAnyDatabase, &backups),
-            FileResult::kOk);
-  ASSERT_EQ(backups.size(), 2u);
-  EXPECT_EQ(backups[0].name, "zt2019fix-backup-20230305-091502");
-  EXPECT_EQ(backups[0].check.note.sequence, 2);
-  EXPECT_EQ(backups[1].name, kBackupName);
-  EXPECT_EQ(backups[1].check.note.sequence, 1);
-  EXPECT_TRUE(backups[0].check.sound() && backups[1].check.sound());
-}
-
 // A restore cut short, whose commit note stands, must be finished first: a correction that would
 // change records then changes nothing and says why; one that changes nothing still says that the
 // restore waits. Each first line is the one the utility always showed.
@@ -609,28 +416,6 @@ TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
                                   told::kFileOpenElsewhere + database.folder() + "\\qrvplyr.bak"});
   EXPECT_TRUE(BackupsIn(database.path()).empty());
   EXPECT_TRUE(SameRecords(database.Read(), records));
-}
-
-TEST(BackupFolderName, OrdersByTimeThenAttempt) {
-  EXPECT_EQ(BackupFolderName({2019, 1, 2, 3, 4, 5}, 1), "zt2019fix-backup-20190102-030405");
-  EXPECT_EQ(BackupFolderName({2019, 1, 2, 3, 4, 5}, 12), "zt2019fix-backup-20190102-030405-12");
-  const char* in_order[] = {
-      "zt2019fix-backup-20190102-030405",    "ZT2019FIX-BACKUP-20190102-030405-2",
-      "zt2019fix-backup-20190102-030405-10", "zt2019fix-backup-20190102-030406",
-      "zt2019fix-backup-20200101-000000",
-  };
-  for (std::size_t i = 0; i + 1 < std::size(in_order); ++i) {
-    EXPECT_TRUE(IsBackupFolderName(in_order[i])) << in_order[i];
-    EXPECT_TRUE(BackupFolderTakenBefore(in_order[i], in_order[i + 1])) << in_order[i];
-    EXPECT_FALSE(BackupFolderTakenBefore(in_order[i + 1], in_order[i])) << in_order[i];
-  }
-  for (const char* other :
-       {"zt2019fix-backup-2019012-030405", "zt2019fix-backup-20190102-030405-",
-        "zt2019fix-backup-20190102-030405-1", "zt2019fix-backup-20190102-030405-02",
-        "zt2019fix-backup-20190102_030405", "zt2019fix-backup-20190102-030405x",
-        "backup-20190102-030405"}) {
-    EXPECT_FALSE(IsBackupFolderName(other)) << other;
-  }
 }
 
 }  // namespace

@@ -692,6 +692,45 @@ TEST_F(IsamFileTest, EveryFileLayerFailureLeavesNothingOpen) {
             5);
 }
 
+// A journal torn before its first entry was whole (its room of zeros, an entry cut short, a
+// write of a few bytes) holds nothing to roll back. A read-only open reads it once and closes it
+// again: while the file is open only the data file and its index are, and the journal is left
+// byte for byte for the next exclusive open.
+TEST_F(IsamFileTest, AReadOnlyOpenOverATornJournalHoldsOnlyTheDataFileAndItsIndexOpen) {
+  MakeFile({10, 20, 30});
+  const testing::SavedFiles sound = testing::SaveFiles(base_);
+  const Bytes entry = JournalEntry(1, DecodeU32(&sound.data[20]), OldImage(20));
+  const struct {
+    const char* what;
+    Bytes journal;
+  } cases[] = {
+      {"room for entries, the first not complete", Bytes(128 * (32 + kLength), 0)},
+      {"the first entry cut short", Bytes(entry.begin(), entry.begin() + 32 + kLength / 2)},
+      {"a few bytes of the first entry", Bytes(entry.begin(), entry.begin() + 10)},
+  };
+  const std::string journal = base_ + ".jnl";
+  for (const auto& c : cases) {
+    testing::SavedFiles torn = sound;
+    torn.journal = c.journal;
+    testing::RestoreFiles(base_, torn);
+    FaultyFileLayer counting(files_, 0);
+    std::unique_ptr<IsamFile> file;
+    ASSERT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, true, &file), kIsamOk)
+        << c.what;
+    const std::string open = counting.Leaks();
+    EXPECT_NE(open.find(base_ + ".dat"), std::string::npos) << c.what << ": " << open;
+    EXPECT_NE(open.find(base_ + ".idx"), std::string::npos) << c.what << ": " << open;
+    EXPECT_EQ(open.find(journal), std::string::npos) << c.what << ": " << open;
+    Bytes record(kLength);
+    EXPECT_EQ(file->First(record.data()), kIsamOk) << c.what;
+    EXPECT_EQ(file->Close(), kIsamOk) << c.what;
+    file.reset();
+    EXPECT_EQ(counting.Leaks(), "") << c.what;
+    EXPECT_EQ(FileBytes(journal), c.journal) << c.what;
+    EXPECT_EQ(FileBytes(base_ + ".dat"), sound.data) << c.what;
+  }
+}
+
 // Opens exclusively, walks to the record keyed `key`, rewrites it to its new image and closes.
 void RewriteOne(FileLayer& files, const std::string& base, std::int16_t key) {
   std::unique_ptr<IsamFile> file;

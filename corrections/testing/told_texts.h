@@ -18,6 +18,8 @@ inline constexpr const char kBackupFailed[] =
 // The backup failure's second line, which says why.
 inline constexpr const char kNoFreeBackupName[] =
     "Every backup name for this second is taken: try again.";
+inline constexpr const char kNoRoomForTheBackup[] =
+    "There is not enough room on the disk for the backup.";
 inline constexpr const char kFileOpenElsewhere[] = "A player file is open in another program: ";
 inline constexpr const char kRestorePending[] =
     "A restore of this database was cut short: double-click qrvdb.exe in the game folder, "

@@ -492,9 +492,9 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
     const std::string base = JoinPath(folder, kPlayerFileBase);
     const IsamError code = writer.WritePlayerFile(base, database.records);
     if (code != kIsamOk) return Fail("demo", base, IsamErrorText(code));
-    std::printf("wrote %s: VER %d, %s with %zu records, %d of them matched by the corrections\n",
-                Shown(folder).c_str(), database.version, kPlayerFileBase, database.records.size(),
-                CountMatches(database.records));
+    PrintF(stdout, "wrote %s: VER %d, %s with %lu records, %d of them matched by the corrections\n",
+           Shown(folder).c_str(), database.version, kPlayerFileBase,
+           static_cast<unsigned long>(database.records.size()), CountMatches(database.records));
   }
 
   const std::string legacy = JoinPath(root, kLegacyFolder);
@@ -502,8 +502,8 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
   if (!writer.MakeFolders(legacy) || !writer.WriteFile(legacy_file, LegacyPlayerFile())) {
     return Fail("demo", legacy_file, "cannot write");
   }
-  std::printf("wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", Shown(legacy).c_str(),
-              kLegacyBanner);
+  PrintF(stdout, "wrote %s: PLYR200 only, banner \"%s\" (version 4)\n", Shown(legacy).c_str(),
+         kLegacyBanner);
   return kExitOk;
 }
 
@@ -511,7 +511,7 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
 
 int RunDemo(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: qrvdb demo DIR\n", stderr);
+    Print(stderr, "usage: qrvdb demo DIR\n");
     return kExitUsage;
   }
   // The folder with one separator throughout, as the demo joins its own names to it, so that
@@ -538,9 +538,9 @@ int RunDemo(int argc, char** argv) {
   const std::string settings = JoinPath(root, kSettingsFileName);
   if (!writer.WriteFile(settings, kSettings)) return Fail("demo", settings, "cannot write");
   writer.Keep();
-  std::printf(
-      "wrote %s: PlayerPath1 to PlayerPath5; the utility lists zt2019, League2020 and Fantasy\n",
-      Shown(settings).c_str());
+  PrintF(stdout,
+         "wrote %s: PlayerPath1 to PlayerPath5; the utility lists zt2019, League2020 and Fantasy\n",
+         Shown(settings).c_str());
   return kExitOk;
 }
 

@@ -24,7 +24,7 @@ constexpr char kStandardStream[] = "-";
 
 // Writes a command's usage line.
 int Usage(const char* line) {
-  std::fprintf(stderr, "%s\n", line);
+  PrintF(stderr, "%s\n", line);
   return kExitUsage;
 }
 
@@ -216,15 +216,15 @@ int RunDump(int argc, char** argv) {
   }
   if (options.operands.size() != 1) return Usage(kDumpUsage);
   return Walk(options.operands[0], options.library, [](const PlayerRecord& record) {
-    std::printf(
-        "local_id=%d universal_id=%u stint_type=%u first_name=%s display_name=%s "
-        "injury_rating_a=%u injury_rating_b=%u injury_rating_c=%u plate_appearances=%u "
-        "batters_faced=%u\n",
-        record.local_id.get(), record.universal_id.get(), record.stint_type,
-        QuotedText(first_name_text(record)).c_str(), QuotedText(display_name_text(record)).c_str(),
-        record.injury_rating_a, record.injury_rating_b, record.injury_rating_c,
-        plate_appearances(record.batting_line),
-        pitching_stat(record.pitching_line, kPitchBattersFaced));
+    PrintF(stdout,
+           "local_id=%d universal_id=%u stint_type=%u first_name=%s display_name=%s "
+           "injury_rating_a=%u injury_rating_b=%u injury_rating_c=%u plate_appearances=%u "
+           "batters_faced=%u\n",
+           record.local_id.get(), record.universal_id.get(), record.stint_type,
+           QuotedText(first_name_text(record)).c_str(),
+           QuotedText(display_name_text(record)).c_str(), record.injury_rating_a,
+           record.injury_rating_b, record.injury_rating_c, plate_appearances(record.batting_line),
+           pitching_stat(record.pitching_line, kPitchBattersFaced));
     return true;
   });
 }
@@ -236,7 +236,7 @@ int RunVerify(int argc, char** argv) {
   const IsamError error =
       VerifyIsamFile(Installed<FileLayer>::Current(), argv[1], PlayerFileLayout(), &count);
   if (error != kIsamOk) return Fail(argv[1], IsamErrorText(error));
-  std::printf("%s: sound, %u records\n", argv[1], count);
+  PrintF(stdout, "%s: sound, %u records\n", argv[1], count);
   return kExitOk;
 }
 

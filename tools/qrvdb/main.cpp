@@ -98,12 +98,12 @@ int main(int argc, char** argv) {
       return qrv::kExitOk;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::fputs("qrvdb " QRV_VERSION_TEXT "\n", stdout);
+      qrv::Print(stdout, "qrvdb " QRV_VERSION_TEXT "\n");
       return qrv::kExitOk;
     }
   }
   int guided_status;
   if (qrv::RunWithoutCommand(argc, argv, &guided_status)) return guided_status;
-  std::fputs(kUsage, stderr);
+  qrv::Print(stderr, kUsage);
   return qrv::kExitUsage;
 }

@@ -6,6 +6,7 @@
 #include "isam/engine_library.h"
 #include "isam/isam_error.h"
 #include "playerdb/player_file.h"
+#include "tools/qrvdb/commands.h"
 
 namespace qrv {
 namespace {
@@ -118,14 +119,14 @@ bool ReadingLibrary::Start() {
   started_ = OpenDatabaseLibrary() == 1;
   if (started_) return true;
   if (recorder_->engine()) {
-    std::fprintf(stderr, "qrvdb: the database library does not start: %s\n",
-                 recorder_->Refusal().c_str());
+    PrintF(stderr, "qrvdb: the database library does not start: %s\n",
+           recorder_->Refusal().c_str());
   } else {
     // The utility's own words for it, and where the program looks for the library.
-    std::fprintf(stderr,
-                 "qrvdb: %s: Unable to load database DLL (looked for in qrvdb's folder and the "
-                 "working folder)\n",
-                 kGameLibraryFile);
+    PrintF(stderr,
+           "qrvdb: %s: Unable to load database DLL (looked for in qrvdb's folder and the "
+           "working folder)\n",
+           kGameLibraryFile);
   }
   return false;
 }

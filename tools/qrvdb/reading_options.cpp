@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/qrvdb/commands.h"
+
 namespace qrv {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr std::string_view kEngineLibrary = "engine";
 
 // Writes the reason of a usage error and the command's usage line; false, for the parser.
 bool UsageError(const char* command, const std::string& reason, const char* usage) {
-  std::fprintf(stderr, "qrvdb: %s: %s\n%s\n", command, reason.c_str(), usage);
+  PrintF(stderr, "qrvdb: %s: %s\n%s\n", command, reason.c_str(), usage);
   return false;
 }
 

@@ -11,7 +11,7 @@ namespace qrv {
 
 int RunRestore(int argc, char** argv) {
   if (argc < 2 || argc > 3 || argv[1][0] == '\0') {
-    std::fputs("usage: qrvdb restore DBFOLDER [BACKUPFOLDER]\n", stderr);
+    Print(stderr, "usage: qrvdb restore DBFOLDER [BACKUPFOLDER]\n");
     return kExitUsage;
   }
   return RestoreDatabase(argv[1], argc == 3 ? argv[2] : "");
@@ -20,7 +20,7 @@ int RunRestore(int argc, char** argv) {
 int RunBackups(int argc, char** argv) {
   const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
   if (argc != (check ? 3 : 2) || argv[argc - 1][0] == '\0') {
-    std::fputs("usage: qrvdb backups [--check] DBFOLDER\n", stderr);
+    Print(stderr, "usage: qrvdb backups [--check] DBFOLDER\n");
     return kExitUsage;
   }
   return ListDatabaseBackups(argv[argc - 1], check ? CheckDepth::kWhole : CheckDepth::kLengths);

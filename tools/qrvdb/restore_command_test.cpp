@@ -1,8 +1,9 @@
-// qrvdb restore and qrvdb backups over real player files: which backup is put back, that what
-// it replaces becomes a backup of its own (so a restore can be undone), every damaged, foreign
-// or unusable backup refused with nothing changed, the durability order (R1 to R3 of
-// restore.h), and a failure or a kill at any call leaving the player files either as they were
-// or, past the commit, as the backup's once the next restore has finished it.
+// qrvdb restore and qrvdb backups over real player files: which backup is put back and what
+// the command says of it, that what it replaces becomes a backup of its own (so a restore can
+// be undone), every damaged, foreign or unusable backup refused in one line with nothing
+// changed, and a restore cut short told and then finished. The restore's own protocol (its
+// durability order, a failure, two or a kill at any call) is tested in
+// backups/restore_backup_test.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +18,8 @@
 #include "backups/restore_backup.h"
 #include "backups/testing/player_files.h"
 #include "backups/testing/test_backups.h"
-#include "corrections/correction_backup.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
-#include "platform/durable_files.h"
 #include "platform/file_layer.h"
 #include "platform/installed.h"
 #include "platform/platform_path.h"
@@ -430,69 +429,6 @@ bool ChangesAPlayerFile(const Call& call, const std::string& folder) {
          ((call.op == Op::kRemove || call.op == Op::kRename) && in_folder(call.path));
 }
 
-TEST_F(RestoreTest, KeepsTheDurabilityOrder) {
-  // A journal left by a rewrite cut short, which the restore removes (and keeps).
-  std::ofstream(database.path() / "qrvplyr.jnl", std::ios::binary) << "a journal";
-  RecordingFileLayer recording(PlatformFileLayer());
-  ScopedUse<FileLayer> use{recording};
-  ASSERT_EQ(Restore({Folder()}).status, kExitOk);
-  const std::vector<Call>& calls = recording.calls();
-  const std::string folder = Folder();
-  const std::string kept = folder + "\\zt2019fix-backup-20240103-100000";
-  const std::string commit = folder + "\\" + kRestoreCommitName;
-  auto first = [&](auto wanted) {
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      if (wanted(calls[i])) return i;
-    }
-    return calls.size();
-  };
-  auto last = [&](auto wanted) {
-    for (std::size_t i = calls.size(); i-- > 0;) {
-      if (wanted(calls[i])) return i;
-    }
-    return calls.size();
-  };
-  const std::size_t first_change =
-      first([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
-  const std::size_t last_change =
-      last([&](const Call& c) { return ChangesAPlayerFile(c, folder); });
-  ASSERT_LT(first_change, calls.size());
-
-  // R1: the kept backup published and made durable, and every copy synced, before.
-  const std::size_t published =
-      first([&](const Call& c) { return c.op == Op::kRename && c.to == kept; });
-  ASSERT_LT(published, first_change);
-  EXPECT_EQ(calls[published + 1].op, Op::kSyncFolderOf);
-  EXPECT_EQ(calls[published + 1].path, kept);
-  for (const char* name : {"qrvplyr.dat", "qrvplyr.idx"}) {
-    const std::string copy = folder + "\\zt2019fix-restore-new-" + name;
-    const std::size_t synced =
-        first([&](const Call& c) { return c.op == Op::kSync && c.path == copy; });
-    EXPECT_LT(synced, first_change) << name;
-    EXPECT_LT(first([&](const Call& c) { return c.op == Op::kSyncFolderOf && c.path == copy; }),
-              first_change)
-        << name;
-  }
-  // R2: the commit note renamed into place and made durable before the first replacement.
-  const std::size_t committed =
-      first([&](const Call& c) { return c.op == Op::kRename && c.to == commit; });
-  ASSERT_LT(committed + 1, first_change);
-  EXPECT_EQ(calls[committed + 1].op, Op::kSyncFolderOf);
-  EXPECT_EQ(calls[committed + 1].path, commit);
-  // R3: each change made durable before the next, the note removed after the last, and its
-  // removal made durable last of all.
-  for (std::size_t i = first_change; i <= last_change; ++i) {
-    if (!ChangesAPlayerFile(calls[i], folder)) continue;
-    EXPECT_EQ(calls[i + 1].op, Op::kSyncFolderOf) << Describe(calls[i]);
-  }
-  const std::size_t removed =
-      last([&](const Call& c) { return c.op == Op::kRemove && c.path == commit; });
-  ASSERT_LT(last_change, removed);
-  EXPECT_EQ(removed + 2, calls.size());
-  EXPECT_EQ(calls.back().op, Op::kSyncFolderOf);
-  EXPECT_EQ(calls.back().path, commit);
-}
-
 // A commit note and its copies, as a restore killed mid-swap leaves them, are finished by the
 // next restore before anything else.
 TEST_F(RestoreTest, FinishesARestoreCutShortAfterItsCommit) {
@@ -529,147 +465,6 @@ TEST_F(RestoreTest, FinishesARestoreCutShortAfterItsCommit) {
   EXPECT_EQ(PlayerFilesIn(database.path()), state_b);
   EXPECT_EQ(FilesIn(database.path()).size(), 3u);
 }
-
-// The number of calls that a clean restore of the folder makes (counted on a copy of it).
-long CallsOfARestore(const std::filesystem::path& database) {
-  RecordingFileLayer recording(PlatformFileLayer());
-  ScopedUse<FileLayer> use{recording};
-  testing::TempFolder scratch;
-  // The same name: a database folder moved elsewhere still restores its own backups.
-  const std::filesystem::path moved = scratch.path() / database.filename();
-  std::filesystem::copy(database, moved, std::filesystem::copy_options::recursive);
-  EXPECT_EQ(Restore({moved.string()}).status, kExitOk);
-  return static_cast<long>(recording.calls().size());
-}
-
-class RestoreFaultTest : public RestoreTest {
- protected:
-  RestoreFaultTest()
-      : pristine(Everything(database.path())), calls(CallsOfARestore(database.path())) {}
-
-  // Puts the folder back as it was: state C and its two backups.
-  void Reset() {
-    std::filesystem::remove_all(database.path());
-    for (const auto& [folder, files] : pristine) {
-      std::filesystem::create_directories(database.path() / folder);
-      for (const auto& [name, bytes] : files) {
-        std::ofstream(database.path() / folder / name, std::ios::binary) << bytes;
-      }
-    }
-  }
-
-  // After a restore that met a fault: the player files as they were, or the backup's (once
-  // the commit note stands, after the next restore has finished it); the backup untouched;
-  // and the next restore and the next correction work.
-  void ExpectWholeAndTheNextRunsWork(const Outcome& outcome, const std::string& what) {
-    const bool committed = std::filesystem::exists(database.path() / kRestoreCommitName);
-    if (outcome.status == kExitOk) {
-      EXPECT_FALSE(committed) << what;
-      EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what << ": " << outcome.output;
-    } else if (!committed) {
-      EXPECT_EQ(PlayerFilesIn(database.path()), state_c) << what << ": " << outcome.error;
-    } else {
-      process.time.second += 1;
-      EXPECT_EQ(Restore({Folder()}).status, kExitOk) << what;
-      EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what;
-    }
-    EXPECT_EQ(FilesIn(BackupPath(kSecond)), pristine.at(kSecond)) << what;
-    process.time.second += 1;
-    const Outcome next = Restore({Folder(), kFirst});
-    EXPECT_EQ(next.status, kExitOk) << what << ": " << next.error;
-    EXPECT_EQ(PlayerFilesIn(database.path()), state_a) << what;
-    EXPECT_EQ(FilesIn(database.path()).size(), 3u) << what;  // VER and the player files
-    PendingChanges changes;
-    changes.Start(Folder());
-    changes.Note(PlayerMatching(1, Rule(1)));
-    process.time.second += 1;
-    EXPECT_TRUE(BackUpPlayerFiles(changes, 11).result == BackupResult::kTaken) << what;
-  }
-
-  const std::map<std::string, Files> pristine;
-  const long calls;
-};
-
-// Every call of a restore failing once, instead of taking effect or after it, and every call
-// failing from one on (a lost disk, when the clean-up fails too).
-TEST_F(RestoreFaultTest, AFailureAtAnyCallLeavesThePlayerFilesWholeAndTheNextRunsWork) {
-  ASSERT_GT(calls, 40);
-  for (const SweptFault& fault : kSweptFaults) {
-    for (long n = 1; n <= calls; ++n) {
-      const std::string what = "call " + std::to_string(n) + " failing " + fault.what;
-      Reset();
-      FaultPlan plan(n, fault.mode);
-      FaultyFileLayer faulty(PlatformFileLayer(), plan, fault.fault);
-      Outcome outcome;
-      {
-        ScopedUse<FileLayer> use{faulty};
-        outcome = Restore({Folder()});
-      }
-      ASSERT_TRUE(faulty.faulted()) << what;
-      EXPECT_EQ(faulty.Leaks(), "") << what;
-      ExpectWholeAndTheNextRunsWork(outcome, what);
-    }
-  }
-}
-
-// Two calls of one run failing, the second among the few that follow the first (the clean-up
-// or the finishing after it), refused as a file in use is on Windows: the same holds.
-TEST_F(RestoreFaultTest, TwoFailuresInOneRunLeaveThePlayerFilesWhole) {
-  constexpr long kFollowing = 3;
-  for (long n = 1; n <= calls; ++n) {
-    for (long m = n + 1; m <= n + kFollowing; ++m) {
-      const std::string what =
-          "calls " + std::to_string(n) + " and " + std::to_string(m) + " refused";
-      Reset();
-      FaultPlan plan(n);
-      plan.AlsoFail(m);
-      FaultyFileLayer faulty(PlatformFileLayer(), plan);
-      faulty.failure = FileResult::kLocked;
-      Outcome outcome;
-      {
-        ScopedUse<FileLayer> use{faulty};
-        outcome = Restore({Folder()});
-      }
-      EXPECT_EQ(faulty.Leaks(), "") << what;
-      ExpectWholeAndTheNextRunsWork(outcome, what);
-    }
-  }
-}
-
-#ifndef _WIN32
-// The process killed at every call of a restore: the player files as they were, or once the
-// commit note stands, the backup's after the next restore; and the next runs work. (A death
-// test forks: the child dies at call n, the parent looks at the disk.)
-TEST_F(RestoreFaultTest, AKillAtAnyCallLeavesThePlayerFilesWhole) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  for (long n = 1; n <= calls; ++n) {
-    const std::string what = "killed at call " + std::to_string(n);
-    Reset();
-    EXPECT_EXIT(
-        {
-          FaultyFileLayer killing(PlatformFileLayer(), n, FaultyFileLayer::Fault::kExit);
-          ScopedUse<FileLayer> use{killing};
-          RestoreDatabase(Folder(), "");
-          std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(FaultyFileLayer::kFaultExitStatus), "")
-        << what;
-    if (std::filesystem::exists(database.path() / kRestoreCommitName)) {
-      process.time.second += 1;
-      EXPECT_EQ(Restore({Folder()}).status, kExitOk) << what;
-      EXPECT_EQ(PlayerFilesIn(database.path()), state_b) << what;
-    } else {
-      // Killed before the commit, or after its note was removed.
-      const Files now = PlayerFilesIn(database.path());
-      EXPECT_TRUE(now == state_c || now == state_b) << what;
-    }
-    process.time.second += 1;
-    EXPECT_EQ(Restore({Folder(), kFirst}).status, kExitOk) << what;
-    EXPECT_EQ(PlayerFilesIn(database.path()), state_a) << what;
-    EXPECT_EQ(FilesIn(database.path()).size(), 3u) << what;
-  }
-}
-#endif
 
 TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
   // One byte of a copy altered in place: only its SHA-256 tells.
