@@ -41,12 +41,15 @@ FileResult ReadNoteFile(FileLayer& files, const std::string& folder,
   return ReadSmallFile(files, path, kLargestNote, text);
 }
 
-// True when the file `name` of the folder `folder` has a full path longer than Windows takes,
-// so that no call of the programs can reach it.
-bool PathTooLong(FileLayer& files, const std::string& folder, const std::string& name) {
+// The full path of the file `name` of the folder `folder` in *path: kOk, or the disk's answer
+// when the folder's full path is not known. A path longer than kLongestFilePath is one that no
+// call of the programs can reach on Windows.
+FileResult FullPathOf(FileLayer& files, const std::string& folder, const std::string& name,
+                      std::string* path) {
   std::string full;
-  return files.FullPath(folder.c_str(), &full) == FileResult::kOk &&
-         JoinPath(WithoutTrailingSeparators(full), name).size() > kLongestFilePath;
+  const FileResult result = files.FullPath(folder.c_str(), &full);
+  if (result == FileResult::kOk) *path = JoinPath(WithoutTrailingSeparators(full), name);
+  return result;
 }
 
 NoteRead ReadNoteOf(FileLayer& files, const std::string& backup,
@@ -56,7 +59,12 @@ NoteRead ReadNoteOf(FileLayer& files, const std::string& backup,
     read.problem = BackupProblem::kNoNote;
     return read;
   }
-  if (PathTooLong(files, backup, kNoteFileName)) {
+  std::string full;
+  if (FullPathOf(files, backup, kNoteFileName, &full) != FileResult::kOk) {
+    read.problem = BackupProblem::kNoteUnreadable;
+    return read;
+  }
+  if (full.size() > kLongestFilePath) {
     read.problem = BackupProblem::kPathTooLong;
     return read;
   }
@@ -141,7 +149,11 @@ bool CheckFiles(FileLayer& files, const std::string& backup,
       return Failed(check, BackupProblem::kMissing, line.name);
     }
     if (entry->is_folder) return Failed(check, BackupProblem::kIsAFolder, line.name);
-    if (PathTooLong(files, backup, line.name)) {
+    std::string full;
+    if (FullPathOf(files, backup, line.name, &full) != FileResult::kOk) {
+      return Failed(check, BackupProblem::kUnreadable, line.name);
+    }
+    if (full.size() > kLongestFilePath) {
       return Failed(check, BackupProblem::kPathTooLong, line.name);
     }
     FileDigest digest;

@@ -24,7 +24,7 @@ namespace {
 
 using testing::FilesIn;
 
-const DatabaseIdentity kZt2019{"zt2019", 11};
+const DatabaseIdentity kZt2019{"zt2019", 11, ""};
 
 void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -68,7 +68,7 @@ class BackupCheckTest : public ::testing::Test {
     BackupRequest request;
     request.database = path.string();
     request.identity = kZt2019;
-    request.taken_before = kTakenBeforeCorrection;
+    request.kind = BackupKind::kCorrection;
     const BackupOutcome outcome = TakeBackup(PlatformFileLayer(), process, request);
     EXPECT_EQ(outcome.result, BackupResult::kTaken);
     return path / BackupFolderName(time, 1);
@@ -143,9 +143,9 @@ TEST_F(BackupCheckTest, TellsEachProblemWithTheFileAtFault) {
        BackupProblem::kNotAPlayerFile, "VER", true},
       {"no manifest", [](const auto& b) { std::filesystem::remove(b / kManifestFileName); },
        BackupProblem::kNoManifest, "", true},
-      {"a manifest cut mid-line",
+      {"a manifest cut in a digest",
        [](const auto& b) {
-         Rewrite(b / kManifestFileName, [](std::string& s) { s.resize(s.size() - 3); });
+         Rewrite(b / kManifestFileName, [](std::string& s) { s.resize(s.size() - 30); });
        },
        BackupProblem::kManifestDamaged, kManifestFileName, true},
       {"no note", [](const auto& b) { std::filesystem::remove(b / kNoteFileName); },
@@ -187,8 +187,9 @@ TEST_F(BackupCheckTest, TellsEachProblemWithTheFileAtFault) {
     hash.Update(bytes.data(), bytes.size());
     EXPECT_EQ(check.sha256[name], Sha256Hex(hash.Finish())) << name;
   }
-  check = CheckBackup(PlatformFileLayer(), backup.string(), CheckDepth::kWhole, {"League2020", 11});
-  EXPECT_TRUE(check.other_database);
+  check =
+      CheckBackup(PlatformFileLayer(), backup.string(), CheckDepth::kWhole, {"League2020", 11, ""});
+  EXPECT_EQ(check.origin, BackupOrigin::kOtherDatabase);
   EXPECT_FALSE(check.sound());
   EXPECT_EQ(check.problem, BackupProblem::kNone);
 }

@@ -581,20 +581,17 @@ TEST_F(RestoreBackupTest, KeepsTheDurabilityOrder) {
 }
 
 // The folder of RestoreBackupTest, put back as it was before each run of a sweep, and the
-// number of calls that a clean restore of it makes (counted on a copy).
+// number of calls that a clean restore of it makes.
 class RestoreFaultTest : public RestoreBackupTest {
  protected:
   RestoreFaultTest() : pristine(Everything(path)), second(FilesIn(Backup(kSecond))) {
-    testing::TempFolder scratch;
-    std::filesystem::copy(path, scratch.path() / "zt2019",
-                          std::filesystem::copy_options::recursive);
+    // Counted in the folder itself, laid anew after: its backups are of this place.
     FaultPlan counting;
     FaultyFileLayer files(PlatformFileLayer(), counting);
-    EXPECT_EQ(
-        RestoreBackup(files, process, Request((scratch.path() / "zt2019").string(), kVersion, ""))
-            .result,
-        RestoreResult::kRestored);
+    EXPECT_EQ(RestoreBackup(files, process, Request(path.string(), kVersion, "")).result,
+              RestoreResult::kRestored);
     calls = counting.calls();
+    Reset();
   }
 
   // State C and its two backups.
@@ -629,8 +626,8 @@ class RestoreFaultTest : public RestoreBackupTest {
     EXPECT_EQ(FilesIn(path).size(), 3u) << what;  // VER and the player files
     BackupRequest request;
     request.database = path.string();
-    request.identity = {"zt2019", kVersion};
-    request.taken_before = kTakenBeforeCorrection;
+    request.identity = {"zt2019", kVersion, ""};
+    request.kind = BackupKind::kCorrection;
     process.time.minute += 1;
     EXPECT_EQ(TakeBackup(PlatformFileLayer(), process, request).result, BackupResult::kTaken)
         << what;

@@ -31,7 +31,7 @@ using Op = RecordingFileLayer::Op;
 
 constexpr LocalTime kTime = {2024, 3, 5, 9, 15, 2};
 constexpr char kBackupName[] = "zt2019fix-backup-20240305-091502";
-const DatabaseIdentity kZt2019{"zt2019", 11};
+const DatabaseIdentity kZt2019{"zt2019", 11, ""};
 
 void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -53,7 +53,7 @@ class TakeBackupTest : public ::testing::Test {
     BackupRequest request;
     request.database = folder;
     request.identity = kZt2019;
-    request.taken_before = kTakenBeforeCorrection;
+    request.kind = BackupKind::kCorrection;
     request.players_changed = 2;
     request.changes = [](const std::string&, const BackupNote&) { return "report\r\n"; };
     request.must_be_writable = {"qrvplyr.dat", "qrvplyr.idx"};
