@@ -79,6 +79,21 @@ class BackupCheckTest : public ::testing::Test {
   testing::FixedProcess process;
 };
 
+// A note as long as a note may be is read; one byte longer is damaged, whatever it says.
+TEST_F(BackupCheckTest, ReadsANoteOfTheLargestSizeAndNoLonger) {
+  const std::filesystem::path backup = Take({2024, 1, 2, 8, 0, 0});
+  std::string note = FilesIn(backup)[kNoteFileName];
+  const std::string key = "Database folder: ";
+  note.insert(note.find(key) + key.size(), kLargestNote - note.size(), 'x');
+  ASSERT_EQ(note.size(), kLargestNote);
+  WriteFile(backup / kNoteFileName, note);
+  EXPECT_TRUE(ReadBackupNote(PlatformFileLayer(), backup.string()).readable());
+  note.insert(note.find(key) + key.size(), 1, 'x');
+  WriteFile(backup / kNoteFileName, note);
+  EXPECT_EQ(ReadBackupNote(PlatformFileLayer(), backup.string()).problem,
+            BackupProblem::kNoteDamaged);
+}
+
 // Each way a disk, a copy cut short or a player's hand can damage a backup, found with the
 // file at fault; a check of lengths alone finds all but a change that keeps the length.
 TEST_F(BackupCheckTest, TellsEachProblemWithTheFileAtFault) {

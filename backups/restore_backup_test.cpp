@@ -754,6 +754,17 @@ TEST_F(RestoreBackupTest, ABackupTakenElsewhereIsRestoredOnlyByName) {
   EXPECT_EQ(PlayerFilesIn(path), state_b);
 }
 
+// A player file that the backup does not hold (a journal left by a rewrite cut short) is no
+// part of the restored database: it goes, and is kept with what the restore replaced.
+TEST_F(RestoreBackupTest, RemovesThePlayerFilesThatTheBackupDoesNotHold) {
+  WriteFile(path / "qrvplyr.jnl", "a journal");
+  const Files replaced = PlayerFilesIn(path);
+  const RestoreOutcome outcome = Restore();
+  ASSERT_EQ(outcome.result, RestoreResult::kRestored);
+  EXPECT_EQ(PlayerFilesIn(path), state_b);
+  EXPECT_EQ(PlayerFilesIn(Native(outcome.kept)), replaced);
+}
+
 // The folder's player files are the backup's only when their bytes are: a file of the same
 // length with other bytes is restored over.
 TEST_F(RestoreBackupTest, HoldsTheBackupAlreadyOnlyByteForByte) {

@@ -367,36 +367,45 @@ TEST_F(CorrectionBackupTest, APendingRestoreIsToldAndNothingIsChanged) {
   EXPECT_EQ(messages.shown, Shown{std::string(told::kSuccess) + "\n" + told::kRestorePending});
 }
 
-// A layer on which the data file is read-only, as Windows refuses every writer of it.
-class ReadOnlyDataFile final : public FileLayerWrapper {
+// A layer on which one player file (`name`, as "\\qrvplyr.dat") is read-only, as Windows
+// refuses every writer of it.
+class ReadOnlyPlayerFile final : public FileLayerWrapper {
  public:
-  using FileLayerWrapper::FileLayerWrapper;
+  ReadOnlyPlayerFile(FileLayer& inner, std::string name)
+      : FileLayerWrapper(inner), name_(std::move(name)) {}
   FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
-    const std::string name = path;
-    if (access == FileAccess::kReadWriteExclusive && name.size() >= 12 &&
-        name.compare(name.size() - 12, 12, "\\qrvplyr.dat") == 0) {
+    const std::string opened = path;
+    if (access == FileAccess::kReadWriteExclusive && opened.size() >= name_.size() &&
+        opened.compare(opened.size() - name_.size(), name_.size(), name_) == 0) {
       *handle = kNoFileHandle;
       return FileResult::kDenied;
     }
     return inner().Open(path, access, handle);
   }
+
+ private:
+  std::string name_;
 };
 
-// A data file that cannot be written now is told as the applying pass would tell it, and before
-// any backup: every try would otherwise leave one more backup of the same files.
-TEST_F(CorrectionBackupTest, AReadOnlyDataFileEndsTheCommandBeforeAnyBackup) {
-  const std::vector<PlayerRecord> records = Players();
-  Database database("readonly", records);
-  Select(database);
-  ReadOnlyDataFile read_only(PlatformFileLayer());
-  ScopedUse<FileLayer> use{read_only};
+// A data file or an index that cannot be written now is told as the applying pass would tell
+// it, and before any backup: every try would otherwise leave one more backup of the same files.
+TEST_F(CorrectionBackupTest, AReadOnlyDataFileOrIndexEndsTheCommandBeforeAnyBackup) {
+  for (const char* name : {"\\qrvplyr.dat", "\\qrvplyr.idx"}) {
+    SCOPED_TRACE(name);
+    const std::vector<PlayerRecord> records = Players();
+    Database database(std::string("readonly") + name[9], records);
+    Select(database);
+    ReadOnlyPlayerFile read_only(PlatformFileLayer(), name);
+    ScopedUse<FileLayer> use{read_only};
+    messages.shown.clear();
 
-  dialog.OnMakeCorrections();
+    dialog.OnMakeCorrections();
 
-  EXPECT_EQ(messages.shown, Shown{told::kOpenFailed});
-  EXPECT_EQ(dialog.matched_count, 0);
-  EXPECT_TRUE(BackupsIn(database.path()).empty());
-  EXPECT_TRUE(SameRecords(database.Read(), records));
+    EXPECT_EQ(messages.shown, Shown{told::kOpenFailed});
+    EXPECT_EQ(dialog.matched_count, 0);
+    EXPECT_TRUE(BackupsIn(database.path()).empty());
+    EXPECT_TRUE(SameRecords(database.Read(), records));
+  }
 }
 
 TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
