@@ -401,7 +401,7 @@ TEST_F(CorrectionBackupTest, AReadOnlyDataFileOrIndexEndsTheCommandBeforeAnyBack
 
     dialog.OnMakeCorrections();
 
-    EXPECT_EQ(messages.shown, Shown{told::kOpenFailed});
+    EXPECT_EQ(messages.shown, Shown{told::kOpenFailedCannotWrite});
     EXPECT_EQ(dialog.matched_count, 0);
     EXPECT_TRUE(BackupsIn(database.path()).empty());
     EXPECT_TRUE(SameRecords(database.Read(), records));

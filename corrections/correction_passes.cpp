@@ -5,8 +5,10 @@
 #include <string>
 
 #include "backups/restore_backup.h"
+#include "base/windows_path.h"
 #include "corrections/correction_table.h"
 #include "locations/database_version.h"
+#include "platform/database_library.h"
 #include "platform/messages.h"
 #include "platform/wait_state.h"
 #include "playerdb/player_file.h"
@@ -14,12 +16,51 @@
 namespace qrv {
 namespace {
 
-// Shows the rewrite-failure message naming the record that could not be written back.
-void ShowRewriteFailure(const PlayerRecord& record) {
+// Why the library refused the player file, in the player's words, with what to do: "" where
+// its code is none that the utility tells apart (the game's own library gives codes of its
+// own).
+std::string RefusalCause(std::int16_t code) {
+  switch (code) {
+    case kLibraryDiskFull:
+      return "There is not enough room on the disk: free room on it, then make the corrections "
+             "again.";
+    case kLibraryCannotWrite:
+      return "A player file, or the journal that the library writes beside it, cannot be "
+             "written or made (it is read-only, or a folder stands in its place): put that "
+             "right, then make the corrections again.";
+    case kLibraryFileInUse:
+      return "The player file is open in another program: close the game, qrvdb and any "
+             "program that uses it, then make the corrections again.";
+    case kLibraryFileMissing:
+      return "The player file is missing from the database folder.";
+    case kRefusedPathTooLong:
+      return "The path of the database folder is too long: move the game folder to a shorter "
+             "path.";
+    default:
+      return {};
+  }
+}
+
+// "Unable to open QRVPLYR file", with why on a second line where the library says.
+void ShowOpenFailure(std::int16_t code) {
+  const std::string cause = RefusalCause(code);
+  ShowMessage((kOpenFailedMessage + (cause.empty() ? "" : "\n" + cause)).c_str());
+}
+
+// Shows the rewrite-failure message naming the record that could not be written back, and on a
+// second line why, the backup that holds the player files as they were, and what to do.
+void ShowRewriteFailure(const PlayerRecord& record, std::int16_t code, const std::string& backup) {
   const std::string name(display_name_text(record));
   char text[sizeof(kRewriteFailedFormat) + 8 + kDisplayNameWidth];
   std::snprintf(text, sizeof(text), kRewriteFailedFormat, record.local_id.get(), name.c_str());
-  ShowMessage(text);
+  std::string cause = RefusalCause(code);
+  if (cause.empty()) cause = "The database library refused it (code " + std::to_string(code) + ").";
+  const std::string kept =
+      backup.empty() ? std::string()
+                     : " The backup " + backup + " holds the player files as they were before.";
+  ShowMessage((std::string(text) + "\n" + cause + kept +
+               " Making the corrections again finishes them; restoring the backup undoes them.")
+                  .c_str());
 }
 
 // The second line of the backup failure's message: why.
@@ -69,6 +110,7 @@ void CorrectionPasses::OnMakeCorrections() {
   // The wait cursor while the passes work; what the user clicked or typed meanwhile is
   // dropped before each message and at the end, so one press runs the command once.
   const ScopedWait wait;
+  backup_name_.clear();
   if (!RunCorrectionPass(true)) return;
   if (matched_count == 0) {
     ShowMessage((kNoMatchMessage + PendingRestoreLine()).c_str());
@@ -86,13 +128,15 @@ void CorrectionPasses::OnMakeCorrections() {
       // What the applying pass would say, and leave, of the open it would be refused; but
       // before any backup.
       matched_count = 0;
-      ShowMessage(kOpenFailedMessage);
+      ShowOpenFailure(backup.cause == FileResult::kLocked ? kLibraryFileInUse
+                                                          : kLibraryCannotWrite);
       return;
     }
     if (backup.result != BackupResult::kTaken) {
       ShowMessage((std::string(kBackupFailedMessage) + "\n" + BackupFailureCause(backup)).c_str());
       return;
     }
+    backup_name_ = LastPathName(backup.folder);
   } else {
     pending = PendingRestoreLine();
   }
@@ -129,7 +173,10 @@ bool CorrectionPasses::RunCorrectionPass(bool counting) {
   if (counting) pending_changes_.Start(folder);
 
   PlayerFile file;
-  if (file.Open(settings, /*exclusive=*/!counting, slot) != kFileOk) return false;
+  if (file.Open(settings, /*exclusive=*/!counting, slot) != kFileOk) {
+    ShowOpenFailure(file.last_refusal);
+    return false;
+  }
 
   PlayerRecord record;
   std::int16_t read = file.First(kPlayerIndexKey, record);
@@ -138,8 +185,8 @@ bool CorrectionPasses::RunCorrectionPass(bool counting) {
     const bool matched = counting ? pending_changes_.Note(record) : FindCorrection(record);
     if (matched) {
       if (!counting && file.Rewrite(record) != kFileOk) {
-        ShowRewriteFailure(record);
-        file.Close();
+        ShowRewriteFailure(record, file.last_refusal, backup_name_);
+        static_cast<void>(file.Close());  // the failure is told; a close refused too adds nothing
         return false;
       }
       ++matched_count;
@@ -152,11 +199,17 @@ bool CorrectionPasses::RunCorrectionPass(bool counting) {
     // report no match or success for a database it did not see whole.
     WriteOutput(kReadErrorLine);
     ShowMessage(kReadErrorMessage);
-    file.Close();
+    static_cast<void>(file.Close());  // the failure is told
     return false;
   }
 
-  file.Close();
+  // Our engine makes the rewrites durable at the close: a close it refuses may leave them to
+  // be rolled back by the next open, so the applying pass claims no success then. A refused
+  // close of the counting pass wrote nothing; the applying pass's open tells what follows.
+  if (file.Close() != kFileOk && !counting) {
+    ShowMessage(kMayNotBeSavedMessage);
+    return false;
+  }
   return true;
 }
 

@@ -23,6 +23,12 @@ inline constexpr const char kRewriteFailedFormat[] =
     "Attempt to update player (%d: %s) failed -- aborting update process";
 inline constexpr const char kReadErrorLine[] = "Unable to read player database\n";
 inline constexpr const char kReadErrorMessage[] = "Unable to read player database";
+// Shown in place of the success when the applying pass's close is refused: our engine then
+// keeps its journal, and the next open rolls the rewrites back. Running the command again is
+// harmless; a second press in the same run could meet the file the library kept open.
+inline constexpr const char kMayNotBeSavedMessage[] =
+    "The corrections may not have been saved. Close zt2019fix, start it again and make the "
+    "corrections again.";
 inline constexpr const char kBackupFailedMessage[] =
     "Unable to back up the player database -- no corrections were made";
 // The second line of every message of the command while a restore of the database, cut short,
@@ -49,8 +55,9 @@ class CorrectionPasses {
   void OnMakeCorrections();
 
   // One pass; counting opens the file read-only and writes nothing. True when the file was
-  // read to its end; false when the pass stopped after showing its own message (no
-  // selection, another version, the open refused, a rewrite refused, a read error).
+  // read to its end and, applying, closed; false when the pass stopped after showing its own
+  // message (no selection, another version, the open refused, a rewrite refused, a read
+  // error, the applying pass's close refused).
   bool RunCorrectionPass(bool counting);
 
  protected:
@@ -64,6 +71,8 @@ class CorrectionPasses {
 
   // What the latest counting pass found for the backup.
   PendingChanges pending_changes_;
+  // The name of the backup taken by the command now running, "" where none was taken.
+  std::string backup_name_;
 };
 
 }  // namespace qrv

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "isam/engine_library.h"
 #include "isam/isam_build.h"
 #include "isam/isam_file.h"
+#include "isam/testing/engine_library_over.h"
 #include "platform/database_library.h"
 #include "platform/installed.h"
 #include "platform/testing/fault_injecting_database_library.h"
@@ -39,6 +42,19 @@ using testing::SameRecords;
 
 constexpr int kSlot = 5;
 constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
+
+// The name of the one backup in `folder`, "" for none.
+std::string OnlyBackup(const std::filesystem::path& folder) {
+  std::string found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("zt2019fix-backup-", 0) == 0) {
+      EXPECT_TRUE(found.empty()) << found << " and " << name;
+      found = name;
+    }
+  }
+  return found;
+}
 
 class CorrectionPassesTest : public ::testing::Test {
  protected:
@@ -169,27 +185,22 @@ TEST_F(CorrectionPassesTest, AnExclusiveOpenRefusedByAnotherReaderEndsTheCommand
 
   dialog.OnMakeCorrections();
 
-  EXPECT_EQ(messages.shown, Messages{told::kOpenFailed});
+  EXPECT_EQ(messages.shown, Messages{told::kOpenFailedInUse});
   EXPECT_EQ(dialog.matched_count, 0);
   EXPECT_EQ(reader->Close(), kIsamOk);
   EXPECT_TRUE(SameRecords(database.Read(), records));
 }
 
+// The line of old names the record whole: with the longest local_id, -32768, and a display name
+// that fills its 16 bytes, the longest line the command shows. A second line says why, and
+// that the backup holds the player files as they were.
 TEST_F(CorrectionPassesTest, ARefusedRewriteNamesItsRecordWholeAndKeepsEarlierCorrections) {
-  // The failing match has a negative local_id and a display name that fills its 16 bytes; with
-  // the longest local_id, -32768, that is the longest message the command shows, and it is
-  // shown whole.
   const struct {
     std::vector<std::int16_t> local_ids;  // of the matches, in key order
     std::size_t failing;                  // the match whose rewrite the library refuses
-    const char* message;
   } cases[] = {
-      {{-20, -15, -10, -5},
-       2,
-       "Attempt to update player (-10: Quillon Ravensby) failed -- aborting update process"},
-      {{-32768, 4, 9},
-       0,
-       "Attempt to update player (-32768: Quillon Ravensby) failed -- aborting update process"},
+      {{-20, -15, -10, -5}, 2},
+      {{-32768, 4, 9}, 0},
   };
   for (const auto& c : cases) {
     std::vector<PlayerRecord> records;
@@ -197,7 +208,7 @@ TEST_F(CorrectionPassesTest, ARefusedRewriteNamesItsRecordWholeAndKeepsEarlierCo
       records.push_back(PlayerMatching(c.local_ids[i], CorrectionTable()[i]));
     }
     std::memcpy(records[c.failing].display_name, "Quillon Ravensbyx", kDisplayNameWidth);
-    Database database("rewrite", records);
+    Database database("rewrite" + std::to_string(c.failing), records);
     Select(database);
     messages.shown.clear();
     library.Reset();
@@ -205,12 +216,112 @@ TEST_F(CorrectionPassesTest, ARefusedRewriteNamesItsRecordWholeAndKeepsEarlierCo
 
     dialog.OnMakeCorrections();
 
-    EXPECT_EQ(messages.shown, Messages{c.message});
+    EXPECT_EQ(messages.shown, Messages{told::RewriteRefused(
+                                  c.local_ids[c.failing], "Quillon Ravensby",
+                                  told::UnwordedCode(kLibraryError), OnlyBackup(database.path()))});
     EXPECT_TRUE(SameRecords(database.Read(),
-                            CorrectedWhere(records, [&](std::size_t i) { return i < c.failing; })))
-        << c.message;
+                            CorrectedWhere(records, [&](std::size_t i) { return i < c.failing; })));
     EXPECT_EQ(dialog.matched_count, static_cast<int>(c.failing));
   }
+}
+
+// Our engine over a disk that fills up, or whose data file cannot be made durable, as the
+// utility's library: each fault reaches the file layer below the engine.
+class FailingDisk final : public FileLayerWrapper {
+ public:
+  using FileLayerWrapper::FileLayerWrapper;
+  int journal_room = -1;         // journal writes that still fit; -1: all of them
+  bool data_sync_fails = false;  // the data file's sync, at the applying pass's close
+
+  FileResult Open(const char* path, FileAccess access, FileHandle* handle) override {
+    const FileResult opened = inner().Open(path, access, handle);
+    if (opened == FileResult::kOk && EndsWith(path, ".dat")) data_ = *handle;
+    return opened;
+  }
+  FileResult CreateOrTruncate(const char* path, FileHandle* handle) override {
+    const FileResult made = inner().CreateOrTruncate(path, handle);
+    if (made == FileResult::kOk && EndsWith(path, ".jnl")) journal_ = *handle;
+    return made;
+  }
+  FileResult WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer,
+                     std::size_t size) override {
+    if (handle == journal_ && journal_room >= 0 && journal_room-- == 0) {
+      ++journal_room;
+      return FileResult::kNoSpace;
+    }
+    return inner().WriteAt(handle, offset, buffer, size);
+  }
+  FileResult Sync(FileHandle handle) override {
+    if (handle == data_ && data_sync_fails) return FileResult::kFailed;
+    return inner().Sync(handle);
+  }
+
+ private:
+  static bool EndsWith(const std::string& path, const std::string& end) {
+    return path.size() >= end.size() &&
+           path.compare(path.size() - end.size(), end.size(), end) == 0;
+  }
+  FileHandle data_ = kNoFileHandle;
+  FileHandle journal_ = kNoFileHandle;
+};
+
+// A save that failed is never told as a success, and a rewrite refused part-way for a full disk
+// says why, which backup holds the files as they were, and what to do; once room is freed, the
+// command run again corrects the rest. Through the library double, and through our engine
+// over a failing disk.
+TEST_F(CorrectionPassesTest, AFailedSaveOrAFullDiskIsToldWithTheBackupAndTheNextStep) {
+  const std::vector<PlayerRecord> records = ZtSeasonPlayers();
+  {
+    Database database("double", records);
+    Select(database);
+    library.FailCall(LibraryEntry::kRewriteRecord, 3, kLibraryDiskFull);
+    dialog.OnMakeCorrections();
+    const PlayerRecord& third = records[4];  // the third match: matches stand at even places
+    EXPECT_EQ(messages.shown, Messages{told::RewriteRefused(
+                                  third.local_id.get(), std::string(display_name_text(third)),
+                                  told::kDiskFullCause, OnlyBackup(database.path()))});
+  }
+
+  FailingDisk disk(PlatformFileLayer());
+  const std::unique_ptr<DatabaseLibrary> engine = testing::NewEngineDatabaseLibrary(disk);
+  ScopedUse<DatabaseLibrary> use_engine{*engine};
+  ASSERT_EQ(OpenDatabaseLibrary(), 1);
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "a full disk" : "a failing sync at the close");
+    Database database(full ? "full" : "sync", records);
+    Select(database);
+    messages.shown.clear();
+    // Each record's old image is one write to the journal: the disk fills at the eleventh,
+    // part-way through the table.
+    disk.journal_room = full ? 10 : -1;
+    disk.data_sync_fails = !full;
+    dialog.OnMakeCorrections();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    if (full) {
+      EXPECT_NE(messages.shown[0].find(") failed -- aborting update process\n" +
+                                       std::string(told::kDiskFullCause) + " The backup " +
+                                       OnlyBackup(database.path()) +
+                                       " holds the player files as they were before."),
+                std::string::npos)
+          << messages.shown[0];
+      const std::vector<PlayerRecord> part = database.Read();
+      EXPECT_FALSE(SameRecords(part, records));  // the records before it stay corrected
+      EXPECT_FALSE(SameRecords(part, CorrectedWhere(records, [](std::size_t) {
+                                 return true;
+                               })));  // and the rest as they were
+    } else {
+      EXPECT_EQ(messages.shown, Messages{told::kMayNotBeSaved});
+    }
+    // Room freed, or the disk mended: the command again gives a clean correction.
+    disk.journal_room = -1;
+    disk.data_sync_fails = false;
+    messages.shown.clear();
+    dialog.OnMakeCorrections();
+    EXPECT_EQ(messages.shown, Messages{told::kSuccess});
+    EXPECT_TRUE(
+        SameRecords(database.Read(), CorrectedWhere(records, [](std::size_t) { return true; })));
+  }
+  CloseDatabaseLibrary();
 }
 
 // The library calls of one clean run of the command over `records`, in order: the calling
@@ -279,16 +390,17 @@ TEST_F(CorrectionPassesTest, EveryFailingCallEndsWithOneMessageAndNoRecordLost) 
         break;
       case LibraryEntry::kRewriteRecord: {
         const PlayerRecord& record = records[failing.record - 1];
-        want_shown = {"Attempt to update player (" + std::to_string(record.local_id.get()) + ": " +
-                      std::string(display_name_text(record)) +
-                      ") failed -- aborting update process"};
+        want_shown = {
+            told::RewriteRefused(record.local_id.get(), std::string(display_name_text(record)),
+                                 told::UnwordedCode(kLibraryError), OnlyBackup(database.path()))};
         corrected = failing.record - 1;
         break;
       }
       case LibraryEntry::kCloseFile:
-        // The close's result is not used. A counting file the library kept open keeps the
-        // exclusive open out; an applying pass has done all its work.
-        want_shown = {failing.applying ? told::kSuccess : told::kOpenFailed};
+        // A counting file the library kept open keeps the exclusive open out, as a file open
+        // elsewhere; an applying pass whose close was refused may not have saved its work,
+        // and claims no success.
+        want_shown = {failing.applying ? told::kMayNotBeSaved : told::kOpenFailedInUse};
         corrected = failing.applying ? records.size() : 0;
         break;
       default:

@@ -26,7 +26,9 @@ IsamError IsamErrorFromFile(FileResult result) {
     case FileResult::kLocked:
       return kIsamOpenConflict;
     case FileResult::kDenied:
+      return kIsamDenied;
     case FileResult::kNoSpace:
+      return kIsamNoSpace;
     case FileResult::kFailed:
       break;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/database_library.h"
 #include "platform/file_layer.h"
 
 namespace qrv {
@@ -44,7 +45,9 @@ namespace qrv {
   X(kIsamPartialRecord, 226, "the input is not a whole number of records") /* load */             \
   X(kIsamDuplicateKey, 227, "a key occurs twice") /* load: in the input, or input and file */     \
   X(kIsamBadPath, 228, "the base path is empty")  /* open, create: an empty name */               \
-  X(kIsamRecordDamaged, 229, "a record's bytes do not match its checksum")
+  X(kIsamRecordDamaged, 229, "a record's bytes do not match its checksum")                        \
+  X(kIsamNoSpace, 230, "the disk is full")                                                        \
+  X(kIsamDenied, 231, "a file may not be written or made") /* read-only, or a folder in its way */
 
 #define QRV_ISAM_ERROR_ENUMERATOR(name, number, text) name = number,
 // Never dropped: a code that goes unseen is a file taken for open, read or made durable.
@@ -54,12 +57,16 @@ enum [[nodiscard]] IsamError : std::int16_t { QRV_ISAM_ERRORS(QRV_ISAM_ERROR_ENU
 // clang-format on
 #undef QRV_ISAM_ERROR_ENUMERATOR
 
+// The refusals that the utility words for the player carry these numbers.
+static_assert(kIsamNotFound == kLibraryFileMissing && kIsamOpenConflict == kLibraryFileInUse &&
+              kIsamNoSpace == kLibraryDiskFull && kIsamDenied == kLibraryCannotWrite);
+
 // The text of `code` in QRV_ISAM_ERRORS, for messages; "unknown error" for any other value.
 // Never null.
 const char* IsamErrorText(std::int16_t code);
 
-// The engine's code for what the file layer reported: kNotFound, kExists and kLocked have
-// codes of their own, any other failure is kIsamIoError.
+// The engine's code for what the file layer reported: kNotFound, kExists, kLocked, kDenied and
+// kNoSpace have codes of their own, any other failure is kIsamIoError.
 IsamError IsamErrorFromFile(FileResult result);
 
 }  // namespace qrv

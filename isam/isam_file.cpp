@@ -361,15 +361,14 @@ IsamError IsamFile::RewriteCurrent(const void* buffer) {
     if (error != kIsamOk) return error;
   }
   // Written in place unsynced: Close syncs the data file once before emptying the journal.
-  if (files_.WriteAt(data_.get(), offset, stored.data(), stored.size()) == FileResult::kOk) {
-    return kIsamOk;
-  }
+  const FileResult written = files_.WriteAt(data_.get(), offset, stored.data(), stored.size());
+  if (written == FileResult::kOk) return kIsamOk;
   // The record may be torn: put back the image it had before this call. If that fails too,
   // only the journal can mend it: it stays for the next open, which rolls back.
   if (files_.WriteAt(data_.get(), offset, old.data(), old.size()) != FileResult::kOk) {
     rollback_pending_ = true;
   }
-  return kIsamIoError;
+  return IsamErrorFromFile(written);
 }
 
 IsamError IsamFile::Close() {

@@ -112,7 +112,8 @@ IsamError IsamJournal::Append(std::uint32_t slot, const std::uint8_t* old) {
   // The first entry of an open makes the journal; its folder entry is made durable too, or a
   // power loss could lose the journal of a torn record.
   if (!handle_.is_open()) {
-    if (handle_.CreateOrTruncate(path_.c_str()) != FileResult::kOk) return kIsamIoError;
+    const FileResult made = handle_.CreateOrTruncate(path_.c_str());
+    if (made != FileResult::kOk) return IsamErrorFromFile(made);
     if (files_.SyncFolderOf(path_.c_str()) != FileResult::kOk) return kIsamIoError;
   }
   // Entries go into preallocated room, so that syncing one changes no file size; when the
@@ -120,12 +121,12 @@ IsamError IsamJournal::Append(std::uint32_t slot, const std::uint8_t* old) {
   const bool grow = entries_ == capacity_;
   std::vector<std::uint8_t> bytes(entry_length * (grow ? kJournalGrowth : 1), 0);
   EncodeJournalEntry(bytes.data(), layout_, slot, stamp_, old);
-  if (files_.WriteAt(handle_.get(), std::uint64_t{entries_} * entry_length, bytes.data(),
-                     bytes.size()) != FileResult::kOk) {
-    return kIsamIoError;
-  }
+  const FileResult written = files_.WriteAt(handle_.get(), std::uint64_t{entries_} * entry_length,
+                                            bytes.data(), bytes.size());
+  if (written != FileResult::kOk) return IsamErrorFromFile(written);
   if (grow) capacity_ += kJournalGrowth;
-  if (files_.Sync(handle_.get()) != FileResult::kOk) return kIsamIoError;
+  const FileResult synced = files_.Sync(handle_.get());
+  if (synced != FileResult::kOk) return IsamErrorFromFile(synced);
   ++entries_;
   if (journaled_.empty()) journaled_.assign(record_count_, false);
   journaled_[slot] = true;

@@ -15,6 +15,14 @@ namespace qrv {
 inline constexpr std::int16_t kLibrarySuccess = 0;
 inline constexpr std::int16_t kLibraryNoMoreRecords = 101;
 
+// The refusals that our engine, and its stand-in of the game's library, tell apart and the
+// utility words for the player (isam/isam_error.h holds them among the engine's codes). The
+// game's own library gives codes of its own: one that is none of these is told by its number.
+inline constexpr std::int16_t kLibraryFileMissing = 206;  // the data or index file
+inline constexpr std::int16_t kLibraryFileInUse = 207;    // open elsewhere in a conflicting mode
+inline constexpr std::int16_t kLibraryDiskFull = 230;
+inline constexpr std::int16_t kLibraryCannotWrite = 231;  // read-only, or a folder in the way
+
 class DatabaseLibrary {
  public:
   virtual ~DatabaseLibrary() = default;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "locations/game_settings.h"
 #include "platform/database_library.h"
 
 namespace qrv {
@@ -98,9 +97,10 @@ std::int16_t PlayerFile::OpenDefined(bool exclusive) {
   const std::int16_t mode = exclusive ? kOpenExclusive : kOpenReadOnly;
   file_definition.data_mode = mode;
   file_definition.index_mode = mode;
-  return Installed<DatabaseLibrary>::Current().OpenFile(file_definition) == kLibrarySuccess
-             ? kFileOk
-             : kFileRefused;
+  const std::int16_t code = Installed<DatabaseLibrary>::Current().OpenFile(file_definition);
+  if (code == kLibrarySuccess) return kFileOk;
+  last_refusal = code;
+  return kFileRefused;
 }
 
 std::int16_t PlayerFile::First(std::int16_t key_number, PlayerRecord& buffer) {
@@ -119,16 +119,20 @@ std::int16_t PlayerFile::Next(std::int16_t key_number, PlayerRecord& buffer) {
 
 std::int16_t PlayerFile::Rewrite(PlayerRecord& buffer) {
   // No open check of its own: on a file that is not open the library refuses file number -1.
-  return Installed<DatabaseLibrary>::Current().RewriteRecord(file_definition.open_file_number,
-                                                             &buffer) == kLibrarySuccess
-             ? kFileOk
-             : kFileRewriteFailed;
+  const std::int16_t code = Installed<DatabaseLibrary>::Current().RewriteRecord(
+      file_definition.open_file_number, &buffer);
+  if (code == kLibrarySuccess) return kFileOk;
+  last_refusal = code;
+  return kFileRewriteFailed;
 }
 
 std::int16_t PlayerFile::Close() {
   if (file_definition.open_file_number == kNoFileNumber) return kFileNotOpen;
-  if (Installed<DatabaseLibrary>::Current().CloseFile(file_definition) != kLibrarySuccess)
+  const std::int16_t code = Installed<DatabaseLibrary>::Current().CloseFile(file_definition);
+  if (code != kLibrarySuccess) {
+    last_refusal = code;
     return kFileRefused;
+  }
   file_definition.open_file_number = kNoFileNumber;
   return kFileOk;
 }

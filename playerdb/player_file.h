@@ -27,6 +27,10 @@ inline constexpr std::int16_t kFileRewriteFailed = -7;
 // The player index is the data file's first index.
 inline constexpr std::int16_t kPlayerIndexKey = 1;
 
+// PlayerFile::last_refusal when Open refused a base path too long for the library: no code of
+// the library's, which was not called.
+inline constexpr std::int16_t kRefusedPathTooLong = -1;
+
 // One database's player file, one per correction pass. The definitions point into the object
 // itself, so it is neither copied nor moved.
 struct PlayerFile {
@@ -34,6 +38,9 @@ struct PlayerFile {
   IndexDefinition index_definition;
   FileDefinition file_definition;
   char path[kPlayerPathSize];
+  // The library's code of the last open, rewrite or close it refused (kLibrarySuccess before
+  // any), so that the caller can tell the player why.
+  std::int16_t last_refusal = 0;
 
   PlayerFile();
   PlayerFile(const PlayerFile&) = delete;
@@ -46,7 +53,8 @@ struct PlayerFile {
   void SetName(const char* text);
 
   // Defines the file afresh and opens the player file of `slot`'s folder, exclusively or
-  // read-only. 1: open. 0: refused, after "Unable to open QRVPLYR file" was shown.
+  // read-only. 1: open. 0: refused (last_refusal says why); the caller tells the player with
+  // kOpenFailedMessage.
   std::int16_t Open(const GameSettings& settings, bool exclusive, int slot);
 
   // Opens the file that file_definition describes: 1, 0 (refused) or -1 (already open).

@@ -57,10 +57,10 @@ TEST_F(PlayerFileEngineTest, EmptyFileEndsTheWalkAtOnce) {
   EXPECT_TRUE(testing::ReadAllRecords(settings, kSlot).empty());
 }
 
-TEST_F(PlayerFileEngineTest, MissingFileIsRefusedWithTheMessageAndNothingIsCreated) {
+TEST_F(PlayerFileEngineTest, MissingFileIsRefusedAsMissingAndNothingIsCreated) {
   PlayerFile file;
   EXPECT_EQ(file.Open(settings, true, kSlot), 0);
-  EXPECT_EQ(messages.shown, std::vector<std::string>{"Unable to open QRVPLYR file"});
+  EXPECT_EQ(file.last_refusal, kLibraryFileMissing);
   EXPECT_EQ(file.Close(), kFileNotOpen);
   EXPECT_TRUE(std::filesystem::is_empty(folder.folder()));
 }
@@ -79,7 +79,7 @@ TEST_F(PlayerFileEngineTest, ModesDecideWhoSharesTheFile) {
 
   PlayerFile writer;
   EXPECT_EQ(writer.Open(settings, true, kSlot), 0);
-  EXPECT_EQ(messages.shown, std::vector<std::string>{"Unable to open QRVPLYR file"});
+  EXPECT_EQ(writer.last_refusal, kLibraryFileInUse);
 
   PlayerRecord buffer{};
   ASSERT_EQ(reader.First(kPlayerIndexKey, buffer), kFileOk);

@@ -1,10 +1,9 @@
-// PlayerFile::Open, the utility's open of a slot's player file, which tells the player of a
-// refusal in a message box. A translation unit of its own, so that a program that opens player
-// files by their base path alone (qrvdb) links no message box.
+// PlayerFile::Open, the utility's open of a slot's player file by the settings' folder text. A
+// translation unit of its own, so that a program that opens player files by their base path
+// alone (qrvdb) links no settings.
 #include <string>
 
 #include "locations/game_settings.h"
-#include "platform/messages.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -13,15 +12,11 @@ std::int16_t PlayerFile::Open(const GameSettings& settings, bool exclusive, int 
   Define();
   const std::string base_path = settings.FilePath(kPlayerFileName, slot);
   if (base_path.size() >= kPlayerPathSize) {
-    ShowMessage(kOpenFailedMessage);
+    last_refusal = kRefusedPathTooLong;
     return 0;
   }
   SetName(base_path.c_str());
-  if (OpenDefined(exclusive) == kFileRefused) {
-    ShowMessage(kOpenFailedMessage);
-    return 0;
-  }
-  return 1;
+  return OpenDefined(exclusive) == kFileOk ? 1 : 0;
 }
 
 }  // namespace qrv

@@ -118,11 +118,14 @@ TEST_F(PlayerFileTest, ConstructionLeavesTheFileUndefinedAndNotOpen) {
   EXPECT_EQ(file.file_definition.open_file_number, -1);
 }
 
-TEST_F(PlayerFileTest, RefusedOpenShowsTheMessageAndLeavesTheFileNotOpen) {
+// A refused open keeps the library's code for the caller's message, shows nothing itself, and
+// leaves the file not open.
+TEST_F(PlayerFileTest, RefusedOpenKeepsTheLibrarysCodeAndLeavesTheFileNotOpen) {
   library.ScriptResult(LibraryEntry::kOpenFile, kSomeLibraryError);
 
   EXPECT_EQ(file.Open(settings, false, kSlot), 0);
-  EXPECT_EQ(messages.shown, std::vector<std::string>{"Unable to open QRVPLYR file"});
+  EXPECT_EQ(file.last_refusal, kSomeLibraryError);
+  EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(file.file_definition.open_file_number, -1);
 
   PlayerRecord buffer{};
@@ -137,7 +140,7 @@ TEST_F(PlayerFileTest, RefusedOpenShowsTheMessageAndLeavesTheFileNotOpen) {
   ASSERT_EQ(library.calls.size(), 2u);
   EXPECT_EQ(library.calls[1].file_name, "C:\\Games\\Q11\\db1\\qrvplyr");
   EXPECT_EQ(library.calls[1].definition_copy.record_length, 664);
-  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(PlayerFileTest, OpenOfAnOpenFileChangesNothingAndDoesNotCallTheLibrary) {
@@ -163,7 +166,7 @@ TEST_F(PlayerFileTest, BasePathMustFitThePathBuffer) {
   library.calls.clear();
   PlayerFile long_file;
   EXPECT_EQ(long_file.Open(settings, false, kSlot), 0);
-  EXPECT_EQ(messages.shown, std::vector<std::string>{"Unable to open QRVPLYR file"});
+  EXPECT_EQ(long_file.last_refusal, kRefusedPathTooLong);
   EXPECT_TRUE(library.calls.empty());
   EXPECT_EQ(long_file.file_definition.open_file_number, -1);
   EXPECT_EQ(long_file.Close(), kFileNotOpen);
