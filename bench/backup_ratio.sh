@@ -82,19 +82,26 @@ backup=$(median <"$work/backup.times")
 hand=$(median <"$work/hand.times")
 copy=$(median <"$work/copy.times")
 
-# The peak memory of a backup of each size (the backups are removed again).
+# The peak memory of a backup of each size, and where one backup's time goes (the backups
+# are removed again).
 peak() {
-  local kb made
-  read -r kb made < <("$helper" peak "$1")
+  local said kb made
+  said=$("$helper" backup "$1" peak)
+  read -r kb made <<<"$said"
   rm -rf "$made"
   echo "$kb"
 }
 peak_small=$(peak "$small")
 peak_large=$(peak "$db")
+calls=$("$helper" backup "$db" calls)
+read -r reads writes syncs all made <<<"$calls"
+rm -rf "$made"
 
 awk -v b="$backup" -v h="$hand" -v c="$copy" -v n="$runs" -v r="$(thousands "$records")" \
-  -v s="$peak_small" -v l="$peak_large" 'BEGIN {
+  -v s="$peak_small" -v l="$peak_large" -v fr="$reads" -v fw="$writes" -v fs="$syncs" \
+  -v fa="$all" 'BEGIN {
   printf "backup of %s records: %.1f ms; cp and sync: %.1f ms; cp, sync and sha256sum: %.1f ms (medians of %d runs)\n", r, b / 1e3, c / 1e3, h / 1e3, n
+  printf "one backup, call by call: reads %.1f ms, writes %.1f ms, syncs %.1f ms, hashing and the rest %.1f ms, one after another\n", fr, fw, fs, fa - fr - fw - fs
   printf "peak memory of the backup: %d KB at 2,000 records, %d KB at %s records, %d KB more (target < 1024)\n", s, l, r, l - s
   printf "ratio backup/copy: %.2f (target <= 1.5)\n", b / c
   printf "ratio backup: %.2f (target <= 1.2)\n", b / h

@@ -104,13 +104,19 @@ for ((i = 0; i < runs; ++i)); do
     time_copies; time_by_hand_keeping; time_by_hand; time_restore
   fi
 done
+# Where one restore's time goes.
+as_corrected
+calls=$("$helper" restore "$db" "$name" calls)
+read -r reads writes syncs all <<<"$calls"
 restore=$(median <"$work/restore.times")
 hand=$(median <"$work/hand.times")
 keeping=$(median <"$work/keeping.times")
 copies=$(median <"$work/copies.times")
 awk -v r="$restore" -v h="$hand" -v k="$keeping" -v c="$copies" -v n="$runs" \
-  -v m="$(thousands "$records")" 'BEGIN {
+  -v m="$(thousands "$records")" -v fr="$reads" -v fw="$writes" -v fs="$syncs" \
+  -v fa="$all" 'BEGIN {
   printf "restore of %s records: %.1f ms; cp and sync of both sets: %.1f ms; sha256sum -c, cp and sync: %.1f ms; the same, keeping: %.1f ms (medians of %d runs)\n", m, r / 1e3, c / 1e3, h / 1e3, k / 1e3, n
+  printf "one restore, call by call: reads %.1f ms, writes %.1f ms, syncs %.1f ms, hashing and the rest %.1f ms, one after another\n", fr, fw, fs, fa - fr - fw - fs
   printf "ratio restore/copy: %.2f (target <= 1.5)\n", r / c
   printf "ratio restore: %.2f (sha256sum -c, cp and sync); %.2f (the same, keeping what it replaces)\n", r / h, r / k
 }'
