@@ -8,10 +8,17 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace qrv {
+
+// The way by its name in GoogleTest's messages.
+void PrintTo(Sha256Way way, std::ostream* out) {
+  *out << Sha256WayName(way);
+}
+
 namespace {
 
 struct Vector {
