@@ -158,7 +158,7 @@ CpuidFeatures AskCpuid() {
 
 // What CPUID reported, asked once, when the first hash starts: every later hash takes what
 // the first found.
-enum ShaInstructions : int { kNotAsked, kPresent, kAbsent };
+enum CpuidAnswer : int { kNotAsked, kPresent, kAbsent };
 std::atomic<int> sha_instructions{kNotAsked};
 
 bool ProcessorHasShaInstructions() {
