@@ -6,15 +6,18 @@
 # backup_ratio.sh times that copy against cp and sync (target at most 1.2), and the passes
 # alone are timed against two plain walks by overhead_ratio.sh (target at most 1.1).
 #
-# Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench).
+# Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench),
+# RUNS (default 9), RECORDS (the sizes, default "1000 8000 65536").
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
+runs=${RUNS:-9}
 bench_build command_bench
+sha256_way
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for records in 1000 8000 65536; do
+for records in ${RECORDS:-1000 8000 65536}; do
   mkdir -p "$work/$records"
   "$build/bench/command_bench" make "$work/$records" "$records"
   printf '%6d records: ' "$records"
-  "$build/bench/command_bench" time "$work/$records" 9
+  "$build/bench/command_bench" time "$work/$records" "$runs"
 done

@@ -12,6 +12,7 @@ set -euo pipefail
 runs=${RUNS:-9}
 bench_build qrvdb
 qrvdb="$build/tools/qrvdb/qrvdb"
+sha256_way  # qrvdb backups --check hashes every backup
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/qrv-listing-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -8,12 +8,14 @@
 # its copies' speed more than runs inside it differ. Prints one line; target at most 1.1.
 #
 # Environment: QRV_SOURCE (default: this checkout), QRV_BENCH_BUILD (default build/bench),
-# RUNS (default 21), PROCESSES (default 7).
+# RUNS (default 21), PROCESSES (default 7), RECORDS (default 65536).
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 runs=${RUNS:-21}
 processes=${PROCESSES:-7}
+records=${RECORDS:-65536}
 bench_build overhead_bench
+sha256_way  # the passes hash nothing; the line says which machine the figures come from
 # On one core where taskset is there (the last one this shell may use), so that the runs do
 # not move between cores and their caches.
 pin=()
@@ -22,7 +24,7 @@ if command -v taskset >/dev/null; then
 fi
 ratios=()
 for ((i = 0; i < processes; ++i)); do
-  medians=$("${pin[@]}" "$build/bench/overhead_bench" 65536 "$runs")  # "PASSES_MS WALKS_MS"
+  medians=$("${pin[@]}" "$build/bench/overhead_bench" "$records" "$runs")  # "PASSES_MS WALKS_MS"
   ratios+=("$(awk '{ print $1 / $2 }' <<<"$medians")")
 done
 printf '%s\n' "${ratios[@]}" | sort -n |
