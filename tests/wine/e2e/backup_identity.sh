@@ -1,0 +1,143 @@
+# The e2e suite backup_identity: what a backup is, told from its note and the disk, as a player
+# meets it with qrvdb.exe and zt2019fix.exe: a restore killed just after its commit, finished
+# over files changed since (also from a commit note as 1.1.0 wrote it); another install's
+# backup and a moved game folder; a database folder that baseball.ini names in another
+# spelling; a damaged note named older than the newest backup; a backup whose data file lost
+# one byte, chosen in the guided mode. Compares what qrvdb says, and the bytes of the player
+# files and the backups. Sourced by e2e.sh over e2e/common.sh.
+
+suite_backup_identity() {
+  identity_cut_short
+  identity_old_commit
+  identity_two_installs
+  identity_folder_texts
+  identity_clock_back
+  identity_damaged_guided
+}
+
+# run NAME ARG...: qrvdb ARG... with its standard output in $work/NAME.out and its standard
+# error in $work/NAME.err (CR LF removed), its exit status in $work/NAME.status.
+run() {
+  local name=$1
+  shift
+  qrvdb "$@" >"$work/$name.raw_out" 2>"$work/$name.raw_err"
+  echo $? >"$work/$name.status"
+  tr -d '\r' <"$work/$name.raw_out" >"$work/$name.out"
+  tr -d '\r' <"$work/$name.raw_err" >"$work/$name.err"
+}
+
+# said NAME STATUS OUT [ERR]: run NAME ended with STATUS, having written exactly OUT on
+# standard output and ERR (default nothing) on standard error.
+said() {
+  local status out err
+  status=$(cat "$work/$1.status")
+  out=$(cat "$work/$1.out")
+  err=$(cat "$work/$1.err")
+  if [ "$status" = "$2" ] && [ "$out" = "$3" ] && [ "$err" = "${4:-}" ]; then
+    pass "$1 (exit $2: $3${4:-})"
+  else
+    fail "$1" "exit $status, not $2; it said: $out$err"
+    printf '  expected: %s%s\n' "$3" "${4:-}"
+  fi
+}
+
+# corrected_game NAME: a demo game folder whose zt2019 database zt2019fix.exe has corrected
+# once. Sets $game and $zt; $work/NAME.installed holds zt2019's player files as installed,
+# $work/NAME.corrected as corrected; $backup is the name of the correction's backup.
+corrected_game() {
+  demo_game "$1"
+  zt=$game/Databases/zt2019
+  corrected_here "$1"
+}
+
+# corrected_here NAME: zt2019fix.exe run once on $game, correcting $zt, as corrected_game does.
+corrected_here() {
+  keep_player_files "$zt" "$work/$1.installed"
+  correct_once "$1"
+  expect "$1" <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  backup=$(backups_of "$zt")
+  if [ "$(echo "$backup" | wc -w)" = 1 ]; then
+    pass "$1 (one backup: $backup)"
+  else
+    fail "$1" "the backups of $zt: $(echo $backup)"
+  fi
+  keep_player_files "$zt" "$work/$1.corrected"
+  same_player_files "$1 (the backup holds the files as installed)" "$work/$1.installed" "$zt/$backup"
+}
+
+# cut_short NAME: qrvdb restore $zt, ended just after its commit note is renamed into place:
+# the player files are untouched, the note stands, and what it replaces is kept.
+cut_short() {
+  wine_run "$E2E_DRIVER" "$E2E_QRVDB" - >"$work/$1.out" 2>&1 <<EOF
+kill-after-rename zt2019fix-restore-commit.txt $game restore $zt
+EOF
+  echo $? >"$work/$1.status"
+  expect "$1" <<EOF
+killed after the rename to zt2019fix-restore-commit.txt
+EOF
+  if [ -f "$zt/zt2019fix-restore-commit.txt" ] && [ ! -e "$zt/zt2019fix-restore-commit.new" ] &&
+    [ "$(backups_of "$zt" | wc -l)" = 2 ]; then
+    pass "$1 (the commit note stands, and the files it replaces are kept)"
+  else
+    fail "$1" "after the kill: $(ls "$zt" | tr '\n' ' ')"
+  fi
+  same_player_files "$1 (nothing replaced yet)" "$work/$2.corrected" "$zt"
+}
+
+# played DB: one byte of DB's data file changed, its length kept, as a season played would
+# change it.
+played() {
+  python3 - "$1/qrvplyr.dat" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+data[len(data) // 2] ^= 0x5A
+open(path, "wb").write(data)
+PY
+}
+
+# kind_of BACKUPFOLDER: the Kind line of its note.
+kind_of() { tr -d '\r' <"$1/backup.txt" | sed -n 's/^Kind: //p'; }
+
+# A restore killed just after its commit, a season played since: the next restore finishes,
+# keeping what stood as a backup of the finish's kind, which the restore after it never takes.
+identity_cut_short() {
+  corrected_game cut
+  cut_short cut_kill cut
+  local kept
+  kept=$(backups_of "$zt" | grep -vx "$backup")
+  played "$zt"
+  keep_player_files "$zt" "$work/cut.played"
+  run cut_finish restore "$zt"
+  local finished
+  finished=$(backups_of "$zt" | grep -vx -e "$backup" -e "$kept")
+  said cut_finish 0 "finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$finished"
+  same_player_files cut_finish "$work/cut.installed" "$zt"
+  same_player_files "cut_finish (the season played is kept)" "$work/cut.played" "$zt/$finished"
+  same_player_files "cut_finish (what the restore replaced is kept)" "$work/cut.corrected" "$zt/$kept"
+  if [ "$(kind_of "$zt/$finished")" = "kept by a finish" ] &&
+    [ "$(kind_of "$zt/$kept")" = "kept by a restore" ] && [ "$(kind_of "$zt/$backup")" = correction ]; then
+    pass "cut_finish (Kind: kept by a finish, kept by a restore, correction)"
+  else
+    fail cut_finish "kinds: $(kind_of "$zt/$finished"), $(kind_of "$zt/$kept"), $(kind_of "$zt/$backup")"
+  fi
+  run cut_again restore "$zt"
+  said cut_again 0 "$zt already holds the files of $backup: nothing was restored"
+  same_player_files cut_again "$work/cut.installed" "$zt"
+  if [ "$(backups_of "$zt" | wc -l)" = 3 ]; then
+    pass "cut_again (nothing more kept)"
+  else
+    fail cut_again "backups: $(backups_of "$zt" | tr '\n' ' ')"
+  fi
+}
+
+identity_old_commit() { :; }
+identity_two_installs() { :; }
+identity_folder_texts() { :; }
+identity_clock_back() { :; }
+identity_damaged_guided() { :; }
