@@ -136,7 +136,42 @@ identity_cut_short() {
   fi
 }
 
-identity_old_commit() { :; }
+# The same cut, then the commit note as 1.1.0 wrote it (its File: lines without a SHA-256, no
+# Replaced: lines), and a season played: the finish cannot prove that nothing changed, so it
+# keeps every player file first.
+identity_old_commit() {
+  corrected_game old
+  cut_short old_kill old
+  local kept
+  kept=$(backups_of "$zt" | grep -vx "$backup")
+  python3 - "$zt/zt2019fix-restore-commit.txt" <<'PY'
+import sys
+path = sys.argv[1]
+lines = open(path, "rb").read().split(b"\r\n")
+old = [line.split(b", SHA256 ")[0] for line in lines if not line.startswith(b"Replaced: ")]
+open(path, "wb").write(b"\r\n".join(old))
+PY
+  if tr -d '\r' <"$zt/zt2019fix-restore-commit.txt" | grep -qx "File: qrvplyr.dat" &&
+    ! grep -q "SHA256\|^Replaced: " "$zt/zt2019fix-restore-commit.txt"; then
+    pass "old_commit (the commit note as 1.1.0 wrote it)"
+  else
+    fail old_commit "the note: $(cat "$zt/zt2019fix-restore-commit.txt")"
+  fi
+  played "$zt"
+  keep_player_files "$zt" "$work/old.played"
+  run old_finish restore "$zt"
+  local finished
+  finished=$(backups_of "$zt" | grep -vx -e "$backup" -e "$kept")
+  said old_finish 0 "finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$finished"
+  same_player_files old_finish "$work/old.installed" "$zt"
+  same_player_files "old_finish (the season played is kept)" "$work/old.played" "$zt/$finished"
+  if [ "$(kind_of "$zt/$finished")" = "kept by a finish" ] &&
+    (cd "$zt/$finished" && sha256sum --quiet -c SHA256SUMS); then
+    pass "old_finish (a whole backup of its own kind: $finished)"
+  else
+    fail old_finish "$finished: $(cat "$zt/$finished/backup.txt")"
+  fi
+}
 identity_two_installs() { :; }
 identity_folder_texts() { :; }
 identity_clock_back() { :; }
