@@ -89,16 +89,23 @@ EOF
   same_player_files "$1 (nothing replaced yet)" "$work/$2.corrected" "$zt"
 }
 
-# played DB: one byte of DB's data file changed, its length kept, as a season played would
-# change it.
+# played DB: DB's player file as a season played leaves it: one byte of the game's own changed
+# in its last record (by key), which no correction rule reads, the file sound (a player file
+# made afresh by qrvdb from the records so changed).
 played() {
-  python3 - "$1/qrvplyr.dat" <<'PY'
+  export_records "$1" "$work/played.records" >/dev/null
+  python3 - "$work/played.records" <<'PY'
 import sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
-data[len(data) // 2] ^= 0x5A
-open(path, "wb").write(data)
+RECORD, GAME_BYTE = 664, 600
+data = bytearray(open(sys.argv[1], "rb").read())
+data[len(data) - RECORD + GAME_BYTE] ^= 0x5A
+open(sys.argv[1], "wb").write(data)
 PY
+  rm -rf "$work/played"
+  mkdir -p "$work/played"
+  qrvdb create "$work/played/qrvplyr" >/dev/null && qrvdb load "$work/played/qrvplyr" "$work/played.records" >/dev/null ||
+    fail played "qrvdb could not make the player file of a season played"
+  cp "$work/played/qrvplyr.dat" "$work/played/qrvplyr.idx" "$1/"
 }
 
 # kind_of BACKUPFOLDER: the Kind line of its note.
@@ -172,7 +179,72 @@ PY
     fail old_finish "$finished: $(cat "$zt/$finished/backup.txt")"
   fi
 }
-identity_two_installs() { :; }
+# windows PATH: the Windows form of the Unix path PATH, as Wine's drive Z: gives it.
+windows() { printf 'Z:%s' "${1//\//\\}"; }
+# taken NAME: the time in the backup folder name NAME, as qrvdb writes times.
+taken() { sed -E 's/^zt2019fix-backup-(....)(..)(..)-(..)(..)(..).*/\1-\2-\3 \4:\5:\6/' <<<"$1"; }
+# changed_of BACKUPFOLDER: the Players changed of its note.
+changed_of() { tr -d '\r' <"$1/backup.txt" | sed -n 's/^Players changed: //p'; }
+# new_backup DB OLD...: the one backup folder of DB not among OLD.
+new_backup() {
+  local db=$1
+  shift
+  backups_of "$db" | grep -vxF "$(printf '%s\n' "$@")"
+}
+
+# Two installs, each corrected by zt2019fix.exe; the second's backup copied into the first's
+# zt2019 folder is that install's, told by its place: listed as taken there, passed over by a
+# plain restore, restored when named. And the second game folder moved: its own backups are
+# then all taken elsewhere, which a plain restore says, naming the newest and how to restore it.
+identity_two_installs() {
+  corrected_game first
+  local first_game=$game first_zt=$zt first_backup=$backup
+  # The second install's players differ from the first's by one byte.
+  demo_game second
+  zt=$game/Databases/zt2019
+  played "$zt"
+  corrected_here second
+  local second_game=$game second_zt=$zt second_backup=$backup
+  if [ "$first_backup" = "$second_backup" ]; then
+    fail two_installs "both backups are named $first_backup"
+    return
+  fi
+  cp -r "$second_zt/$second_backup" "$first_zt/"
+  local second_place
+  second_place=$(windows "$second_zt")
+
+  run two_list backups "$first_zt"
+  said two_list 0 "$second_backup  taken $(taken "$second_backup") before correcting $(changed_of "$second_zt/$second_backup") players; taken at $second_place; not checked yet
+$first_backup  taken $(taken "$first_backup") before correcting $(changed_of "$first_zt/$first_backup") players; not checked yet
+(each backup's files are read byte for byte when it is restored, or by
+qrvdb backups --check)"
+
+  run two_plain restore "$first_zt"
+  local kept
+  kept=$(new_backup "$first_zt" "$first_backup" "$second_backup")
+  said two_plain 0 "restored 2 player files from $first_zt\\$first_backup (taken $(taken "$first_backup")); the files it replaced are kept in $first_zt\\$kept"
+  same_player_files two_plain "$work/first.installed" "$first_zt"
+
+  run two_named restore "$first_zt" "$second_backup"
+  local kept_again
+  kept_again=$(new_backup "$first_zt" "$first_backup" "$second_backup" "$kept")
+  said two_named 0 "restored 2 player files from $first_zt\\$second_backup (taken $(taken "$second_backup") at $second_place); the files it replaced are kept in $first_zt\\$kept_again"
+  same_player_files two_named "$work/second.installed" "$first_zt"
+  same_player_files "two_named (what it replaced is kept)" "$work/first.installed" "$first_zt/$kept_again"
+
+  # The second game folder moved.
+  local moved=$work/moved
+  cp -a "$second_game" "$moved"
+  local moved_zt=$moved/Databases/zt2019
+  run moved_plain restore "$moved_zt"
+  said moved_plain 1 "" "qrvdb: $moved_zt: holds no backup taken before a correction here; the newest, $second_backup, was taken at $second_place: to restore it, run qrvdb restore \"$moved_zt\" $second_backup"
+  same_player_files moved_plain "$work/second.corrected" "$moved_zt"
+  run moved_named restore "$moved_zt" "$second_backup"
+  kept=$(new_backup "$moved_zt" "$second_backup")
+  said moved_named 0 "restored 2 player files from $moved_zt\\$second_backup (taken $(taken "$second_backup") at $second_place); the files it replaced are kept in $moved_zt\\$kept"
+  same_player_files moved_named "$work/second.installed" "$moved_zt"
+  same_player_files "moved_named (the second install untouched)" "$work/second.corrected" "$second_zt"
+}
 identity_folder_texts() { :; }
 identity_clock_back() { :; }
 identity_damaged_guided() { :; }
