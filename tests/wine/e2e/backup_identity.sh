@@ -245,6 +245,51 @@ qrvdb backups --check)"
   same_player_files moved_named "$work/second.installed" "$moved_zt"
   same_player_files "moved_named (the second install untouched)" "$work/second.corrected" "$second_zt"
 }
-identity_folder_texts() { :; }
+# A database folder that baseball.ini names otherwise than its folder lists it: with a trailing
+# dot, in another case, by its short (8.3) name as Wine makes one, and with a non-ASCII letter
+# in another case (the settings in the ANSI code page, Windows-1252 here). zt2019fix.exe backs
+# it up and corrects it; qrvdb restore given the folder's own name takes that backup as this
+# database's and puts the files back.
+identity_folder_texts() {
+  folder_text dot zt2019 'zt2019.'
+  folder_text case zt2019 'ZT2019'
+  folder_text short 'Season Two Thousand Nineteen' SHORT
+  folder_text accents 'Ligué' $'LIGU\xc9'
+}
+
+# folder_text NAME FOLDER TEXT: the demo's zt2019 database as Databases\FOLDER, which
+# baseball.ini names Databases\TEXT (SHORT: its short name).
+folder_text() {
+  local name=$1 folder=$2 text=$3
+  demo_game "$name"
+  [ "$folder" = zt2019 ] || mv "$game/Databases/zt2019" "$game/Databases/$folder"
+  zt=$game/Databases/$folder
+  if [ "$text" = SHORT ]; then
+    text=$(wine_run winepath -s "$(windows "$zt")" | tr -d '\r')
+    text=${text##*\\}
+    if [ -z "$text" ] || [ "$text" = "$folder" ]; then
+      fail "$name" "Wine gave no short name for $folder: \"$text\""
+      return
+    fi
+  fi
+  printf 'PlayerPath1=.\\Databases\\%s\n' "$text" | settings
+  corrected_here "$name"
+  [ -n "$backup" ] || return
+  local note
+  note=$(tr -d '\r' <"$zt/$backup/backup.txt" | sed -n 's/^Database name: //p' | iconv -f CP1252 -t UTF-8)
+  if [ "$note" = "$folder" ]; then
+    pass "$name (the note names the folder as it is listed: $note, for the text $(iconv -f CP1252 -t UTF-8 <<<"$text"))"
+  else
+    fail "$name" "the note names $note"
+  fi
+  (cd "$game" && run "${name}_restore" restore "Databases\\$folder")
+  # qrvdb writes folder names in the code page of Windows' ANSI texts, Windows-1252 here.
+  iconv -f CP1252 -t UTF-8 "$work/${name}_restore.out" >"$work/${name}_restore.utf8" &&
+    mv "$work/${name}_restore.utf8" "$work/${name}_restore.out"
+  local kept
+  kept=$(new_backup "$zt" "$backup")
+  said "${name}_restore" 0 "restored 2 player files from Databases\\$folder\\$backup (taken $(taken "$backup")); the files it replaced are kept in Databases\\$folder\\$kept"
+  same_player_files "${name}_restore" "$work/$name.installed" "$zt"
+}
 identity_clock_back() { :; }
 identity_damaged_guided() { :; }
