@@ -291,5 +291,105 @@ folder_text() {
   said "${name}_restore" 0 "restored 2 player files from Databases\\$folder\\$backup (taken $(taken "$backup")); the files it replaced are kept in Databases\\$folder\\$kept"
   same_player_files "${name}_restore" "$work/$name.installed" "$zt"
 }
-identity_clock_back() { :; }
-identity_damaged_guided() { :; }
+# The clock set back: a backup folder named older than the newest sound backup, whose note was
+# torn in half. It may be the newest, so a plain restore stops and names it, changing nothing;
+# the sound backup named is restored.
+identity_clock_back() {
+  corrected_game clock
+  local torn=zt2019fix-backup-20000101-000000
+  cp -r "$zt/$backup" "$zt/$torn"
+  head -c "$(($(stat -c %s "$zt/$torn/backup.txt") / 2))" "$zt/$backup/backup.txt" >"$zt/$torn/backup.txt"
+  keep_player_files "$zt/$torn" "$work/torn.files"
+  cp "$zt/$torn/backup.txt" "$work/torn.note"
+
+  run clock_list backups "$zt"
+  said clock_list 0 "$backup  taken $(taken "$backup") before correcting $(changed_of "$zt/$backup") players; not checked yet
+$torn  does not check out: backup.txt: damaged
+(each backup's files are read byte for byte when it is restored, or by
+qrvdb backups --check)"
+  run clock_plain restore "$zt"
+  said clock_plain 1 "" "qrvdb: $zt\\$torn\\backup.txt: damaged: this backup may be the newest, so none is taken without a name; name the one to restore (qrvdb backups lists them), or move this one out of the database folder; nothing was restored"
+  same_player_files clock_plain "$work/clock.corrected" "$zt"
+  if [ "$(backups_of "$zt" | wc -l)" = 2 ]; then
+    pass "clock_plain (nothing kept)"
+  else
+    fail clock_plain "backups: $(backups_of "$zt" | tr '\n' ' ')"
+  fi
+
+  run clock_named restore "$zt" "$backup"
+  local kept
+  kept=$(new_backup "$zt" "$backup" "$torn")
+  said clock_named 0 "restored 2 player files from $zt\\$backup (taken $(taken "$backup")); the files it replaced are kept in $zt\\$kept"
+  same_player_files clock_named "$work/clock.installed" "$zt"
+  same_player_files "clock_named (what it replaced is kept)" "$work/clock.corrected" "$zt/$kept"
+  same_player_files "clock_named (the torn backup left as it was)" "$work/torn.files" "$zt/$torn"
+  same_bytes clock_named "the torn note left as it was" "$work/torn.note" "$zt/$torn/backup.txt"
+}
+# One byte of the backup's data file overwritten, its length kept: the guided mode's first
+# screen reads only notes and lengths, so it says "not checked yet" (never "checks out");
+# chosen, the backup is read whole and refused before the question with its true cause, and
+# nothing changes.
+identity_damaged_guided() {
+  corrected_game guided
+  python3 - "$zt/$backup/qrvplyr.dat" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+data[len(data) // 2] ^= 0xFF
+open(path, "wb").write(data)
+PY
+  keep_player_files "$zt/$backup" "$work/damaged.files"
+  # Restore, zt2019, its backup; then quit.
+  printf '2\n3\n1\n3\n\n' >"$work/guided.in"
+  (cd "$game" && QRVDB_GUIDED=1 wine_run "$E2E_QRVDB") <"$work/guided.in" >"$work/guided.raw" \
+    2>"$work/guided.err"
+  echo $? >"$work/guided.status"
+  tr -d '\r' <"$work/guided.raw" >"$work/guided.out"
+  local menu='What would you like to do?
+1) See what zt2019fix would change in a database
+2) Restore a backup of a database
+3) Quit
+Type 1, 2 or 3 and press Enter: '
+  local described="taken $(taken "$backup") before correcting 72 players; not checked yet"
+  printf '%s' "qrvdb: the player databases of this game folder
+
+1) .\Databases\Fantasy
+    no backup
+2) .\Databases\League2020
+    no backup
+3) .\Databases\zt2019
+    $backup
+      $described
+
+${menu}Which database? Type its number (1 to 3) and press Enter: 
+Which backup of .\Databases\zt2019?
+1) $backup
+    $described
+Type 1 and press Enter: 
+The backup $backup does not check out (qrvplyr.dat:
+different contents (its SHA-256 is not the one in SHA256SUMS)). It cannot be
+restored. Choose another backup, or copy its qrvplyr.* files back by hand only
+if you know they are whole.
+
+${menu}
+Press Enter to close this window" >"$work/guided.want"
+  if [ "$(cat "$work/guided.status")" = 1 ] && [ ! -s "$work/guided.err" ] &&
+    diff -u "$work/guided.want" "$work/guided.out" >"$work/guided.diff"; then
+    pass "guided (not checked yet, then refused before the question: different contents; exit 1)"
+  else
+    fail guided "exit $(cat "$work/guided.status") $(cat "$work/guided.err"); the screens (- expected, + seen):"
+    cat "$work/guided.diff"
+  fi
+  if ! grep -q "checks out\|Restore this backup?" "$work/guided.out"; then
+    pass "guided (never \"checks out\", no restore question)"
+  else
+    fail guided "the screens say \"checks out\" or ask to restore"
+  fi
+  same_player_files "guided (nothing restored)" "$work/guided.corrected" "$zt"
+  same_player_files "guided (the backup left as it was)" "$work/damaged.files" "$zt/$backup"
+  if [ "$(backups_of "$zt")" = "$backup" ]; then
+    pass "guided (nothing kept)"
+  else
+    fail guided "backups: $(backups_of "$zt" | tr '\n' ' ')"
+  fi
+}
