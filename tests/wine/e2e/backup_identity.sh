@@ -198,11 +198,14 @@ new_backup() {
 # then all taken elsewhere, which a plain restore says, naming the newest and how to restore it.
 identity_two_installs() {
   corrected_game first
-  local first_game=$game first_zt=$zt first_backup=$backup
+  local first_zt=$zt first_backup=$backup corrected_at
+  corrected_at=$(date +%s)
   # The second install's players differ from the first's by one byte.
   demo_game second
   zt=$game/Databases/zt2019
   played "$zt"
+  # Backups are named by the second they are taken in: the second's comes in a later one.
+  while [ "$(date +%s)" -le "$corrected_at" ]; do sleep 0.1; done
   corrected_here second
   local second_game=$game second_zt=$zt second_backup=$backup
   if [ "$first_backup" = "$second_backup" ]; then
