@@ -8,6 +8,7 @@
 
 suite_backup_identity() {
   identity_cut_short
+  identity_finish_killed
   identity_old_commit
   identity_two_installs
   identity_folder_texts
@@ -141,6 +142,45 @@ identity_cut_short() {
   else
     fail cut_again "backups: $(backups_of "$zt" | tr '\n' ' ')"
   fi
+}
+
+# The same cut and season, and the finish killed in its turn, just after it put the first file
+# back: the season stays kept whole, and the next restore finishes, keeping what stands then
+# (the file put back and the season's index) before it goes on; the restore after it again
+# takes none of the kept backups.
+identity_finish_killed() {
+  corrected_game refinish
+  cut_short refinish_kill refinish
+  local kept
+  kept=$(backups_of "$zt" | grep -vx "$backup")
+  played "$zt"
+  keep_player_files "$zt" "$work/refinish.played"
+  wine_run "$E2E_DRIVER" "$E2E_QRVDB" - >"$work/refinish_cut.out" 2>&1 <<EOF
+kill-after-rename qrvplyr.dat $game restore $zt
+EOF
+  echo $? >"$work/refinish_cut.status"
+  expect refinish_cut <<EOF
+killed after the rename to qrvplyr.dat
+EOF
+  local first
+  first=$(new_backup "$zt" "$backup" "$kept")
+  same_player_files "refinish_cut (the season kept whole)" "$work/refinish.played" "$zt/$first"
+  same_bytes refinish_cut "qrvplyr.dat put back" "$work/refinish.installed/qrvplyr.dat" "$zt/qrvplyr.dat"
+  if [ -f "$zt/zt2019fix-restore-commit.txt" ] && [ "$(kind_of "$zt/$first")" = "kept by a finish" ]; then
+    pass "refinish_cut (the commit note stands; $first is kept by a finish)"
+  else
+    fail refinish_cut "after the kill: $(ls "$zt" | tr '\n' ' ')"
+  fi
+  run refinish restore "$zt"
+  local second
+  second=$(new_backup "$zt" "$backup" "$kept" "$first")
+  said refinish 0 "finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$second"
+  same_player_files refinish "$work/refinish.installed" "$zt"
+  same_bytes "refinish (what stood is kept)" "qrvplyr.dat" "$work/refinish.installed/qrvplyr.dat" "$zt/$second/qrvplyr.dat"
+  same_bytes "refinish (what stood is kept)" "qrvplyr.idx" "$work/refinish.played/qrvplyr.idx" "$zt/$second/qrvplyr.idx"
+  run refinish_again restore "$zt"
+  said refinish_again 0 "$zt already holds the files of $backup: nothing was restored"
+  same_player_files refinish_again "$work/refinish.installed" "$zt"
 }
 
 # The same cut, then the commit note as 1.1.0 wrote it (its File: lines without a SHA-256, no
