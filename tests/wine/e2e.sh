@@ -3,8 +3,9 @@
 # $E2E_WORK, works the utility through e2e_driver.exe and compares what the driver printed,
 # and the player files' bytes, with what a correct run gives.
 #   e2e.sh SUITE        suites: startup list corrections read_errors conventions dialog
-#                       screenshots qrvdb backup restore backup_kill guided (the
-#                       environment comes from tests/wine/CMakeLists.txt)
+#                       screenshots qrvdb backup restore backup_kill guided
+#                       backup_identity (the environment comes from
+#                       tests/wine/CMakeLists.txt)
 # Each suite is the function suite_SUITE in e2e/SUITE.sh, over the helpers of e2e/common.sh.
 set -uo pipefail
 # The last command of a pipeline runs in this shell, so that "... | expect NAME" counts its

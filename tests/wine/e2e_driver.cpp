@@ -59,6 +59,12 @@
 //                        copies
 //   kill                 end the current copy at once (TerminateProcess), as a crash or the
 //                        task manager would, wait until it is gone, and print "killed"
+//   kill-after-rename NAME DIR ARG...   start EXE with the arguments ARG... in DIR as a
+//                        program under debugging, and end it as "kill" does the moment its
+//                        first MoveFileExA whose new name's last part is NAME has returned:
+//                        a crash just after that rename, before the program's next call.
+//                        Prints "killed after the rename to NAME", or "exit CODE" and its
+//                        lines as "next" does when it ended before such a rename
 //   timeout SECONDS      how long each wait may take (default 30)
 // Unix paths (starting with "/") are taken as paths on Wine's drive Z:. A wait that times
 // out prints "timeout ...", ends the copies that this driver started and exits with 1.
@@ -68,6 +74,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -341,7 +348,9 @@ void WaitGone(HWND window, const char* what) {
   }
 }
 
-void Start(const std::string& folder) {
+// Starts EXE with `arguments` (each quoted) in `folder`, its standard output and error going
+// to a file of its own, with the creation flags `flags`.
+Copy StartCopy(const std::string& folder, const std::vector<std::string>& arguments, DWORD flags) {
   Copy copy;
   char temp_folder[MAX_PATH];
   char temp_file[MAX_PATH];
@@ -358,14 +367,19 @@ void Start(const std::string& folder) {
   startup.hStdOutput = out;
   startup.hStdError = out;
   std::string command = "\"" + g_exe + "\"";
+  for (const std::string& argument : arguments) command += " \"" + argument + "\"";
   std::string directory = WindowsPath(folder);
-  if (!CreateProcessA(g_exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  if (!CreateProcessA(g_exe.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr,
                       directory.c_str(), &startup, &copy.process)) {
     Abort("error: cannot start " + g_exe + " in " + directory + " (" +
           std::to_string(GetLastError()) + ")");
   }
   CloseHandle(out);
-  g_copies.push_back(copy);
+  return copy;
+}
+
+void Start(const std::string& folder) {
+  g_copies.push_back(StartCopy(folder, {}, 0));
   g_current = g_copies.size() - 1;
 }
 
@@ -651,6 +665,161 @@ void Kill() {
   Say("killed");
 }
 
+// An int3 over the first byte of an instruction of a debugged copy.
+class Breakpoint {
+ public:
+  explicit Breakpoint(HANDLE process) : process_(process) {}
+  void Set(BYTE* at) {
+    const BYTE int3 = 0xCC;
+    if (!ReadProcessMemory(process_, at, &original_, 1, nullptr) ||
+        !WriteProcessMemory(process_, at, &int3, 1, nullptr)) {
+      Abort("error: cannot set a breakpoint at " + Hex(reinterpret_cast<DWORD>(at)));
+    }
+    FlushInstructionCache(process_, at, 1);
+    at_ = at;
+  }
+  void Clear() {
+    if (at_ == nullptr) return;
+    WriteProcessMemory(process_, at_, &original_, 1, nullptr);
+    FlushInstructionCache(process_, at_, 1);
+    at_ = nullptr;
+  }
+  // Whether the breakpoint exception at `address` is this one's: the address of the int3, or
+  // the one after it.
+  bool Hit(const void* address) const {
+    const auto* byte = static_cast<const BYTE*>(address);
+    return at_ != nullptr && (byte == at_ || byte == at_ + 1);
+  }
+  BYTE* at() const { return at_; }
+
+ private:
+  HANDLE process_;
+  BYTE* at_ = nullptr;
+  BYTE original_ = 0;
+};
+
+// The text at `address` in `process`, up to its NUL.
+std::string TextIn(HANDLE process, DWORD address) {
+  std::string text;
+  char c = 0;
+  while (text.size() < 4 * MAX_PATH &&
+         ReadProcessMemory(process, reinterpret_cast<const void*>(address + text.size()), &c, 1,
+                           nullptr) &&
+         c != '\0') {
+    text += c;
+  }
+  return text;
+}
+
+// Whether the last part of the path `path` is `name`, in any case.
+bool LastPartIs(const std::string& path, const std::string& name) {
+  const std::size_t cut = path.find_last_of("\\/");
+  const std::string last = cut == std::string::npos ? path : path.substr(cut + 1);
+  return lstrcmpiA(last.c_str(), name.c_str()) == 0;
+}
+
+// kill-after-rename: the copy runs under the debugging interface with a breakpoint on
+// MoveFileExA, which the system DLLs place at one address in every process of the session.
+// At each call the breakpoint moves to its return address and back; once a call that renames
+// to `name` returns, the copy is ended there.
+void KillAfterRename(const std::string& name, const std::string& folder,
+                     const std::vector<std::string>& arguments) {
+  auto* const entry =
+      reinterpret_cast<BYTE*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "MoveFileExA"));
+  if (entry == nullptr) Abort("error: no MoveFileExA in kernel32.dll");
+  g_copies.push_back(StartCopy(folder, arguments, DEBUG_ONLY_THIS_PROCESS));
+  g_current = g_copies.size() - 1;
+  Copy& copy = Current();
+  HANDLE process = copy.process.hProcess;
+  Breakpoint at_entry(process);
+  Breakpoint at_return(process);
+  bool armed = false;
+  bool renaming_to_name = false;
+  bool killed = false;
+  for (;;) {
+    DEBUG_EVENT event{};
+    if (!WaitForDebugEvent(&event, g_timeout_ms))
+      Abort("timeout waiting for the rename to " + name);
+    DWORD status = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+        break;
+      case EXCEPTION_DEBUG_EVENT: {
+        const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
+        if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
+          status = DBG_EXCEPTION_NOT_HANDLED;
+          break;
+        }
+        if (!armed) {
+          // The loader's breakpoint, once the program's DLLs are in: MoveFileExA must be
+          // where the driver has it.
+          BYTE mine[16];
+          BYTE theirs[16];
+          std::memcpy(mine, entry, sizeof mine);
+          if (!ReadProcessMemory(process, entry, theirs, sizeof theirs, nullptr) ||
+              std::memcmp(mine, theirs, sizeof mine) != 0) {
+            Abort("error: MoveFileExA lies elsewhere in the started program");
+          }
+          at_entry.Set(entry);
+          armed = true;
+          break;
+        }
+        const bool at_call = at_entry.Hit(record.ExceptionAddress);
+        if (!at_call && !at_return.Hit(record.ExceptionAddress)) {
+          status = DBG_EXCEPTION_NOT_HANDLED;
+          break;
+        }
+        HANDLE thread =
+            OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, event.dwThreadId);
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+        if (thread == nullptr || !GetThreadContext(thread, &context)) {
+          Abort("error: cannot read the context of the started program");
+        }
+        if (at_call) {
+          // stdcall: the return address, then lpExistingFileName and lpNewFileName.
+          DWORD frame[3] = {};
+          ReadProcessMemory(process, reinterpret_cast<const void*>(context.Esp), frame,
+                            sizeof frame, nullptr);
+          renaming_to_name = LastPartIs(TextIn(process, frame[2]), name);
+          at_entry.Clear();
+          at_return.Set(reinterpret_cast<BYTE*>(frame[0]));
+          context.Eip = reinterpret_cast<DWORD>(entry);
+        } else if (renaming_to_name) {
+          TerminateProcess(process, 99);
+          killed = true;
+        } else {
+          context.Eip = reinterpret_cast<DWORD>(at_return.at());
+          at_return.Clear();
+          at_entry.Set(entry);
+        }
+        if (!killed) SetThreadContext(thread, &context);
+        CloseHandle(thread);
+        break;
+      }
+      case EXIT_PROCESS_DEBUG_EVENT:
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
+        if (WaitForSingleObject(process, g_timeout_ms) != WAIT_OBJECT_0) {
+          Abort("timeout ending the copy");
+        }
+        if (killed) {
+          copy.exited = true;
+          Say("killed after the rename to " + name);
+        } else {
+          PrintExit(copy);
+        }
+        return;
+      default:
+        break;
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+  }
+}
+
 // The middle of `control` in its client coordinates, as a mouse message's position.
 LPARAM MiddleOf(HWND control) {
   RECT client;
@@ -773,6 +942,12 @@ class Args {
   bool about() const { return !words_.empty() && words_[0] == "about"; }
   HWND Window() const { return about() ? RequireAbout() : RequireDialog(); }
   const std::string& verb() const { return verb_; }
+  // The words from word `i` on.
+  std::vector<std::string> From(std::size_t i) const {
+    return i < words_.size()
+               ? std::vector<std::string>(words_.begin() + static_cast<long>(i), words_.end())
+               : std::vector<std::string>();
+  }
 
  private:
   const std::string& verb_;
@@ -887,6 +1062,8 @@ constexpr Verb kVerbs[] = {
     {"wait-partial",
      [](const Args& args) { WaitPartial(WindowsPath(args[0]), args[1], args.Number(2)); }},
     {"kill", [](const Args&) { Kill(); }},
+    {"kill-after-rename",
+     [](const Args& args) { KillAfterRename(args[0], args[1], args.From(2)); }},
     {"timeout", [](const Args& args) { g_timeout_ms = static_cast<DWORD>(args.Number(0)) * 1000; }},
 };
 
