@@ -33,6 +33,8 @@ std::string RefusalCause(std::int16_t code) {
              "program that uses it, then make the corrections again.";
     case kLibraryFileMissing:
       return "The player file is missing from the database folder.";
+    case kLibraryDiskFailed:
+      return "The disk reported a failure: check the disk, then make the corrections again.";
     case kRefusedPathTooLong:
       return "The path of the database folder is too long: move the game folder to a shorter "
              "path.";

@@ -59,7 +59,8 @@ enum [[nodiscard]] IsamError : std::int16_t { QRV_ISAM_ERRORS(QRV_ISAM_ERROR_ENU
 
 // The refusals that the utility words for the player carry these numbers.
 static_assert(kIsamNotFound == kLibraryFileMissing && kIsamOpenConflict == kLibraryFileInUse &&
-              kIsamNoSpace == kLibraryDiskFull && kIsamDenied == kLibraryCannotWrite);
+              kIsamNoSpace == kLibraryDiskFull && kIsamDenied == kLibraryCannotWrite &&
+              kIsamIoError == kLibraryDiskFailed);
 
 // The text of `code` in QRV_ISAM_ERRORS, for messages; "unknown error" for any other value.
 // Never null.

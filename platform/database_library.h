@@ -22,6 +22,7 @@ inline constexpr std::int16_t kLibraryFileMissing = 206;  // the data or index f
 inline constexpr std::int16_t kLibraryFileInUse = 207;    // open elsewhere in a conflicting mode
 inline constexpr std::int16_t kLibraryDiskFull = 230;
 inline constexpr std::int16_t kLibraryCannotWrite = 231;  // read-only, or a folder in the way
+inline constexpr std::int16_t kLibraryDiskFailed = 222;   // any other failure of the disk
 
 class DatabaseLibrary {
  public:

@@ -66,7 +66,7 @@ TEST_P(CtreestdStandinTest, WalksAndRewritesARealPlayerFile) {
 TEST_P(CtreestdStandinTest, RefusalsComeBackAsTheirCodes) {
   PlayerFile missing;
   EXPECT_EQ(missing.Open(settings, false, kSlot), 0);
-  EXPECT_EQ(messages.shown, std::vector<std::string>{"Unable to open QRVPLYR file"});
+  EXPECT_EQ(missing.last_refusal, kLibraryFileMissing);  // the engine's code, through the DLL
 
   ASSERT_EQ(testing::WritePlayerFile(folder.folder(), {}), kIsamOk);
   PlayerFile reader;

@@ -7,6 +7,9 @@
 // Unset or 0: never. It lets a test see what the utility does when a read or a rewrite fails
 // in the middle of a walk, and what a player is left with when the program is killed there.
 //
+// With QRV_E2E_JOURNAL_ROOM=N the disk fills up under the engine: the rollback journal takes N
+// writes, and each one after fails as on a full disk (the engine's own refusal then).
+//
 // With QRV_E2E_HOLD_NEXT=N the Nth next-record call is held instead: it looks whether the
 // calling thread shows the wait cursor, signals the named event kHeldWithWaitCursor or
 // kHeldWithOtherCursor accordingly, and goes on only once kRelease is signalled (or after
@@ -17,6 +20,7 @@
 #include <cstdlib>
 
 #include "isam/engine_library.h"
+#include "isam/engine_library_class.h"
 #include "isam/isam_error.h"
 #include "isam/standin/standin_library.h"
 #include "platform/testing/fault_injecting_database_library.h"
@@ -51,9 +55,42 @@ void Hold() {
   if (release != nullptr) CloseHandle(release);
 }
 
+// The platform's file layer, on which the journal's writes fail as on a full disk once `room`
+// of them (0: no limit) took effect.
+class FillingDisk final : public FileLayerWrapper {
+ public:
+  FillingDisk(FileLayer& inner, int room) : FileLayerWrapper(inner), room_(room) {}
+  FileResult CreateOrTruncate(const char* path, FileHandle* handle) override {
+    const FileResult made = inner().CreateOrTruncate(path, handle);
+    const std::string name = path;
+    if (made == FileResult::kOk && name.size() > 4 &&
+        name.compare(name.size() - 4, 4, ".jnl") == 0) {
+      journal_ = *handle;
+    }
+    return made;
+  }
+  FileResult WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer,
+                     std::size_t size) override {
+    if (room_ > 0 && handle == journal_ && written_ >= room_) return FileResult::kNoSpace;
+    if (handle == journal_) ++written_;
+    return inner().WriteAt(handle, offset, buffer, size);
+  }
+
+ private:
+  int room_;
+  int written_ = 0;
+  FileHandle journal_ = kNoFileHandle;
+};
+
+DatabaseLibrary& Engine() {
+  static FillingDisk disk(PlatformFileLayer(), FromEnvironment("QRV_E2E_JOURNAL_ROOM"));
+  static EngineLibrary engine(disk);
+  return engine;
+}
+
 class FaultyLibrary final : public testing::FaultInjectingDatabaseLibrary {
  public:
-  FaultyLibrary() : FaultInjectingDatabaseLibrary(EngineDatabaseLibrary()) {
+  FaultyLibrary() : FaultInjectingDatabaseLibrary(Engine()) {
     if (const int n = FromEnvironment("QRV_E2E_FAIL_NEXT"); n > 0) {
       FailCall(testing::LibraryEntry::kNextRecord, n, kIsamIoError);
     } else if (const int m = FromEnvironment("QRV_E2E_FAIL_REWRITE"); m > 0) {

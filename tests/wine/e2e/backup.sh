@@ -132,7 +132,7 @@ backup_read_only_player_file() {
   for run in readonly readonly_again; do
     expect "$run" <<EOF
 dialog zt2019 v11 patch
-message zt2019fix | $M_OPEN_FAILED | OK
+message zt2019fix | $M_OPEN_CANNOT_WRITE | OK
 dialog zt2019 v11 patch
 exit 0
 EOF

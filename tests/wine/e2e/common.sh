@@ -10,6 +10,13 @@ M_NO_MATCH='No matching players found -- the selected database does not appear t
 M_SUCCESS='The corrected ratings have been applied successfully.'
 M_WRONG_VERSION='The selected database is not in version 11 format.'
 M_OPEN_FAILED='Unable to open QRVPLYR file'
+M_OPEN_IN_USE="$M_OPEN_FAILED\\nThe player file is open in another program: close the game, qrvdb and any program that uses it, then make the corrections again."
+M_OPEN_CANNOT_WRITE="$M_OPEN_FAILED\\nA player file, or the journal that the library writes beside it, cannot be written or made (it is read-only, or a folder stands in its place): put that right, then make the corrections again."
+# rewrite_refused PLAYER CAUSE BACKUP: the message of a rewrite refused for CAUSE, with the
+# backup BACKUP that holds the player files as they were.
+rewrite_refused() {
+  printf '%s' "Attempt to update player ($1) failed -- aborting update process\\n$2 The backup $3 holds the player files as they were before. Making the corrections again finishes them; restoring the backup undoes them."
+}
 M_READ_FAILED='Unable to read player database'
 M_BACKUP_FAILED='Unable to back up the player database -- no corrections were made'
 

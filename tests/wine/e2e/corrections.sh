@@ -101,9 +101,9 @@ message zt2019fix | $M_SUCCESS | OK
 dialog zt2019 v11 patch
 message zt2019fix | $M_WRONG_VERSION | OK
 dialog zt2019 v11 patch
-message zt2019fix | $M_OPEN_FAILED | OK
+message zt2019fix | $M_OPEN_IN_USE | OK
 dialog zt2019 v11 patch
-message zt2019fix | $M_OPEN_FAILED | OK
+message zt2019fix | $M_OPEN_IN_USE | OK
 dialog zt2019 v11 patch
 exit 0
 EOF

@@ -38,14 +38,39 @@ EOF
   demo_game rewrite faulty
   zt=$game/Databases/zt2019
   QRV_E2E_FAIL_REWRITE=3 correct_once rewrite
-  expect rewrite <<'EOF'
+  expect rewrite <<EOF
 dialog zt2019 v11 patch
-message zt2019fix | Attempt to update player (5: V. Dunmore) failed -- aborting update process | OK
+message zt2019fix | $(rewrite_refused "5: V. Dunmore" "The disk reported a failure: check the disk, then make the corrections again." "$(backups_of "$zt")") | OK
 dialog zt2019 v11 patch
 exit 0
 EOF
   model rewrite "$work/zt.before" "$work/zt.first4" "matched 2 rules 2" 4
   check_records rewrite "$zt" "$work/zt.first4"
+
+  # The disk fills up under the engine part-way through the applying pass: the refused
+  # rewrite says so and names the backup; once room is freed the command run again gives a
+  # clean correction.
+  demo_game disk_full faulty
+  zt=$game/Databases/zt2019
+  QRV_E2E_JOURNAL_ROOM=3 correct_once disk_full
+  local refused
+  refused=$(tr -d '\r' <"$work/disk_full.out" | grep -o 'update player ([^)]*)' | head -n 1)
+  refused=${refused#update player (}
+  expect disk_full <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $(rewrite_refused "${refused%)}" "There is not enough room on the disk: free room on it, then make the corrections again." "$(backups_of "$zt")") | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  correct_once disk_full_freed
+  expect disk_full_freed <<EOF
+dialog zt2019 v11 patch
+message zt2019fix | $M_SUCCESS | OK
+dialog zt2019 v11 patch
+exit 0
+EOF
+  model disk_full "$work/zt.before" "$work/zt.all" "matched 72 rules 72"
+  check_records disk_full "$zt" "$work/zt.all"
 
   # A damaged player file (its data file cut short) is refused when it is opened, and left
   # byte for byte as it was.
