@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -264,6 +265,33 @@ TEST_F(CorrectionBackupTest, ABackupThatFailsEndsTheCommandBeforeAnyWriteSayingW
   EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0);
   EXPECT_TRUE(SameRecords(database.Read(), records));
   EXPECT_TRUE(BackupsIn(database.path()).empty());
+  EXPECT_EQ(FilesIn(database.path()), before);
+}
+
+// A database folder whose player file Windows opens, but whose backup folder would be longer
+// than Windows takes a folder, is refused before anything is made, saying what to do and
+// naming the backup folder it would have made.
+TEST_F(CorrectionBackupTest, ABackupPathTooLongIsToldWithItsNextStep) {
+  const std::vector<PlayerRecord> records = Players();
+  // The database folder is 221 to 240 characters long, as the temporary folder's random name
+  // is 1 to 20 digits: its player file's paths fit 259, its partial backup folder not 247.
+  const std::size_t temp = std::filesystem::temp_directory_path().string().size() + 25;
+  if (temp > 200) GTEST_SKIP() << "the temporary folder's path is too long for this fixture";
+  const std::string name = std::string(240 - temp - std::strlen("/zt2019"), 'd') + "/zt2019";
+  Database database(name, records);
+  ASSERT_LE(database.folder().size() + std::strlen("/qrvplyr.dat"), kLongestFilePath);
+  ASSERT_GT(database.folder().size() + 1 + std::strlen(kBackupName), kLongestFolderPath);
+  const Files before = FilesIn(database.path());
+  Select(database);
+
+  dialog.OnMakeCorrections();
+
+  ASSERT_EQ(messages.shown.size(), 1u);
+  const std::string told = std::string(told::kBackupFailed) + "\n" + told::kPathTooLongForTheBackup;
+  EXPECT_EQ(messages.shown[0].substr(0, told.size()), told);
+  EXPECT_TRUE(messages.shown[0].ends_with(PartialFolderName(kBackupName))) << messages.shown[0];
+  EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0);
+  EXPECT_TRUE(SameRecords(database.Read(), records));
   EXPECT_EQ(FilesIn(database.path()), before);
 }
 

@@ -24,7 +24,7 @@ inline constexpr const char kInstructionText[] =
     "of their ratings."
     "\r\n \r\n"
     "This utility only needs to be run once per database, but if you don't remember whether a "
-    "certain database has already been corrected, it's ok to run itmultiple times on that "
+    "certain database has already been corrected, it's ok to run it multiple times on that "
     "season database just to be safe."
     "\r\n\r\n"
     "If you have installed more than one copy of the zt2019_v11 season download into "

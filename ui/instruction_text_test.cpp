@@ -43,7 +43,11 @@ TEST(InstructionTextTest, SevenParagraphsWithTheirSeparatorLines) {
     EXPECT_NE(lines[i].back(), ' ') << lines[i];
   }
   EXPECT_EQ(lines.front(), "*** Read these IMPORTANT instructions ***");
-  EXPECT_NE(lines[10].find("run itmultiple times"), std::string::npos);
+  // Paragraph 6 as the player reads it, its typo ("itmultiple") mended.
+  EXPECT_EQ(lines[10],
+            "This utility only needs to be run once per database, but if you don't remember "
+            "whether a certain database has already been corrected, it's ok to run it multiple "
+            "times on that season database just to be safe.");
   EXPECT_EQ(lines.back().substr(lines.back().size() - 12), "imported to.");
 }
 

@@ -51,6 +51,9 @@ inline constexpr const char kNoFreeBackupName[] =
 inline constexpr const char kNoRoomForTheBackup[] =
     "There is not enough room on the disk for the backup.";
 inline constexpr const char kFileOpenElsewhere[] = "A player file is open in another program: ";
+inline constexpr const char kPathTooLongForTheBackup[] =
+    "The path of the database folder is too long for the backup's files: move the game folder "
+    "to a shorter path. ";
 inline constexpr const char kRestorePending[] =
     "A restore of this database was cut short: double-click qrvdb.exe in the game folder, "
     "or run qrvdb restore with this database's folder, to finish it.";
