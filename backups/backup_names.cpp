@@ -85,6 +85,26 @@ std::string PartialFolderName(std::string_view backup_name) {
   return kPartialFolderPrefix + std::string(backup_name.substr(std::strlen(kBackupFolderPrefix)));
 }
 
+std::string BackupNotePath(const std::string& backup) {
+  return JoinPath(backup, kNoteFileName);
+}
+
+std::string RestoreCommitPath(const std::string& database) {
+  return JoinPath(database, kRestoreCommitName);
+}
+
+std::string RestoreDraftPath(const std::string& database) {
+  return JoinPath(database, kRestoreCommitDraftName);
+}
+
+std::string RestoreCopyPath(const std::string& database, std::string_view player_file) {
+  return JoinPath(database, kRestoreCopyPrefix + std::string(player_file));
+}
+
+std::string PartialFolderPath(const std::string& database, std::string_view backup_name) {
+  return JoinPath(database, PartialFolderName(backup_name));
+}
+
 bool IsBackupFolderName(std::string_view name) {
   BackupName parsed;
   return ParseBackupName(name, &parsed);

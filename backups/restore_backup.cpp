@@ -48,7 +48,7 @@ std::string Sha256Of(FileLayer& files, const std::string& path, FileResult* resu
 // Step 4, from the commit note: safe to run again after a crash at any point.
 FileResult Swap(FileLayer& files, const std::string& database, const CommitNote& commit) {
   for (const CommitNote::File& file : commit.restored) {
-    const std::string copy = JoinPath(database, kRestoreCopyPrefix + file.name);
+    const std::string copy = RestoreCopyPath(database, file.name);
     std::uint64_t size = 0;
     FileResult result = files.Probe(copy.c_str(), &size);
     if (result == FileResult::kNotFound) continue;  // renamed into place before
@@ -67,7 +67,7 @@ FileResult Swap(FileLayer& files, const std::string& database, const CommitNote&
   }
   // Once the note is gone the restore is complete. Should its removal not yet be durable, a
   // note that comes back after a crash only finishes, again, what is finished already.
-  const std::string note = JoinPath(database, kRestoreCommitName);
+  const std::string note = RestoreCommitPath(database);
   const FileResult removed = files.Remove(note.c_str());
   std::uint64_t size = 0;
   if (removed != FileResult::kOk && files.Probe(note.c_str(), &size) != FileResult::kNotFound) {
@@ -118,7 +118,7 @@ std::string WantedSha256(FileLayer& files, const std::string& backup,
 FileResult CopyAgain(FileLayer& files, const std::string& database, const CommitNote& commit) {
   const std::string backup = JoinPath(database, commit.backup);
   for (const CommitNote::File& file : commit.restored) {
-    const std::string copy = JoinPath(database, kRestoreCopyPrefix + file.name);
+    const std::string copy = RestoreCopyPath(database, file.name);
     std::uint64_t size = 0;
     const FileResult probed = files.Probe(copy.c_str(), &size);
     if (probed == FileResult::kOk) continue;
@@ -158,7 +158,7 @@ RestoreOutcome KeepPlayerFiles(FileLayer& files, Process& process, const Restore
 RestoreOutcome FinishCutShort(FileLayer& files, Process& process, const RestoreRequest& request,
                               const std::vector<FolderEntry>& entries) {
   const std::string& database = request.database;
-  const std::string note_path = JoinPath(database, kRestoreCommitName);
+  const std::string note_path = RestoreCommitPath(database);
   std::string text;
   CommitNote commit;
   const FileResult read = ReadSmallFile(files, note_path, kLargestNote, &text);
@@ -195,7 +195,7 @@ RestoreOutcome FindNewest(FileLayer& files, const RestoreRequest& request, std::
   for (const NotedBackup& found : backups) {
     if (found.note.readable()) continue;
     RestoreOutcome refused = Ended(RestoreResult::kNoteUnreadable,
-                                   JoinPath(JoinPath(database, found.name), kNoteFileName));
+                                   BackupNotePath(JoinPath(database, found.name)));
     refused.backup = JoinPath(database, found.name);
     refused.problem = found.note.problem;
     refused.note = found.note.note;
@@ -299,10 +299,9 @@ RestoreOutcome CheckPathLengths(FileLayer& files, const std::string& database,
                                 const BackupNote& note) {
   std::string full;
   if (files.FullPath(database.c_str(), &full) != FileResult::kOk) return GoOn();
-  std::vector<std::string> names{kRestoreCommitName, kRestoreCommitDraftName};
-  for (const BackupNote::File& file : note.files) names.push_back(kRestoreCopyPrefix + file.name);
-  for (const std::string& name : names) {
-    const std::string path = JoinPath(full, name);
+  std::vector<std::string> paths{RestoreCommitPath(full), RestoreDraftPath(full)};
+  for (const BackupNote::File& file : note.files) paths.push_back(RestoreCopyPath(full, file.name));
+  for (const std::string& path : paths) {
     if (path.size() > kLongestFilePath) return Ended(RestoreResult::kPathTooLong, path);
   }
   return GoOn();
@@ -335,7 +334,7 @@ RestoreOutcome CopyIn(FileLayer& files, const std::string& database, const std::
                       const BackupCheck& check, RestoreCopies* copies,
                       std::vector<CommitNote::File>* restored) {
   for (const BackupNote::File& file : check.note.files) {
-    const std::string copy = JoinPath(database, kRestoreCopyPrefix + file.name);
+    const std::string copy = RestoreCopyPath(database, file.name);
     const std::string source = JoinPath(backup, file.name);
     FileDigest digest;
     const FileResult copied = CopyFileDurably(files, source, copy, &digest);
@@ -365,8 +364,8 @@ RestoreOutcome Commit(FileLayer& files, const std::string& database, const Commi
   if (text.size() > kLargestNote || !ParseCommit(text, &again)) {
     return Ended(RestoreResult::kCannotStart, database, FileResult::kFailed);
   }
-  const std::string draft = JoinPath(database, kRestoreCommitDraftName);
-  const std::string note = JoinPath(database, kRestoreCommitName);
+  const std::string draft = RestoreDraftPath(database);
+  const std::string note = RestoreCommitPath(database);
   FileResult result = WriteNewFileDurably(files, draft, text);
   if (result == FileResult::kOk) result = ReplaceFileDurably(files, draft, note);
   if (result == FileResult::kOk) {

@@ -93,7 +93,7 @@ BackupOutcome NextSequence(FileLayer& files, const std::string& database,
     const std::string folder = JoinPath(database, entry.name);
     const NoteRead earlier = ReadBackupNote(files, folder);
     if (earlier.problem == BackupProblem::kNoteUnreadable) {
-      return Ended(BackupResult::kNoteUnreadable, JoinPath(folder, kNoteFileName));
+      return Ended(BackupResult::kNoteUnreadable, BackupNotePath(folder));
     }
     if (!earlier.readable()) continue;
     *sequence = std::max(*sequence, earlier.note.sequence + 1);
@@ -146,7 +146,7 @@ BackupOutcome Publish(FileLayer& files, const BackupRequest& request,
                       BackupNote note) {
   const std::string& database = request.database;
   const std::string published = JoinPath(database, name);
-  const std::string partial = JoinPath(database, PartialFolderName(name));
+  const std::string partial = PartialFolderPath(database, name);
   PartialBackup backup(files);
   FileResult result = MakeFolderDurably(files, partial);
   if (result == FileResult::kOk || result == FileResult::kFailed) backup.MadeFolder(partial);
@@ -218,7 +218,7 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const BackupRequest
   if (name.empty()) return Ended(BackupResult::kNoFreeName, database, FileResult::kExists);
   std::string longest;
   const FileResult fits =
-      PathsFit(files, JoinPath(database, PartialFolderName(name)), names, &longest);
+      PathsFit(files, PartialFolderPath(database, name), names, &longest);
   if (fits == FileResult::kFailed) return Ended(BackupResult::kPathTooLong, longest);
   if (fits != FileResult::kOk) return Ended(BackupResult::kFailed, longest, fits);
   return Publish(files, request, names, name, std::move(note));
