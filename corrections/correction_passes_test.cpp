@@ -180,7 +180,8 @@ TEST_F(CorrectionPassesTest, AnExclusiveOpenRefusedByAnotherReaderEndsTheCommand
   Database database("held", records);
   Select(database);
   std::unique_ptr<IsamFile> reader;  // another program reading the file
-  ASSERT_EQ(IsamFile::Open(PlatformFileLayer(), database.base(), PlayerFileLayout(), true, &reader),
+  ASSERT_EQ(IsamFile::Open(PlatformFileLayer(), database.base(), PlayerFileLayout(),
+                           IsamAccess::kReadOnly, &reader),
             kIsamOk);
 
   dialog.OnMakeCorrections();

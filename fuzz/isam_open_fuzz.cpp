@@ -129,11 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qrv::FileLayer& files = qrv::PlatformFileLayer();
   std::unique_ptr<qrv::IsamFile> file;
   bool damaged = false;
-  if (qrv::IsamFile::Open(files, base, layout, true, &file) == qrv::kIsamOk) {
+  if (qrv::IsamFile::Open(files, base, layout, qrv::IsamAccess::kReadOnly, &file) == qrv::kIsamOk) {
     damaged = Walk(*file, layout, /*read_only=*/true, /*rewrite=*/false);
   }
   file.reset();
-  if (qrv::IsamFile::Open(files, base, layout, false, &file) == qrv::kIsamOk) {
+  if (qrv::IsamFile::Open(files, base, layout, qrv::IsamAccess::kExclusive, &file) ==
+      qrv::kIsamOk) {
     Check(!damaged);  // what a reader found damaged, the exclusive open refuses
     Walk(*file, layout, /*read_only=*/false, /*rewrite=*/true);
     Check(file->Close() == qrv::kIsamOk);

@@ -67,7 +67,8 @@ class EngineLibrary final : public DatabaseLibrary {
     }
     const bool read_only = (definition.data_mode & kOpenReadOnlyBit) != 0;
     std::unique_ptr<IsamFile> file;
-    error = IsamFile::Open(files_, definition.file_name, layout, read_only, &file);
+    error = IsamFile::Open(files_, definition.file_name, layout,
+                           read_only ? IsamAccess::kReadOnly : IsamAccess::kExclusive, &file);
     if (error != kIsamOk) return error;
     open_[number] = std::move(file);
     definition.open_file_number = static_cast<std::int16_t>(number);

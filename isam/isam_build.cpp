@@ -116,7 +116,7 @@ IsamError CreateIsamFile(FileLayer& files, const std::string& base, const Record
 IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const RecordLayout& layout,
                           const std::uint8_t* records, std::size_t size) {
   std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(files, base, layout, false, &file);
+  IsamError error = IsamFile::Open(files, base, layout, IsamAccess::kExclusive, &file);
   if (error != kIsamOk) return error;
   const std::size_t length = layout.record_length;
   if (size % length != 0) return kIsamPartialRecord;
@@ -171,7 +171,7 @@ IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const Recor
 IsamError VerifyIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout,
                          std::uint32_t* record_count) {
   std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(files, base, layout, true, &file);
+  IsamError error = IsamFile::Open(files, base, layout, IsamAccess::kReadOnly, &file);
   if (error != kIsamOk) return error;
   std::vector<std::uint8_t> record(layout.record_length);
   std::uint32_t n = 0;

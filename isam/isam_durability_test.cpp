@@ -333,7 +333,7 @@ long Count(const Trace& trace, const std::function<bool(const Call&)>& which) {
 // that writes nothing), and closes. *opened: the calls the open made (its rollback's too).
 IsamError RewriteTwice(RecordingFileLayer& files, const std::string& base, std::size_t* opened) {
   std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(files, base, kSampleLayout, false, &file);
+  IsamError error = IsamFile::Open(files, base, kSampleLayout, IsamAccess::kExclusive, &file);
   *opened = files.calls().size();
   if (error != kIsamOk) return error;
   Bytes record(kSampleLayout.record_length);
@@ -352,7 +352,9 @@ IsamError RewriteTwice(RecordingFileLayer& files, const std::string& base, std::
 // Opens BASE through `files` in the mode given, walks it and closes it.
 IsamError OpenWalkClose(FileLayer& files, const std::string& base, bool read_only) {
   std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(files, base, kSampleLayout, read_only, &file);
+  IsamError error =
+      IsamFile::Open(files, base, kSampleLayout,
+                     read_only ? IsamAccess::kReadOnly : IsamAccess::kExclusive, &file);
   if (error != kIsamOk) return error;
   Bytes record(kSampleLayout.record_length);
   for (error = file->First(record.data()); error == kIsamOk; error = file->Next(record.data())) {
@@ -377,7 +379,8 @@ class IsamDurabilityTest : public ::testing::Test {
 
   bool AllImages(const std::function<Bytes(std::int16_t)>& image) {
     std::unique_ptr<IsamFile> file;
-    if (IsamFile::Open(files_, base_, kSampleLayout, true, &file) != kIsamOk) return false;
+    if (IsamFile::Open(files_, base_, kSampleLayout, IsamAccess::kReadOnly, &file) != kIsamOk)
+      return false;
     Bytes record(kSampleLayout.record_length);
     IsamError e;
     for (e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {

@@ -106,8 +106,9 @@ IsamFile::~IsamFile() {
 }
 
 IsamError IsamFile::Open(FileLayer& files, const std::string& base, const RecordLayout& layout,
-                         bool read_only, std::unique_ptr<IsamFile>* file) {
+                         IsamAccess access, std::unique_ptr<IsamFile>* file) {
   file->reset();
+  const bool read_only = access == IsamAccess::kReadOnly;
   if (base.empty()) return kIsamBadPath;
   if (layout.record_length == 0 || !IsValidKeyLength(layout.key_length) ||
       layout.key_mode != kIsamKeyModeSignedInteger ||
@@ -121,7 +122,7 @@ IsamError IsamFile::Open(FileLayer& files, const std::string& base, const Record
     // rollback, then open it for reading again.
     opened->CloseHandles();
     std::unique_ptr<IsamFile> repair;
-    error = Open(files, base, layout, false, &repair);
+    error = Open(files, base, layout, IsamAccess::kExclusive, &repair);
     if (error == kIsamOpenConflict) return kIsamRecoveryBlocked;
     if (error != kIsamOk) return error;
     error = repair->Close();

@@ -27,6 +27,12 @@
 
 namespace qrv {
 
+// How IsamFile::Open takes the pair.
+enum class IsamAccess {
+  kReadOnly,   // for reading, shared with other readers only
+  kExclusive,  // for reading and rewriting, shared with nobody
+};
+
 // One open keyed file. Not copied; Close (or destruction) releases it.
 class IsamFile {
  public:
@@ -41,7 +47,7 @@ class IsamFile {
   // is empty; kIsamBadDefinition: the engine cannot key on `layout`. Any other code: nothing
   // was opened, and nothing was written unless a rollback was due.
   static IsamError Open(FileLayer& files, const std::string& base, const RecordLayout& layout,
-                        bool read_only, std::unique_ptr<IsamFile>* file);
+                        IsamAccess access, std::unique_ptr<IsamFile>* file);
 
   // Reads the lowest-keyed record into `buffer` (record_length bytes) and makes it current.
   // kIsamNoMoreRecords when the file has none.

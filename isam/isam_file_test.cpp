@@ -50,7 +50,8 @@ class IsamFileTest : public ::testing::Test {
   }
 
   IsamError OpenFile(bool read_only, std::unique_ptr<IsamFile>* file) {
-    return IsamFile::Open(files_, base_, testing::kSampleLayout, read_only, file);
+    return IsamFile::Open(files_, base_, testing::kSampleLayout,
+                          read_only ? IsamAccess::kReadOnly : IsamAccess::kExclusive, file);
   }
 
   // Every record in key order, through a read-only open of the platform layer.
@@ -127,7 +128,9 @@ TEST_F(IsamFileTest, ARewriteToTheStoredBytesWritesNothing) {
   auto calls = [&](bool rewrite) {
     FaultyFileLayer counting(files_, 0);
     std::unique_ptr<IsamFile> file;
-    EXPECT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, false, &file), kIsamOk);
+    EXPECT_EQ(
+        IsamFile::Open(counting, base_, testing::kSampleLayout, IsamAccess::kExclusive, &file),
+        kIsamOk);
     Bytes record(kLength);
     EXPECT_EQ(file->First(record.data()), kIsamOk);
     if (rewrite) {
@@ -177,7 +180,9 @@ TEST_F(IsamFileTest, AFailedPutBackKeepsTheJournalAndTheNextOpenRollsBack) {
     MakeFile({1, 2, 3});
     RecordingFileLayer recording(files_);
     std::unique_ptr<IsamFile> file;
-    ASSERT_EQ(IsamFile::Open(recording, base_, testing::kSampleLayout, false, &file), kIsamOk);
+    ASSERT_EQ(
+        IsamFile::Open(recording, base_, testing::kSampleLayout, IsamAccess::kExclusive, &file),
+        kIsamOk);
     Bytes record(kLength);
     ASSERT_EQ(file->First(record.data()), kIsamOk);
     ASSERT_EQ(file->RewriteCurrent(NewImage(1).data()), kIsamOk);
@@ -201,7 +206,8 @@ TEST_F(IsamFileTest, AFailedPutBackKeepsTheJournalAndTheNextOpenRollsBack) {
   FaultyFileLayer faulty(put_back_fails, in_place, FaultyFileLayer::Fault::kFailAfter);
   {
     std::unique_ptr<IsamFile> file;
-    ASSERT_EQ(IsamFile::Open(faulty, base_, testing::kSampleLayout, false, &file), kIsamOk);
+    ASSERT_EQ(IsamFile::Open(faulty, base_, testing::kSampleLayout, IsamAccess::kExclusive, &file),
+              kIsamOk);
     Bytes record(kLength);
     ASSERT_EQ(file->First(record.data()), kIsamOk);
     EXPECT_EQ(file->RewriteCurrent(NewImage(1).data()), kIsamIoError);
@@ -273,8 +279,10 @@ TEST_F(IsamFileTest, CreateRefusesAnExistingFile) {
 TEST_F(IsamFileTest, AnEmptyBasePathIsRefusedBeforeAnyFileIsNamed) {
   FaultyFileLayer counting(files_, 0);
   std::unique_ptr<IsamFile> file;
-  EXPECT_EQ(IsamFile::Open(counting, "", testing::kSampleLayout, true, &file), kIsamBadPath);
-  EXPECT_EQ(IsamFile::Open(counting, "", testing::kSampleLayout, false, &file), kIsamBadPath);
+  EXPECT_EQ(IsamFile::Open(counting, "", testing::kSampleLayout, IsamAccess::kReadOnly, &file),
+            kIsamBadPath);
+  EXPECT_EQ(IsamFile::Open(counting, "", testing::kSampleLayout, IsamAccess::kExclusive, &file),
+            kIsamBadPath);
   EXPECT_EQ(CreateIsamFile(counting, "", testing::kSampleLayout), kIsamBadPath);
   EXPECT_EQ(counting.calls(), 0);
   EXPECT_EQ(file, nullptr);
@@ -374,7 +382,9 @@ TEST_F(IsamFileTest, DamagedAndForeignFilesAreRefusedWithTheirOwnErrorAndLeftUnc
       if (!damaged.jnl.empty()) WriteFileBytes(base_ + ".jnl", damaged.jnl);
       std::unique_ptr<IsamFile> file;
       FaultyFileLayer counting(files_, 0);
-      EXPECT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, read_only, &file), c.error)
+      EXPECT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout,
+                               read_only ? IsamAccess::kReadOnly : IsamAccess::kExclusive, &file),
+                c.error)
           << c.what << (read_only ? " (read-only)" : "");
       EXPECT_EQ(file, nullptr);
       EXPECT_EQ(counting.Leaks(), "") << c.what;
@@ -407,11 +417,14 @@ TEST_F(IsamFileTest, ADamagedRecordIsRefusedByTheExclusiveOpenAndByAWalkThatReac
     WriteFileBytes(base_ + ".dat", damaged);
     std::unique_ptr<IsamFile> file;
     FaultyFileLayer counting(files_, 0);
-    EXPECT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, false, &file), c.error)
+    EXPECT_EQ(
+        IsamFile::Open(counting, base_, testing::kSampleLayout, IsamAccess::kExclusive, &file),
+        c.error)
         << c.what;
     EXPECT_EQ(VerifyIsamFile(counting, base_, testing::kSampleLayout, nullptr), c.error) << c.what;
     // Reading writes nothing, so a reader finds the damage when it reaches the record.
-    ASSERT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, true, &file), kIsamOk)
+    ASSERT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, IsamAccess::kReadOnly, &file),
+              kIsamOk)
         << c.what;
     Bytes record(kLength);
     EXPECT_EQ(file->First(record.data()), kIsamOk) << c.what;
@@ -528,7 +541,8 @@ struct RewriteRun {
 RewriteRun RewriteAll(FileLayer& files, const std::string& base) {
   RewriteRun run;
   std::unique_ptr<IsamFile> file;
-  if (IsamFile::Open(files, base, testing::kSampleLayout, false, &file) != kIsamOk) return run;
+  if (IsamFile::Open(files, base, testing::kSampleLayout, IsamAccess::kExclusive, &file) != kIsamOk)
+    return run;
   Bytes record(kLength);
   IsamError e;
   for (e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
@@ -545,7 +559,8 @@ RewriteRun RewriteAll(FileLayer& files, const std::string& base) {
 
 void WalkReadOnly(FileLayer& files, const std::string& base) {
   std::unique_ptr<IsamFile> file;
-  if (IsamFile::Open(files, base, testing::kSampleLayout, true, &file) != kIsamOk) return;
+  if (IsamFile::Open(files, base, testing::kSampleLayout, IsamAccess::kReadOnly, &file) != kIsamOk)
+    return;
   Bytes record(kLength);
   for (IsamError e = file->First(record.data()); e == kIsamOk; e = file->Next(record.data())) {
   }
@@ -558,12 +573,15 @@ int TornRecords(const std::string& base, const std::vector<std::int16_t>& keys,
                 bool read_only_first, int middle_key = RewriteRun::kNoKey) {
   FileLayer& files = PlatformFileLayer();
   std::unique_ptr<IsamFile> file;
-  EXPECT_EQ(IsamFile::Open(files, base, testing::kSampleLayout, read_only_first, &file), kIsamOk);
+  EXPECT_EQ(IsamFile::Open(files, base, testing::kSampleLayout,
+                           read_only_first ? IsamAccess::kReadOnly : IsamAccess::kExclusive, &file),
+            kIsamOk);
   file.reset();
   std::uint32_t count = 0;
   EXPECT_EQ(VerifyIsamFile(files, base, testing::kSampleLayout, &count), kIsamOk);
   EXPECT_EQ(count, keys.size());
-  EXPECT_EQ(IsamFile::Open(files, base, testing::kSampleLayout, true, &file), kIsamOk);
+  EXPECT_EQ(IsamFile::Open(files, base, testing::kSampleLayout, IsamAccess::kReadOnly, &file),
+            kIsamOk);
   if (file == nullptr) return static_cast<int>(keys.size());
   int torn = 0;
   Bytes record(kLength);
@@ -715,7 +733,8 @@ TEST_F(IsamFileTest, AReadOnlyOpenOverATornJournalHoldsOnlyTheDataFileAndItsInde
     testing::RestoreFiles(base_, torn);
     FaultyFileLayer counting(files_, 0);
     std::unique_ptr<IsamFile> file;
-    ASSERT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, true, &file), kIsamOk)
+    ASSERT_EQ(IsamFile::Open(counting, base_, testing::kSampleLayout, IsamAccess::kReadOnly, &file),
+              kIsamOk)
         << c.what;
     const std::string open = counting.Leaks();
     EXPECT_NE(open.find(base_ + ".dat"), std::string::npos) << c.what << ": " << open;
@@ -734,7 +753,8 @@ TEST_F(IsamFileTest, AReadOnlyOpenOverATornJournalHoldsOnlyTheDataFileAndItsInde
 // Opens exclusively, walks to the record keyed `key`, rewrites it to its new image and closes.
 void RewriteOne(FileLayer& files, const std::string& base, std::int16_t key) {
   std::unique_ptr<IsamFile> file;
-  if (IsamFile::Open(files, base, testing::kSampleLayout, false, &file) != kIsamOk) return;
+  if (IsamFile::Open(files, base, testing::kSampleLayout, IsamAccess::kExclusive, &file) != kIsamOk)
+    return;
   Bytes record(kLength);
   IsamError e = file->First(record.data());
   while (e == kIsamOk && KeyOf(record) != key) e = file->Next(record.data());

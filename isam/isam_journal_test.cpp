@@ -54,7 +54,10 @@ TEST(IsamJournalTest, CompleteEntriesRollBackWhereverTheZerosAfterThemEnd) {
       testing::RestoreFiles(base, crashed);
 
       std::unique_ptr<IsamFile> file;
-      ASSERT_EQ(IsamFile::Open(files, base, kSampleLayout, read_only, &file), kIsamOk) << what;
+      ASSERT_EQ(IsamFile::Open(files, base, kSampleLayout,
+                               read_only ? IsamAccess::kReadOnly : IsamAccess::kExclusive, &file),
+                kIsamOk)
+          << what;
       EXPECT_EQ(file->Close(), kIsamOk) << what;
       EXPECT_EQ(testing::FileBytes(isam_format::DataPath(base)), sound.data) << what;
       EXPECT_EQ(testing::FileBytes(isam_format::IndexPath(base)), sound.index) << what;

@@ -115,7 +115,7 @@ inline void RestoreFiles(const std::string& base, const SavedFiles& files) {
 // the close's code, or the first other error.
 inline IsamError RewriteToNewImages(FileLayer& files, const std::string& base) {
   std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(files, base, kSampleLayout, false, &file);
+  IsamError error = IsamFile::Open(files, base, kSampleLayout, IsamAccess::kExclusive, &file);
   if (error != kIsamOk) return error;
   std::vector<std::uint8_t> record(kSampleLayout.record_length);
   for (error = file->First(record.data()); error == kIsamOk; error = file->Next(record.data())) {

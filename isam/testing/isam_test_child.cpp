@@ -23,8 +23,9 @@ namespace {
 
 int Hold(const std::string& base, bool read_only) {
   std::unique_ptr<qrv::IsamFile> file;
-  const qrv::IsamError error = qrv::IsamFile::Open(qrv::PlatformFileLayer(), base,
-                                                   qrv::testing::kSampleLayout, read_only, &file);
+  const qrv::IsamError error = qrv::IsamFile::Open(
+      qrv::PlatformFileLayer(), base, qrv::testing::kSampleLayout,
+      read_only ? qrv::IsamAccess::kReadOnly : qrv::IsamAccess::kExclusive, &file);
   if (std::FILE* ready = std::fopen((base + ".ready").c_str(), "wb")) {
     std::fprintf(ready, "%d", static_cast<int>(error));
     std::fclose(ready);
@@ -40,7 +41,8 @@ int Rewrite(const std::string& base, long fault_at) {
   qrv::FaultyFileLayer files(qrv::PlatformFileLayer(), fault_at,
                              qrv::FaultyFileLayer::Fault::kExit);
   std::unique_ptr<qrv::IsamFile> file;
-  if (qrv::IsamFile::Open(files, base, qrv::testing::kSampleLayout, false, &file) != qrv::kIsamOk)
+  if (qrv::IsamFile::Open(files, base, qrv::testing::kSampleLayout, qrv::IsamAccess::kExclusive,
+                          &file) != qrv::kIsamOk)
     return 1;
   std::vector<std::uint8_t> record(qrv::testing::kSampleLayout.record_length);
   qrv::IsamError error;

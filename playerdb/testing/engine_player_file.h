@@ -46,7 +46,7 @@ inline IsamError ReadPlayerFile(FileLayer& files, const std::string& base,
                                 std::vector<PlayerRecord>* records) {
   records->clear();
   std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(files, base, PlayerFileLayout(), /*read_only=*/true, &file);
+  IsamError error = IsamFile::Open(files, base, PlayerFileLayout(), IsamAccess::kReadOnly, &file);
   if (error != kIsamOk) return error;
   PlayerRecord record;
   for (error = file->First(&record); error == kIsamOk; error = file->Next(&record)) {
