@@ -102,7 +102,7 @@ int Time(const std::string& folder, int runs) {
     RemoveBackups(folder);
     reads.push_back(ReadTwice(folder + "/" + kPlayerFileName + ".dat"));
     const auto count_start = std::chrono::steady_clock::now();
-    dialog.RunCorrectionPass(true);
+    dialog.RunCorrectionPass(CorrectionPasses::Pass::kCounting);
     counting.push_back(Seconds(count_start));
     messages.shown.clear();
     const auto start = std::chrono::steady_clock::now();

@@ -57,8 +57,10 @@ constexpr char kFolder[] = "C:\\bench\\database";
 bool RunPasses(BenchDialog& dialog, const testing::RecordingMessages& messages) {
   constexpr auto kMatches = static_cast<std::int32_t>(kCorrectionRuleCount);
   memory_library.rewritten.clear();
-  const bool counted = dialog.RunCorrectionPass(true) && dialog.matched_count == kMatches;
-  const bool applied = dialog.RunCorrectionPass(false) && dialog.matched_count == kMatches;
+  const bool counted = dialog.RunCorrectionPass(CorrectionPasses::Pass::kCounting) &&
+                       dialog.matched_count == kMatches;
+  const bool applied = dialog.RunCorrectionPass(CorrectionPasses::Pass::kApplying) &&
+                       dialog.matched_count == kMatches;
   return counted && applied && memory_library.rewritten.size() == kCorrectionRuleCount &&
          messages.shown.empty();
 }

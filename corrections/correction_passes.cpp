@@ -113,7 +113,7 @@ void CorrectionPasses::OnMakeCorrections() {
   // dropped before each message and at the end, so one press runs the command once.
   const ScopedWait wait;
   backup_name_.clear();
-  if (!RunCorrectionPass(true)) return;
+  if (!RunCorrectionPass(Pass::kCounting)) return;
   if (matched_count == 0) {
     ShowMessage((kNoMatchMessage + PendingRestoreLine()).c_str());
     return;
@@ -142,7 +142,7 @@ void CorrectionPasses::OnMakeCorrections() {
   } else {
     pending = PendingRestoreLine();
   }
-  if (RunCorrectionPass(false)) ShowMessage((kSuccessMessage + pending).c_str());
+  if (RunCorrectionPass(Pass::kApplying)) ShowMessage((kSuccessMessage + pending).c_str());
 }
 
 std::string CorrectionPasses::PendingRestoreLine() const {
@@ -152,7 +152,8 @@ std::string CorrectionPasses::PendingRestoreLine() const {
              : std::string();
 }
 
-bool CorrectionPasses::RunCorrectionPass(bool counting) {
+bool CorrectionPasses::RunCorrectionPass(Pass pass) {
+  const bool counting = pass == Pass::kCounting;
   matched_count = 0;
 
   // Only the entry's item data ties it to its slot: the list is sorted.

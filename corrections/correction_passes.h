@@ -54,11 +54,15 @@ class CorrectionPasses {
   // messages interrupts.
   void OnMakeCorrections();
 
+  // Which of the command's passes: the counting one opens the file read-only and writes nothing;
+  // the applying one opens it exclusively and rewrites the matched records.
+  enum class Pass { kCounting, kApplying };
+
   // One pass; counting opens the file read-only and writes nothing. True when the file was
   // read to its end and, applying, closed; false when the pass stopped after showing its own
   // message (no selection, another version, the open refused, a rewrite refused, a read
   // error, the applying pass's close refused).
-  bool RunCorrectionPass(bool counting);
+  bool RunCorrectionPass(Pass pass);
 
  protected:
   virtual DatabaseList& database_list() = 0;

@@ -132,7 +132,7 @@ TEST_F(CorrectionPassesTest, DatabasesWithoutMatchesAreNeverOpenedForWriting) {
     messages.shown.clear();
     library.Reset();
 
-    EXPECT_TRUE(dialog.RunCorrectionPass(true));
+    EXPECT_TRUE(dialog.RunCorrectionPass(CorrectionPasses::Pass::kCounting));
     EXPECT_EQ(dialog.matched_count, 0);
     dialog.OnMakeCorrections();
 
@@ -165,7 +165,7 @@ TEST_F(CorrectionPassesTest, StopsBeforeOpeningWithoutSelectionOrWithAnotherVers
     messages.shown.clear();
     library.Reset();
 
-    EXPECT_FALSE(dialog.RunCorrectionPass(false));
+    EXPECT_FALSE(dialog.RunCorrectionPass(CorrectionPasses::Pass::kApplying));
     dialog.OnMakeCorrections();
 
     EXPECT_EQ(messages.shown, (Messages{c.message, c.message}));

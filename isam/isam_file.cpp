@@ -379,7 +379,8 @@ IsamError IsamFile::Close() {
   // The rewrites' new images are made durable before the journal of their old images is
   // emptied and removed; when a record still needs its old image, the journal stays and the
   // next open rolls every rewrite of this open back.
-  if (journal_ && journal_->Close(data_.get(), /*keep=*/rollback_pending_) != kIsamOk) {
+  if (journal_ && journal_->Close(data_.get(), rollback_pending_ ? JournalEnd::kKeep
+                                                                 : JournalEnd::kDrop) != kIsamOk) {
     error = kIsamIoError;
   }
   journal_.reset();

@@ -133,10 +133,10 @@ IsamError IsamJournal::Append(std::uint32_t slot, const std::uint8_t* old) {
   return kIsamOk;
 }
 
-IsamError IsamJournal::Close(FileHandle data, bool keep) {
+IsamError IsamJournal::Close(FileHandle data, JournalEnd end) {
   if (!handle_.is_open()) return kIsamOk;
   IsamError error = kIsamOk;
-  bool drop = !keep;
+  bool drop = end == JournalEnd::kDrop;
   if (drop && entries_ > 0) {
     if (files_.Sync(data) != FileResult::kOk) {
       drop = false;

@@ -58,6 +58,12 @@
 
 namespace qrv {
 
+// What IsamJournal::Close does with the journal.
+enum class JournalEnd {
+  kKeep,  // it stays for the next open, which rolls back: a record may need its old image
+  kDrop,  // the rewrites are made durable, then it is emptied and removed
+};
+
 // The journal of one open of a keyed file. Holds the journal's handle while an exclusive open
 // uses it; not copied.
 class IsamJournal {
@@ -98,13 +104,13 @@ class IsamJournal {
   // place.
   IsamError Append(std::uint32_t slot, const std::uint8_t* old);
 
-  // Ends the journal of this open. With `keep` (a record may still need its old image) the
-  // journal is closed and stays for the next open. Otherwise, when this open wrote entries,
+  // Ends the journal of this open. With kKeep (a record may still need its old image) the
+  // journal is closed and stays for the next open. With kDrop, when this open wrote entries,
   // the data file `data` is synced first, so that the rewrites' new images are durable, and
   // only then is the journal emptied and synced; then it is closed and removed. When that
   // sync of the data file fails, the journal stays. kIsamOk or kIsamIoError; closed
   // afterwards whatever the code.
-  IsamError Close(FileHandle data, bool keep);
+  IsamError Close(FileHandle data, JournalEnd end);
 
   // Closes the journal's handle, if open, and leaves the journal as it is.
   void CloseHandle();
