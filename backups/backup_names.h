@@ -61,9 +61,10 @@ std::string PartialFolderName(std::string_view backup_name);
 
 // The paths the utility owns, each built here and nowhere else: of the database folder
 // `database`, and of a backup folder `backup` (a path to it).
-std::string BackupNotePath(const std::string& backup);       // BACKUP\backup.txt
-std::string RestoreCommitPath(const std::string& database);  // DATABASE\zt2019fix-restore-commit.txt
-std::string RestoreDraftPath(const std::string& database);   // DATABASE\zt2019fix-restore-commit.new
+std::string BackupNotePath(const std::string& backup);  // BACKUP\backup.txt
+std::string RestoreCommitPath(
+    const std::string& database);                           // DATABASE\zt2019fix-restore-commit.txt
+std::string RestoreDraftPath(const std::string& database);  // DATABASE\zt2019fix-restore-commit.new
 // DATABASE\zt2019fix-restore-new-NAME: a restore's copy of the player file NAME.
 std::string RestoreCopyPath(const std::string& database, std::string_view player_file);
 // DATABASE\zt2019fix-partial-...: where the backup `backup_name` is made.

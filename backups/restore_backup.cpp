@@ -194,8 +194,8 @@ RestoreOutcome FindNewest(FileLayer& files, const RestoreRequest& request, std::
   if (backups.empty()) return Ended(RestoreResult::kNoBackup, database);
   for (const NotedBackup& found : backups) {
     if (found.note.readable()) continue;
-    RestoreOutcome refused = Ended(RestoreResult::kNoteUnreadable,
-                                   BackupNotePath(JoinPath(database, found.name)));
+    RestoreOutcome refused =
+        Ended(RestoreResult::kNoteUnreadable, BackupNotePath(JoinPath(database, found.name)));
     refused.backup = JoinPath(database, found.name);
     refused.problem = found.note.problem;
     refused.note = found.note.note;

@@ -217,8 +217,7 @@ BackupOutcome TakeBackup(FileLayer& files, Process& process, const BackupRequest
   const std::string name = FreeName(note.taken, entries);
   if (name.empty()) return Ended(BackupResult::kNoFreeName, database, FileResult::kExists);
   std::string longest;
-  const FileResult fits =
-      PathsFit(files, PartialFolderPath(database, name), names, &longest);
+  const FileResult fits = PathsFit(files, PartialFolderPath(database, name), names, &longest);
   if (fits == FileResult::kFailed) return Ended(BackupResult::kPathTooLong, longest);
   if (fits != FileResult::kOk) return Ended(BackupResult::kFailed, longest, fits);
   return Publish(files, request, names, name, std::move(note));
