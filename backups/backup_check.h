@@ -53,7 +53,7 @@ enum class CheckDepth {
 };
 
 // What reading a backup's note alone found; says nothing of its files.
-struct NoteRead {
+struct [[nodiscard]] NoteRead {
   // kNone: a sound note. kNoNote, kNoteUnreadable, kNoteDamaged: none to go by; kPathTooLong:
   // the note's path is longer than Windows takes; kKindDisagrees, kSequenceAtLimit: a note
   // was read (`note`) but nothing may be taken from it.
@@ -69,7 +69,7 @@ struct NoteRead {
 NoteRead ReadBackupNote(FileLayer& files, const std::string& backup);
 
 // What checking a backup found.
-struct BackupCheck {
+struct [[nodiscard]] BackupCheck {
   CheckDepth depth = CheckDepth::kWhole;
   bool note_readable = false;  // `note` holds the note
   BackupNote note;

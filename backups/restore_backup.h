@@ -94,7 +94,7 @@ enum class RestoreResult {
   kCutShort,              // stopped after its commit (`cause`): the next restore finishes it
 };
 
-struct RestoreOutcome {
+struct [[nodiscard]] RestoreOutcome {
   RestoreResult result = RestoreResult::kCannotStart;
   FileResult cause = FileResult::kOk;
   std::string path;    // what the result names

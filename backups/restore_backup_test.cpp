@@ -453,7 +453,8 @@ TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
         EXPECT_EXIT(
             {
               FaultyFileLayer killing(PlatformFileLayer(), n, FaultyFileLayer::Fault::kExit);
-              RestoreBackup(killing, process, Request(path.string(), kVersion, ""));
+              static_cast<void>(
+                  RestoreBackup(killing, process, Request(path.string(), kVersion, "")));
               std::_Exit(0);
             },
             ::testing::ExitedWithCode(FaultyFileLayer::kFaultExitStatus), "")
@@ -462,7 +463,7 @@ TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
       } else {
         FaultPlan lost(n, FaultPlan::Mode::kPersistent);
         FaultyFileLayer faulty(PlatformFileLayer(), lost);
-        RestoreBackup(faulty, process, Request(path.string(), kVersion, ""));
+        static_cast<void>(RestoreBackup(faulty, process, Request(path.string(), kVersion, "")));
         EXPECT_EQ(faulty.Leaks(), "") << what;
       }
       // Before the commit, or once its note is removed, the player files are whole: as they

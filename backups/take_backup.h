@@ -65,7 +65,7 @@ enum class BackupResult {
   kFailed,             // a step failed: `path` is the file or folder, `cause` the disk's answer
 };
 
-struct BackupOutcome {
+struct [[nodiscard]] BackupOutcome {
   BackupResult result = BackupResult::kFailed;
   FileResult cause = FileResult::kOk;  // the disk's answer, where one decided
   std::string path;                    // what the result names

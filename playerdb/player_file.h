@@ -55,22 +55,22 @@ struct PlayerFile {
   // Defines the file afresh and opens the player file of `slot`'s folder, exclusively or
   // read-only. 1: open. 0: refused (last_refusal says why); the caller tells the player with
   // kOpenFailedMessage.
-  std::int16_t Open(const GameSettings& settings, bool exclusive, int slot);
+  [[nodiscard]] std::int16_t Open(const GameSettings& settings, bool exclusive, int slot);
 
   // Opens the file that file_definition describes: 1, 0 (refused) or -1 (already open).
-  std::int16_t OpenDefined(bool exclusive);
+  [[nodiscard]] std::int16_t OpenDefined(bool exclusive);
 
   // Reads the lowest-keyed record of index `key_number` into `buffer`: 1, -2, -4 or -5.
-  std::int16_t First(std::int16_t key_number, PlayerRecord& buffer);
+  [[nodiscard]] std::int16_t First(std::int16_t key_number, PlayerRecord& buffer);
 
   // Reads the record after the current one into `buffer`: 1, -2, -4 or -5.
-  std::int16_t Next(std::int16_t key_number, PlayerRecord& buffer);
+  [[nodiscard]] std::int16_t Next(std::int16_t key_number, PlayerRecord& buffer);
 
   // Replaces the current record by all 664 bytes of `buffer`: 1 or -7.
-  std::int16_t Rewrite(PlayerRecord& buffer);
+  [[nodiscard]] std::int16_t Rewrite(PlayerRecord& buffer);
 
   // Closes the file: 1, 0 (refused; still open) or -2 (not open).
-  std::int16_t Close();
+  [[nodiscard]] std::int16_t Close();
 };
 
 // Starts the database library for the process: 1 when it started, else 0.

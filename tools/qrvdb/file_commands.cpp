@@ -136,13 +136,13 @@ int Walk(const std::string& base, LibraryChoice choice, Visit visit) {
   std::int16_t read = file.First(kPlayerIndexKey, record);
   for (; read == kFileOk; read = file.Next(kPlayerIndexKey, record)) {
     if (!visit(record)) {
-      file.Close();
+      static_cast<void>(file.Close());  // the visit has said why it stopped
       return kExitFailed;
     }
   }
   if (read != kFileNoMoreRecords) {
     const std::string why = LibraryRefusal();
-    file.Close();
+    static_cast<void>(file.Close());  // the read's refusal is the one told
     return Fail(base, why);
   }
   if (file.Close() != kFileOk) return Fail(base, LibraryRefusal());

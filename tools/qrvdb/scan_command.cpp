@@ -65,7 +65,7 @@ int ScanPlayerFile(const std::string& base, const ScanOptions& options) {
                     : changes.last_lines();
     Print(stdout, lines);
   }
-  file.Close();
+  static_cast<void>(file.Close());  // opened read-only: a refused close loses nothing read
   if (read != kFileNoMoreRecords) return Fail(base, "the player file cannot be read to its end");
   if (!options.tsv) {
     Print(stdout, ReadableMatchCount(static_cast<long>(changes.matched())));
