@@ -158,25 +158,13 @@ IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const Recor
     RemoveBestEffort(files, {data_new, index_new});
     return error;
   }
-  // Either both old files or both new ones stand: the old index is kept aside until the new
-  // data file is in place, and put back should either rename of the new pair fail.
-  const std::string index = IndexPath(base);
-  const std::string index_old = index + ".old";
-  FileResult renamed = files.Rename(index.c_str(), index_old.c_str());
-  if (renamed != FileResult::kOk) {
+  if (files.Rename(index_new.c_str(), IndexPath(base).c_str()) != FileResult::kOk) {
     RemoveBestEffort(files, {data_new, index_new});
-    return IsamErrorFromFile(renamed);
+    return kIsamIoError;
   }
-  renamed = files.Rename(index_new.c_str(), index.c_str());
-  if (renamed == FileResult::kOk) renamed = files.Rename(data_new.c_str(), DataPath(base).c_str());
-  if (renamed != FileResult::kOk) {
-    // The old index back over the new one (or into its empty place): the old pair again.
-    if (files.Rename(index_old.c_str(), index.c_str()) == FileResult::kOk) {
-      RemoveBestEffort(files, {data_new, index_new});
-    }
-    return IsamErrorFromFile(renamed);
+  if (files.Rename(data_new.c_str(), DataPath(base).c_str()) != FileResult::kOk) {
+    return kIsamIoError;
   }
-  RemoveBestEffort(files, {index_old});
   return files.SyncFolderOf(DataPath(base).c_str()) == FileResult::kOk ? kIsamOk : kIsamIoError;
 }
 

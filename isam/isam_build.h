@@ -27,10 +27,8 @@ IsamError CreateIsamFile(FileLayer& files, const std::string& base, const Record
 // Adds `size` bytes of whole records to the keyed file BASE, all or nothing: kIsamPartialRecord
 // when `size` is not a multiple of the record length, kIsamDuplicateKey when a key occurs twice
 // in the input or is in the file already; then nothing is changed. The file is rewritten in key
-// order into BASE.dat.new and BASE.idx.new, synced, and renamed over the old pair, the old
-// index kept aside as BASE.idx.old until the new data file is in place: a rename that fails
-// puts the old index back, so that the old pair or the new one stands, never one of each.
-// Holds the file exclusively throughout.
+// order into BASE.dat.new and BASE.idx.new, synced, and renamed over the old pair. Holds the
+// file exclusively throughout.
 IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const RecordLayout& layout,
                           const std::uint8_t* records, std::size_t size);
 

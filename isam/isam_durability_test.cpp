@@ -476,15 +476,14 @@ TEST_F(IsamDurabilityTest, CreateAndLoadKeepTheOrder) {
   ASSERT_EQ(LoadIsamRecords(recording, base_, kSampleLayout, first.data(), first.size()), kIsamOk);
   trace = recording.Take();
   ExpectBuildOrder(trace, names_, true, "load into an empty file");
-  // The old index aside, then the new index and the new data file into place.
-  EXPECT_EQ(Count(trace, [](const Call& c) { return c.op == Op::kRename; }), 3);
+  EXPECT_EQ(Count(trace, [](const Call& c) { return c.op == Op::kRename; }), 2);
 
   ASSERT_TRUE(testing::LeaveInterruptedRewrites(files_, base_));
   const Bytes more = testing::Concatenated({2001, 2002}, false);
   ASSERT_EQ(LoadIsamRecords(recording, base_, kSampleLayout, more.data(), more.size()), kIsamOk);
   trace = recording.Take();
   ExpectBuildOrder(trace, names_, true, "load after an interrupted open");
-  EXPECT_EQ(Count(trace, [](const Call& c) { return c.op == Op::kRename; }), 3);
+  EXPECT_EQ(Count(trace, [](const Call& c) { return c.op == Op::kRename; }), 2);
   EXPECT_GE(Count(trace, [&](const Call& c) { return Is(c, Op::kWriteAt, names_.data); }), 20);
   EXPECT_TRUE(AllImages(testing::OldImage));
 }

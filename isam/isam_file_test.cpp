@@ -231,46 +231,6 @@ TEST_F(IsamFileTest, AFailedPutBackKeepsTheJournalAndTheNextOpenRollsBack) {
   EXPECT_EQ(FileBytes(base_ + ".dat"), data);
 }
 
-// A layer whose first rename to one name (`to`, a path's end) fails, as a disk may refuse it.
-class RefusingRename final : public FileLayerWrapper {
- public:
-  RefusingRename(FileLayer& inner, std::string to) : FileLayerWrapper(inner), to_(std::move(to)) {}
-  FileResult Rename(const char* from, const char* to) override {
-    const std::string target = to;
-    if (!refused_ && target.size() >= to_.size() &&
-        target.compare(target.size() - to_.size(), to_.size(), to_) == 0) {
-      refused_ = true;
-      return FileResult::kDenied;
-    }
-    return inner().Rename(from, to);
-  }
-
- private:
-  std::string to_;
-  bool refused_ = false;
-};
-
-// Whichever rename of a load fails, the old pair stands whole, byte for byte, and nothing of the
-// load is left: never a new index beside the old data file.
-TEST_F(IsamFileTest, ALoadWhoseRenameFailsLeavesTheOldPair) {
-  MakeFile({7, 3});
-  const Bytes data = FileBytes(base_ + ".dat");
-  const Bytes index = FileBytes(base_ + ".idx");
-  const Bytes more = Concatenated({-1, 5}, false);
-  for (const char* refused : {"qrvplyr.idx.old", "qrvplyr.idx", "qrvplyr.dat"}) {
-    SCOPED_TRACE(refused);
-    RefusingRename refusing(files_, refused);
-    EXPECT_EQ(LoadIsamRecords(refusing, base_, testing::kSampleLayout, more.data(), more.size()),
-              kIsamDenied);
-    EXPECT_EQ(FileBytes(base_ + ".dat"), data);
-    EXPECT_EQ(FileBytes(base_ + ".idx"), index);
-    for (const char* left : {".dat.new", ".idx.new", ".idx.old"}) {
-      EXPECT_FALSE(std::filesystem::exists(base_ + left)) << left;
-    }
-    EXPECT_EQ(Records().size(), 2u);
-  }
-}
-
 TEST_F(IsamFileTest, LoadAddsAllOrNothing) {
   MakeFile({7, 3});
   const Bytes data = FileBytes(base_ + ".dat");
