@@ -742,7 +742,7 @@ class GuidedDropTest : public GuidedTest {
       testing::FixedConsole console;
       console.to_itself = true;
       ScopedUse<Console> use_console{console};
-      const StartMode mode = ChooseStartMode(2, argv, nullptr);
+      const StartMode mode = ChooseStartMode(2, argv);
       if (mode == StartMode::kDroppedDatabase) return RunDroppedDatabase(argument, in, stdout);
       if (mode == StartMode::kDroppedGameFolder) return RunGuided(in, stdout, argument);
       if (mode == StartMode::kDroppedOther) return RunDroppedOther(argument, in, stdout);
@@ -832,7 +832,7 @@ TEST(ChooseStartModeTest, GuidedOnItsOwnConsoleOrWhenAskedAndADroppedBackupFolde
     arguments.insert(arguments.begin(), "qrvdb");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
-    EXPECT_EQ(ChooseStartMode(static_cast<int>(argv.size()), argv.data(), c.variable), c.mode)
+    EXPECT_EQ(ChooseStartMode(static_cast<int>(argv.size()), argv.data()), c.mode)
         << (c.arguments.empty() ? "no argument" : c.arguments[0]) << ", to itself " << c.to_itself
         << ", variable " << (c.variable == nullptr ? "unset" : c.variable);
   }
