@@ -124,8 +124,7 @@ int ChangingFieldCount(const PlayerRecord& record, const CorrectionRule& rule) {
 
 std::string ReadableChangeSummary(long matched, long records, long values) {
   if (matched == 0) {
-    return "Nothing would change: the database holds none of the zt2019 players that zt2019fix "
-           "corrects.\n";
+    return "Nothing would change: no player that zt2019fix corrects is in this database.\n";
   }
   const std::string match = Formatted("(%ld record%s match%s)", matched, matched == 1 ? "" : "s",
                                       matched == 1 ? "es" : "");

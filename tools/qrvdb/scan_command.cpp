@@ -162,8 +162,8 @@ int RunScan(int argc, char** argv) {
   if (files.Probe(data.c_str(), &size) == FileResult::kNotFound &&
       files.Probe(index.c_str(), &size) == FileResult::kNotFound) {
     return Fail(target,
-                "there is no folder of this name: check it; qrvdb scan takes the game folder or "
-                "a database folder, as .\\Databases\\zt2019");
+                "there is no folder or player file of this name: check the name; qrvdb scan "
+                "takes the game folder or a database folder, as .\\Databases\\zt2019");
   }
   ScanPlayerFile(target, options, &scan);
   return Write(scan, options);
