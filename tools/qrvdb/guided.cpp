@@ -377,7 +377,7 @@ bool RestoreAndTell(Session& session, const std::string& database, const std::st
 }
 
 // What RestoreAfterYes did.
-enum class Asked { kNo, kRestored, kFailed };
+enum class Asked { kNo, kRestored, kFailed, kBack };
 
 // Says `what` the restore of the backup `named` of `database` will do, asks `question`, and
 // restores after a Y. The game's mutex is held first, so that a running game is told before
@@ -410,7 +410,8 @@ Asked OfferToFinish(Session& session, const std::string& database, int* status) 
                          "A restore of " + Shown(database) +
                              " was cut short. It must be finished before anything else is "
                              "restored: that puts back the player files of the backup it was "
-                             "restoring.",
+                             "restoring. " +
+                             kCloseTheGame,
                          (std::string("Finish that restore now? ") + kYesOrNo).c_str(), database,
                          "", status);
 }
@@ -653,7 +654,7 @@ Asked ChooseBackupOf(Session& session, const std::string& database, const std::s
   if (!talk.ShowPaged(list, kScreenLines - 3) && talk.ended()) return Asked::kNo;
   const int count = static_cast<int>(backups.size());
   const int chosen = talk.AskNumber(NumberPrompt(count), count, /*back=*/true);
-  if (chosen <= 0) return Asked::kNo;
+  if (chosen <= 0) return Asked::kBack;
   DatabaseIdentity identity;
   if (IdentifyFolder(database, &identity) != FileResult::kOk) identity = {};
   return OfferRestore(session, database, backups[chosen - 1], identity, status);
@@ -698,8 +699,9 @@ int Guide(Session& session, const std::string& folder) {
     if (choice == kMenuScan) shown = ShowChanges(talk, databases, &status);
     if (choice == kMenuRestore) {
       const ListedDatabase* database = ChooseDatabase(talk, databases);
-      shown = database != nullptr;
-      if (shown) ChooseBackupOf(session, database->path, Unbreakable(database->folder), &status);
+      shown = database != nullptr &&
+              ChooseBackupOf(session, database->path, Unbreakable(database->folder), &status) !=
+                  Asked::kBack;
     }
     if (talk.ended()) return kExitFailed;
     if (choice == kMenuQuit) break;

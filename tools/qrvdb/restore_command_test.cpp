@@ -487,13 +487,13 @@ TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
   }
   const Outcome outcome = RunCommand(RunBackups, {"--check", Folder()});
   EXPECT_EQ(outcome.status, kExitOk);
-  EXPECT_EQ(outcome.output,
-            WrapLines(std::string(kSecond) +
-                      "  taken 2024-01-02 08:00:00 before correcting 1 player; checks out\n" +
-                      kFirst +
-                      "  taken 2024-01-01 23:59:59 before correcting 1 player; does not check "
-                      "out: qrvplyr.dat: different contents (its SHA-256 is not the one in "
-                      "SHA256SUMS)\n"));
+  EXPECT_EQ(
+      outcome.output,
+      WrapLines(std::string(kSecond) +
+                "  taken 2024-01-02 08:00:00 before correcting 1 player; checks out\n" + kFirst +
+                "  taken 2024-01-01 23:59:59 before correcting 1 player; does not check "
+                "out: qrvplyr.dat: different contents (its SHA-256 is not the one in "
+                "SHA256SUMS)\n"));
   // Without --check only the lengths are read, which this damage keeps, and the listing says so.
   const Outcome quick = RunCommand(RunBackups, {Folder()});
   EXPECT_EQ(quick.output,
@@ -501,8 +501,8 @@ TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
                       "  taken 2024-01-02 08:00:00 before correcting 1 player; not checked "
                       "yet\n") +
                 WrapLines(std::string(kFirst) +
-                      "  taken 2024-01-01 23:59:59 before correcting 1 player; not checked "
-                      "yet\n") +
+                          "  taken 2024-01-01 23:59:59 before correcting 1 player; not checked "
+                          "yet\n") +
                 "(each backup's files are read byte for byte when it is restored, or "
                 "by\nqrvdb backups --check)\n");
   EXPECT_EQ(RunCommand(RunBackups, {}).status, kExitUsage);

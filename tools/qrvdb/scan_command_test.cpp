@@ -183,11 +183,11 @@ TEST_F(ScanCommandTest, FailsClearlyOnWhatItCannotScan) {
                                            "a database folder, as .\\Databases\\zt2019"));
   const Outcome empty = RunQrvdb("scan " + folder.string());  // no player file there
   EXPECT_EQ(empty.status, 1);
-  EXPECT_EQ(empty.error,
-            testing::ErrorLine(base(), "there is no player file here (qrvplyr.dat and "
-                                       "qrvplyr.idx): check the folder's name; name the game "
-                                       "folder or a database folder, as .\\Databases\\zt2019 "
-                                       "(code 206)"));
+  EXPECT_EQ(empty.error, testing::ErrorLine(base(),
+                                            "there is no player file here (qrvplyr.dat and "
+                                            "qrvplyr.idx): check the folder's name; name the game "
+                                            "folder or a database folder, as .\\Databases\\zt2019 "
+                                            "(code 206)"));
   std::ofstream(base() + ".dat") << "not a player file";
   std::ofstream(base() + ".idx") << "not an index";
   const Outcome damaged = RunQrvdb("scan " + base());
@@ -250,8 +250,7 @@ TEST_F(ScanCommandTest, ReadingCommandsTakeTheirOptionsInAnyOrder) {
     EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.error;
     EXPECT_EQ(run.output, c.output) << c.arguments;
     const std::vector<std::string> said = testing::Messages(run.error);
-    EXPECT_EQ((said.empty() ? std::string() : said[0] + "\n").substr(0, c.reason.size()),
-              c.reason)
+    EXPECT_EQ((said.empty() ? std::string() : said[0] + "\n").substr(0, c.reason.size()), c.reason)
         << c.arguments;
     if (c.status == 2 && c.reason.rfind("usage:", 0) != 0) {
       EXPECT_NE(run.error.find("\nusage: qrvdb "), std::string::npos) << c.arguments;
