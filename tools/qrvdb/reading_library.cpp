@@ -160,8 +160,8 @@ bool ReadingLibrary::Start() {
     // The utility's own words for it, and where the program looks for the library.
     PrintF(stderr,
            "qrvdb: %s: Unable to load database DLL (looked for in qrvdb's folder and the "
-           "working folder)\n",
-           kGameLibraryFile);
+           "working folder): run qrvdb in the game folder, the one holding %s\n",
+           kGameLibraryFile, kGameLibraryFile);
   }
   return false;
 }
