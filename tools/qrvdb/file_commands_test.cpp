@@ -243,9 +243,9 @@ TEST_F(QrvdbTest, AnExportThatCannotBeWrittenWholeLeavesTheTargetAsItWas) {
     }
     ++failures;
     EXPECT_EQ(status, kExitFailed) << "failing call " << n;
-    EXPECT_TRUE(error == "qrvdb: " + output_ + ": write failed: the disk is full\n" ||
-                (n == 1 && error == "qrvdb: " + output_ + ": cannot be created\n") ||
-                error == "qrvdb: " + base_ + ".jnl: cannot be checked (no space)\n")
+    EXPECT_TRUE(error == testing::ErrorLine(output_, "write failed: the disk is full") ||
+                (n == 1 && error == testing::ErrorLine(output_, "cannot be created")) ||
+                error == testing::ErrorLine(base_ + ".jnl", "cannot be checked (no space)"))
         << "failing call " << n << ": " << error;
     // Once renamed in its place the whole export is there, though its entry may not be durable.
     EXPECT_TRUE(FileBytes(output_) == before || FileBytes(output_) == SortedByKey(records))

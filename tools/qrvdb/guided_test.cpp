@@ -312,6 +312,39 @@ TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kBackup), backed_up);
 }
 
+// The first screen of a game folder with four databases and six backups fits one console
+// window with its menu: a line or two per database, the backups listed when one is chosen.
+TEST_F(GuidedTest, TheFirstScreenOfFourDatabasesAndSixBackupsFitsTheWindow) {
+  const std::filesystem::path databases = game.path() / "Databases";
+  std::filesystem::create_directories(databases / "Copy");
+  for (const char* name : {"qrvplyr.dat", "qrvplyr.idx", "VER"}) {
+    std::filesystem::copy_file(Zt2019() / name, databases / "Copy" / name);
+  }
+  std::ofstream(game.path() / "baseball.ini", std::ios::binary | std::ios::app)
+      << "PlayerPath6=.\\Databases\\Copy\r\n";
+  const struct {
+    const char* database;
+    int day;
+  } taken[] = {{kZt2019, 2}, {kZt2019, 3}, {".\\Databases\\League2020", 2},
+               {".\\Databases\\League2020", 3}, {".\\Databases\\Copy", 3}};
+  for (const auto& t : taken) {
+    process.time = {2024, 1, t.day, 12, 0, 0};
+    EXPECT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, t.database,
+                                    kTakenBeforeCorrection, 3, "report\n")
+                  .result,
+              BackupResult::kTaken);
+  }
+  const Talk talk = Guided("3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  const std::string screen = talk.out.substr(0, talk.out.find("Type 1, 2 or 3"));
+  EXPECT_LE(std::count(screen.begin(), screen.end(), '\n') + 1, 24) << talk.out;
+  EXPECT_NE(talk.out.find("3) .\\Databases\\League2020\n"
+                          "    2 backups, the newest taken 2024-01-03 12:00:00\n"),
+            std::string::npos)
+      << talk.out;
+  ExpectFits(talk.out);
+}
+
 // Where the folder holds no player file, the restore has nothing to keep, and says so.
 TEST_F(GuidedTest, RestoresIntoAFolderWithoutPlayerFiles) {
   for (const auto& [name, bytes] : PlayerFilesIn(Zt2019()))

@@ -464,7 +464,8 @@ TEST_F(RestoreTest, FinishesARestoreCutShortAfterItsCommit) {
     ScopedUse<FileLayer> use{faulty};
     const Outcome cut = Restore({Folder()});
     EXPECT_EQ(cut.status, kExitFailed);
-    EXPECT_NE(cut.error.find("the restore was cut short"), std::string::npos) << cut.error;
+    EXPECT_NE(testing::Messages(cut.error)[0].find("the restore was cut short"), std::string::npos)
+        << cut.error;
   }
   EXPECT_NE(PlayerFilesIn(database.path()), state_b);
 
