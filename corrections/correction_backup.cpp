@@ -49,7 +49,9 @@ bool PendingChanges::Note(const PlayerRecord& record) {
 }
 
 std::string PendingChanges::Report() const {
-  return lines_ + ReadableMatchCount(static_cast<long>(matched_));
+  return lines_ + ReadableChangeSummary(static_cast<long>(matched_),
+                                        static_cast<long>(changed_records_),
+                                        static_cast<long>(changed_fields_));
 }
 
 std::string ChangesText(const PendingChanges& changes, const std::string& backup_name,

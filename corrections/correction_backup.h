@@ -32,7 +32,8 @@ class PendingChanges {
   std::int64_t changed() const { return changed_records_; }  // matched records that would change
   std::int64_t changed_fields() const { return changed_fields_; }
 
-  // The readable report of every match noted, closing count line included.
+  // The readable report of the values that the correction changes (ReadableMatch), with its
+  // closing line (ReadableChangeSummary): what changes.txt keeps.
   std::string Report() const;
   // The report's lines for the last record noted (ReadableMatch), for a caller that shows them
   // as the walk goes.

@@ -157,8 +157,9 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
   }
   EXPECT_EQ(note, expected_note);
 
-  // changes.txt: a header on how to undo, then qrvdb scan's report of the three matches, the
-  // corrected one too, in CR LF lines.
+  // changes.txt: a header on how to undo, then qrvdb scan's report of the values that the
+  // correction changes (not the record that is corrected already) and its closing line, in
+  // CR LF lines.
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = changes.find('\n', at)) != std::string::npos; ++at, ++lines) {
     EXPECT_EQ(changes[at - 1], '\r') << at;
@@ -170,8 +171,9 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
             std::string::npos);
   const std::size_t report = changes.find("\r\n\r\nPlayer -4 (player ");
   ASSERT_NE(report, std::string::npos);
-  EXPECT_EQ(changes.rfind("3 matching records\r\n"), changes.size() - 20);
-  EXPECT_NE(changes.find("\r\nPlayer 2 (player ", report), std::string::npos);
+  const std::string closing = "\r\n2 values in 2 records would change (3 records match).\r\n";
+  EXPECT_EQ(changes.rfind(closing), changes.size() - closing.size()) << changes;
+  EXPECT_EQ(changes.find("\r\nPlayer 2 (player ", report), std::string::npos);
   EXPECT_NE(changes.find("\r\nPlayer 7 (player ", report), std::string::npos);
   EXPECT_EQ(changes.find("Player 1 ("), std::string::npos);
   EXPECT_GE(lines, 15u);

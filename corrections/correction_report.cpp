@@ -84,18 +84,24 @@ std::string Formatted(const char* format, Values... values) {
 
 }  // namespace
 
-std::string ReadableMatch(const PlayerRecord& record, const CorrectionRule& rule) {
-  const std::string name = EscapedText(display_name_text(record));
-  std::string lines =
-      Formatted("%s (player %u, local id %d, %s)\n", name.empty() ? "(no name)" : name.c_str(),
-                unsigned{record.universal_id.get()}, record.local_id.get(),
-                StintWords(record.stint_type).c_str());
+std::string ReadableMatch(const PlayerRecord& record, const CorrectionRule& rule,
+                          ReportDetail detail) {
+  std::string fields;
   for (const FieldChange& change : Changes(rule, record)) {
+    if (detail == ReportDetail::kChanges && !change.changes) continue;
     const char* quote = change.text ? "\"" : "";
-    lines += Formatted("  %s: %s%s%s -> %s%s%s\n", change.words, quote, change.old_value.c_str(),
-                       quote, quote, change.new_value.c_str(), quote);
+    fields += Formatted("  %s: %s%s%s -> %s%s%s\n", change.words, quote, change.old_value.c_str(),
+                        quote, quote, change.new_value.c_str(), quote);
+    if (change.text && change.changes) {
+      fields += "    (shortened on purpose, as the published corrections give it)\n";
+    }
   }
-  return lines;
+  if (fields.empty() && detail == ReportDetail::kChanges) return {};
+  const std::string name = EscapedText(display_name_text(record));
+  return Formatted("%s (player %u, record %d, %s)\n", name.empty() ? "(no name)" : name.c_str(),
+                   unsigned{record.universal_id.get()}, record.local_id.get(),
+                   StintWords(record.stint_type).c_str()) +
+         fields;
 }
 
 std::string TabSeparatedMatch(const PlayerRecord& record, const CorrectionRule& rule,
@@ -110,21 +116,23 @@ std::string TabSeparatedMatch(const PlayerRecord& record, const CorrectionRule& 
   return lines;
 }
 
-std::string ReadableMatchCount(long matched) {
-  return Formatted("%ld matching record%s\n", matched, matched == 1 ? "" : "s");
-}
-
 int ChangingFieldCount(const PlayerRecord& record, const CorrectionRule& rule) {
   int count = 0;
   for (const FieldChange& change : Changes(rule, record)) count += change.changes ? 1 : 0;
   return count;
 }
 
-std::string ReadableChangeSummary(long matched, long records, long fields) {
-  if (matched == 0) return "Nothing would change: no record matches the corrections.\n";
-  if (fields == 0) return "Nothing would change: the database is already corrected.\n";
-  return Formatted("%ld field%s in %ld record%s would change.\n", fields, fields == 1 ? "" : "s",
-                   records, records == 1 ? "" : "s");
+std::string ReadableChangeSummary(long matched, long records, long values) {
+  if (matched == 0) {
+    return "Nothing would change: no player that zt2019fix corrects is in this database.\n";
+  }
+  const std::string match = Formatted("(%ld record%s match%s)", matched, matched == 1 ? "" : "s",
+                                      matched == 1 ? "es" : "");
+  if (values == 0)
+    return "Nothing would change: the database is already corrected " + match + ".\n";
+  return Formatted("%ld value%s in %ld record%s would change ", values, values == 1 ? "" : "s",
+                   records, records == 1 ? "" : "s") +
+         match + ".\n";
 }
 
 }  // namespace qrv

@@ -50,9 +50,11 @@ TEST(CorrectionReportTest, NamesThePlayerFirstAndEachFieldInWords) {
   for (const auto& c : cases) {
     const CorrectionRule& rule = c.rule;
     std::string expected = std::string(c.shown) + " (player " + std::to_string(rule.universal_id) +
-                           ", local id -12, " + stints[rule.stint_type] + ")\n";
+                           ", record -12, " + stints[rule.stint_type] + ")\n";
     if (rule.new_first_name[0] != '\0') {
-      expected += c.field_lines + rule.new_first_name + "\"\n  Injury rating A: 0 -> ";
+      expected += c.field_lines + rule.new_first_name +
+                  "\"\n    (shortened on purpose, as the published corrections give it)\n"
+                  "  Injury rating A: 0 -> ";
     } else {
       expected += c.field_lines;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/wrapped_text.h"
 #include "isam/isam_format.h"
 #include "platform/console.h"
 #include "platform/file_layer.h"
@@ -13,10 +14,14 @@
 namespace qrv {
 
 std::string Shown(const std::string& path) {
-  return PlatformPath(path);
+  return Unbreakable(PlatformPath(path));
 }
 
 void Print(std::FILE* stream, const std::string& text) {
+  Installed<Console>::Current().Write(stream, WrapLines(text));
+}
+
+void PrintUnwrapped(std::FILE* stream, const std::string& text) {
   Installed<Console>::Current().Write(stream, text);
 }
 

@@ -1,6 +1,7 @@
 // qrvdb's commands, one function each. Every function gets the arguments after "qrvdb",
 // argv[0] being the command's own name, and returns the process exit status: 0 done,
-// 1 failed (one line on standard error naming the file), 2 usage error.
+// 1 failed (an error on standard error naming the file: one line, wrapped where it is wider
+// than 79 columns), 2 usage error.
 #pragma once
 
 #include <cstdio>
@@ -22,12 +23,18 @@ int RunDemo(int argc, char** argv);     // demo ...
 int RunRestore(int argc, char** argv);  // restore DBFOLDER [BACKUPFOLDER]
 int RunBackups(int argc, char** argv);  // backups [--check] DBFOLDER
 
-// `path` as this platform writes paths (PlatformPath), for every line a command prints.
+// `path` as this platform writes paths (PlatformPath), for every line a command prints: its
+// blanks unbreakable, so that Print never breaks a line inside a folder's name.
 std::string Shown(const std::string& path);
 
 // Writes `text` to `stream` (standard output or error) through the installed console, so that
-// folder names show as the player wrote them also on a console of another code page.
+// folder names show as the player wrote them also on a console of another code page. Every
+// line is wrapped into 79 columns by WrapLines (base/wrapped_text.h), on a console and
+// redirected alike.
 void Print(std::FILE* stream, const std::string& text);
+
+// The same without the wrapping, for the lines that tools read: --tsv and dump.
+void PrintUnwrapped(std::FILE* stream, const std::string& text);
 
 // Print of the text that `format` and what follows make, as std::fprintf makes it.
 void PrintF(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

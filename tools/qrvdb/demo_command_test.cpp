@@ -12,6 +12,7 @@
 #include "platform/testing/faulty_file_layer.h"
 #include "platform/testing/temp_folder.h"
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/testing/told_lines.h"
 
 namespace qrv {
 namespace {
@@ -70,8 +71,9 @@ TEST(DemoCommandTest, AFailingFileCallLeavesTheWholeDemoOrNothing) {
     }
     ++failures;
     EXPECT_EQ(status, kExitFailed) << "failing call " << n;
-    EXPECT_EQ(error.rfind("qrvdb: demo: " + folder.File("games"), 0), 0u) << error;
-    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    const std::vector<std::string> messages = testing::Messages(error);
+    ASSERT_EQ(messages.size(), 1u) << error;
+    EXPECT_EQ(messages[0].rfind("qrvdb: demo: " + folder.File("games"), 0), 0u) << error;
     EXPECT_EQ(Contents(folder.path()), std::vector<std::string>{}) << "failing call " << n;
   }
   EXPECT_GT(failures, 30);
@@ -83,9 +85,8 @@ TEST(DemoCommandTest, AnExistingFileStopsItBeforeItWrites) {
   folder.Write("Databases/Fantasy/qrvplyr.idx", "mine");
   std::string error;
   EXPECT_EQ(RunDemoIn(folder.folder(), &error), kExitFailed);
-  EXPECT_EQ(error,
-            "qrvdb: demo: " + PlatformPath(folder.WindowsPath("Databases/Fantasy/qrvplyr.idx")) +
-                ": exists already; nothing was written\n");
+  EXPECT_EQ(error, testing::ErrorLine(folder.WindowsPath("Databases/Fantasy/qrvplyr.idx"),
+                                      "exists already; nothing was written", "demo"));
   EXPECT_EQ(Contents(folder.path()), (std::vector<std::string>{"Databases", "Databases/Fantasy",
                                                                "Databases/Fantasy/qrvplyr.idx"}));
 }

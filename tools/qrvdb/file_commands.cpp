@@ -216,15 +216,19 @@ int RunDump(int argc, char** argv) {
   }
   if (options.operands.size() != 1) return Usage(kDumpUsage);
   return Walk(options.operands[0], options.library, [](const PlayerRecord& record) {
-    PrintF(stdout,
-           "local_id=%d universal_id=%u stint_type=%u first_name=%s display_name=%s "
-           "injury_rating_a=%u injury_rating_b=%u injury_rating_c=%u plate_appearances=%u "
-           "batters_faced=%u\n",
-           record.local_id.get(), record.universal_id.get(), record.stint_type,
-           QuotedText(first_name_text(record)).c_str(),
-           QuotedText(display_name_text(record)).c_str(), record.injury_rating_a,
-           record.injury_rating_b, record.injury_rating_c, plate_appearances(record.batting_line),
-           pitching_stat(record.pitching_line, kPitchBattersFaced));
+    // One line per record, for tools: never wrapped.
+    char line[1024];
+    std::snprintf(line, sizeof line,
+                  "local_id=%d universal_id=%u stint_type=%u first_name=%s display_name=%s "
+                  "injury_rating_a=%u injury_rating_b=%u injury_rating_c=%u plate_appearances=%u "
+                  "batters_faced=%u\n",
+                  record.local_id.get(), record.universal_id.get(), record.stint_type,
+                  QuotedText(first_name_text(record)).c_str(),
+                  QuotedText(display_name_text(record)).c_str(), record.injury_rating_a,
+                  record.injury_rating_b, record.injury_rating_c,
+                  plate_appearances(record.batting_line),
+                  pitching_stat(record.pitching_line, kPitchBattersFaced));
+    PrintUnwrapped(stdout, line);
     return true;
   });
 }

@@ -15,6 +15,7 @@
 #include "platform/testing/faulty_file_layer.h"
 #include "playerdb/player_record.h"
 #include "tools/qrvdb/commands.h"
+#include "tools/qrvdb/testing/told_lines.h"
 
 namespace qrv {
 namespace {
@@ -122,29 +123,34 @@ TEST_F(QrvdbTest, FailuresChangeNothingAndSayWhatIsWrongInOneLine) {
     WriteFileBytes(input_, c.input);
     std::string error;
     EXPECT_EQ(RunCapturing(RunLoad, {"load", base_, input_}, &error), kExitFailed) << c.what;
-    EXPECT_EQ(error.rfind("qrvdb: " + c.names + ": ", 0), 0u) << error;
-    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    const std::vector<std::string> messages = testing::Messages(error);
+    ASSERT_EQ(messages.size(), 1u) << error;
+    EXPECT_EQ(messages[0].rfind("qrvdb: " + c.names + ": ", 0), 0u) << error;
     EXPECT_EQ(FileBytes(base_ + ".dat"), data) << c.what;
     EXPECT_EQ(FileBytes(base_ + ".idx"), index) << c.what;
   }
 
   std::string error;
   EXPECT_EQ(RunCapturing(RunCreate, {"create", base_}, &error), kExitFailed);
-  EXPECT_EQ(error, "qrvdb: " + base_ + ": the file exists already\n");
+  EXPECT_EQ(error, testing::ErrorLine(base_, "the file exists already"));
   EXPECT_EQ(FileBytes(base_ + ".dat"), data);
 
   Bytes damaged = data;
   damaged[64 + 5 * (kPlayerRecordLength + 4) + 200] ^= 1;  // one bit of a stored record
   WriteFileBytes(base_ + ".dat", damaged);
   EXPECT_EQ(RunCapturing(RunVerify, {"verify", base_}, &error), kExitFailed);
-  EXPECT_EQ(error, "qrvdb: " + base_ + ": a record's bytes do not match its checksum\n");
+  EXPECT_EQ(error, testing::ErrorLine(base_, "a record's bytes do not match its checksum"));
   EXPECT_EQ(RunCapturing(RunExport, {"export", base_, output_}, &error), kExitFailed);
   EXPECT_FALSE(std::filesystem::exists(output_));
   EXPECT_EQ(FileBytes(base_ + ".dat"), damaged);
 
   const std::string missing = folder_.File("none");
   EXPECT_EQ(RunCapturing(RunDump, {"dump", missing}, &error), kExitFailed);
-  EXPECT_EQ(error, "qrvdb: " + missing + ": the data or index file does not exist\n");
+  EXPECT_EQ(error, testing::ErrorLine(missing,
+                                      "there is no player file here (qrvplyr.dat and "
+                                      "qrvplyr.idx): check the folder's name; name the game "
+                                      "folder or a database folder, as .\\Databases\\zt2019 "
+                                      "(code 206)"));
 }
 
 // Bytes after the last record that the header counts, here a copy of that record, make the
@@ -158,11 +164,14 @@ TEST_F(QrvdbTest, ADataFileLongerThanItsHeaderSaysIsRefused) {
   longer.insert(longer.end(), longer.end() - stride, longer.end());
   WriteFileBytes(base_ + ".dat", longer);
 
-  const std::string refusal =
-      "qrvdb: " + base_ + ": a file is shorter or longer than its header says\n";
   std::string error;
   EXPECT_EQ(RunCapturing(RunVerify, {"verify", base_}, &error), kExitFailed);
-  EXPECT_EQ(error, refusal);
+  EXPECT_EQ(error, testing::ErrorLine(base_, "a file is shorter or longer than its header says"));
+  // The reading commands say it in a player's words, the code after them.
+  const std::string refusal = testing::ErrorLine(
+      base_,
+      "the player file is damaged, or is not a player file of Quorvath 11: restore a backup of "
+      "this database (qrvdb backups lists them) (code 214)");
   EXPECT_EQ(RunCapturing(RunExport, {"export", "--library=engine", base_, output_}, &error),
             kExitFailed);
   EXPECT_EQ(error, refusal);
@@ -181,10 +190,11 @@ TEST_F(QrvdbTest, TheReadingCommandsWriteNothingWhereAJournalStands) {
   ASSERT_TRUE(testing::LeaveInterruptedRewrites(PlatformFileLayer(), base_));
   const testing::SavedFiles before = testing::SaveFiles(base_);
   ASSERT_FALSE(before.journal.empty());
-  const std::string refusal = "qrvdb: " + PlatformPath(base_ + ".jnl") +
-                              ": a rewrite of this player file was cut short: qrvdb reads nothing "
-                              "until it is rolled back, which the next correction by zt2019fix "
-                              "does first\n";
+  const std::string refusal =
+      testing::ErrorLine(base_ + ".jnl",
+                         "a rewrite of this player file was cut short: qrvdb reads nothing "
+                         "until it is rolled back, which the next correction by zt2019fix "
+                         "does first");
   const std::vector<std::vector<std::string>> commands = {
       {"verify", base_},
       {"dump", "--library=engine", base_},
@@ -233,9 +243,9 @@ TEST_F(QrvdbTest, AnExportThatCannotBeWrittenWholeLeavesTheTargetAsItWas) {
     }
     ++failures;
     EXPECT_EQ(status, kExitFailed) << "failing call " << n;
-    EXPECT_TRUE(error == "qrvdb: " + output_ + ": write failed: the disk is full\n" ||
-                (n == 1 && error == "qrvdb: " + output_ + ": cannot be created\n") ||
-                error == "qrvdb: " + base_ + ".jnl: cannot be checked (no space)\n")
+    EXPECT_TRUE(error == testing::ErrorLine(output_, "write failed: the disk is full") ||
+                (n == 1 && error == testing::ErrorLine(output_, "cannot be created")) ||
+                error == testing::ErrorLine(base_ + ".jnl", "cannot be checked (no space)"))
         << "failing call " << n << ": " << error;
     // Once renamed in its place the whole export is there, though its entry may not be durable.
     EXPECT_TRUE(FileBytes(output_) == before || FileBytes(output_) == SortedByKey(records))

@@ -13,8 +13,11 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/windows_path.h"
+#include "base/wrapped_text.h"
+#include "locations/database_version.h"
 #include "locations/game_folder.h"
 #include "platform/console.h"
+#include "platform/durable_files.h"
 #include "platform/file_layer.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/commands.h"
@@ -25,13 +28,14 @@
 namespace qrv {
 namespace {
 
-// The widest line a screen writes, so that it fits the narrowest console window.
-constexpr std::size_t kScreenWidth = 79;
 // Answers longer than this are no choice; a count of that many digits would not fit a long.
 constexpr std::size_t kLongestNumber = 9;
 // Ctrl+Z, which ends a console's input on Windows: standard input is binary, so it arrives as
 // a character of its own.
 constexpr char kConsoleEndOfInput = '\x1a';
+// The lines of a console window that a screen fills before it waits: 24 of its 25, the last
+// one holding the question or "Press Enter for more".
+constexpr std::size_t kScreenLines = 24;
 
 constexpr char kPressEnterToClose[] = "Press Enter to close this window";
 constexpr char kInputEnded[] = "The input ended: qrvdb stops here and changes nothing more.\n";
@@ -48,65 +52,41 @@ constexpr char kMenu[] =
 constexpr int kMenuScan = 1;
 constexpr int kMenuRestore = 2;
 constexpr int kMenuQuit = 3;
+constexpr char kBack[] = "0 or Enter alone: back";
 
-// `text` broken at blanks into lines of at most kScreenWidth columns, each led by `indent`
-// blanks and ended by a line end. A word wider than a line (a long path) is broken after a
-// separator (\ or /) where one fits, else at the line's end, and its rest continues on lines
-// led by two blanks more, which shows them for a continuation.
+// `text` as one paragraph of lines of at most 79 columns led by `indent` blanks.
 std::string Wrapped(const std::string& text, std::size_t indent) {
-  std::string lines;
-  std::string line;
-  std::size_t line_indent = indent;
-  auto flush = [&] {
-    if (!line.empty()) lines += std::string(line_indent, ' ') + line + "\n";
-    line.clear();
-    line_indent = indent;
-  };
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(start, end - start);
-    start = end + 1;
-    if (word.empty()) continue;
-    if (!line.empty() && line_indent + line.size() + 1 + word.size() > kScreenWidth) flush();
-    if (!line.empty()) {
-      line += " " + word;
-      continue;
-    }
-    // A line of its own, broken as often as it takes.
-    while (line_indent + word.size() > kScreenWidth) {
-      const std::size_t room = kScreenWidth - line_indent;
-      const std::size_t separator = word.find_last_of("\\/", room - 1);
-      const std::size_t cut =
-          separator == std::string::npos || separator == 0 ? room : separator + 1;
-      lines += std::string(line_indent, ' ') + word.substr(0, cut) + "\n";
-      word.erase(0, cut);
-      line_indent = indent + 2;
-    }
-    line = word;
-  }
-  flush();
-  return lines;
+  return WrapParagraph(text, indent);
+}
+
+// The number of lines of `text`.
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // The player's side: answers read a line at a time from `in`, screens written to `out`.
 class Conversation {
  public:
   enum class Answer { kYes, kNo, kEnded };
+  static constexpr int kEndedNumber = -1;
+  static constexpr int kBackNumber = 0;
 
-  Conversation(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+  // `own_window`: the program has its console window to itself (a double-click, a drop), which
+  // closes when it ends, so its last screen waits for Enter.
+  Conversation(std::FILE* in, std::FILE* out, bool own_window)
+      : in_(in), out_(out), own_window_(own_window) {}
 
   void Say(const std::string& text) { Print(out_, text); }
   void SayWrapped(const std::string& text, std::size_t indent = 0) { Say(Wrapped(text, indent)); }
 
-  // Asks `prompt` until the answer is a number from 1 to `count`: that number, or 0 when the
-  // input ended.
-  int AskNumber(const std::string& prompt, int count) {
+  // Asks `prompt` until the answer is a number from 1 to `count`, or empty or 0 where `back`
+  // (the prompt says so): that number, kBackNumber, or kEndedNumber when the input ended.
+  int AskNumber(const std::string& prompt, int count, bool back) {
     for (;;) {
       Say(prompt);
       std::string answer;
-      if (!ReadLine(&answer)) return 0;
+      if (!ReadLine(&answer)) return kEndedNumber;
+      if (back && (answer.empty() || answer == "0")) return kBackNumber;
       const bool digits = answer.size() <= kLongestNumber && AllDigits(answer);
       if (digits) {
         const long number = std::strtol(answer.c_str(), nullptr, 10);
@@ -117,7 +97,8 @@ class Conversation {
     }
   }
 
-  // Asks `prompt` until the answer is Y or N (either case, or yes or no).
+  // Asks `prompt` until the answer is Y or N (either case, or yes or no); an empty answer is
+  // N, the way back.
   Answer AskYesNo(const std::string& prompt) {
     for (;;) {
       Say(prompt);
@@ -125,7 +106,7 @@ class Conversation {
       if (!ReadLine(&answer)) return Answer::kEnded;
       answer = AsciiLower(answer);
       if (answer == "y" || answer == "yes") return Answer::kYes;
-      if (answer == "n" || answer == "no") return Answer::kNo;
+      if (answer.empty() || answer == "n" || answer == "no") return Answer::kNo;
       Say("Please type Y or N.\n");
     }
   }
@@ -139,8 +120,43 @@ class Conversation {
     return read;
   }
 
-  // The last screen's end: waits for a line, or the end of the input, which ends it too.
+  // Shows the lines of `text` a screen at a time, `first` lines on the first screen (which
+  // shares its lines with what came before) and kScreenLines - 1 on the next, at record
+  // boundaries where it can (a line led by a blank continues the one before), with "Press
+  // Enter for more" between them. False when the player typed 0 to stop, or the input ended.
+  bool ShowPaged(const std::string& text, std::size_t first) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+      lines.push_back(text.substr(start, next - start));
+      start = next;
+    }
+    std::size_t room = first;
+    for (std::size_t at = 0; at < lines.size();) {
+      std::size_t end = std::min(lines.size(), at + std::max<std::size_t>(room, 1));
+      if (end < lines.size()) {
+        // Ends before the record that it would cut, unless that record fills the page.
+        std::size_t record = end;
+        while (record > at && lines[record].rfind(' ', 0) == 0) --record;
+        if (record > at) end = record;
+      }
+      for (std::size_t i = at; i < end; ++i) Say(lines[i]);
+      at = end;
+      if (at == lines.size()) break;
+      Say("Press Enter for more (0 and Enter: stop here): ");
+      std::string answer;
+      if (!ReadLine(&answer)) return false;
+      if (answer == "0") return false;
+      room = kScreenLines - 1;
+    }
+    return true;
+  }
+
+  // The last screen's end: in a window of its own, waits for a line, or the end of the input,
+  // which ends it too.
   void WaitToClose() {
+    if (!own_window_) return;
     Say(std::string("\n") + kPressEnterToClose);
     closing_ = true;  // the input may end here without a word
     std::string ignored;
@@ -176,6 +192,7 @@ class Conversation {
 
   std::FILE* in_;
   std::FILE* out_;
+  bool own_window_;
   bool ended_ = false;
   bool closing_ = false;
 };
@@ -185,14 +202,16 @@ class Conversation {
 // player asks for a restore again after a refusal.
 struct Session {
   Conversation& talk;
-  const char* again;  // "choose 2 again", "drop it on qrvdb.exe again"
+  const char* again;    // "choose 2 again", "drop it on qrvdb.exe again"
+  const char* another;  // what to do instead of a damaged backup: "Choose another backup"
   GameMutex mutex;
 };
 
 constexpr char kNothingRestored[] = "Nothing was restored.";
-constexpr char kDamagedNextStep[] =
-    "Choose another backup, or copy its qrvplyr.* files back by hand only if you know they are "
-    "whole.";
+constexpr char kByHand[] =
+    ", or copy its qrvplyr.* files back by hand only if you know they are whole.";
+constexpr char kChooseAnother[] = "Choose another backup";
+constexpr char kDropAnother[] = "Drop another backup of this database on qrvdb.exe";
 constexpr char kCloseBeforeStarting[] =
     "Close this window before you start the game or zt2019fix again.\n";
 constexpr char kCloseTheGame[] = "Close the game and zt2019fix before you go on.";
@@ -228,8 +247,7 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
   switch (outcome.result) {
     case RestoreResult::kRestored:
       *changed = true;
-      return "Restored " + std::to_string(outcome.files) + " player file" +
-             (outcome.files == 1 ? "" : "s") + " of " + database + " from " + name + " (taken " +
+      return "Restored the player files of " + database + " from " + name + " (taken " +
              FormatLocalTime(outcome.note.taken) + "). " +
              (outcome.kept.empty()
                   ? "The folder held no player file before."
@@ -276,7 +294,7 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
     case RestoreResult::kUnsound:
       return "The backup " + name + " does not check out (" +
              ProblemWords(outcome.problem, outcome.problem_file) + "). " + kNothingRestored + " " +
-             kDamagedNextStep;
+             session.another + kByHand;
     case RestoreResult::kOtherDatabase:
       return "The backup " + name + " was taken of another database, " +
              DatabaseWords(NoteDatabase(outcome.note)) + ", not of " +
@@ -321,22 +339,27 @@ std::string RestoreWords(const Session& session, const RestoreRequest& request,
   return "The restore could not be done. " + std::string(kNothingRestored);
 }
 
-// Holds the game's mutex, identifies `database` and restores the backup `named` of it
-// (RestoreRequest's names), saying the outcome in the player's words; after a restore that
-// changed the player files, the advice to close this window first. False when it failed.
+// Holds the game's mutex for the session: true when it is held, false after saying why not.
+bool HoldMutex(Session& session) {
+  const MutexResult mutex = session.mutex.Take();
+  if (mutex == MutexResult::kHeld) return true;
+  session.talk.Say("\n");
+  session.talk.SayWrapped(mutex == MutexResult::kInUse
+                              ? "The game, zt2019fix or another qrvdb is running. Close it, then " +
+                                    std::string(session.again) + ". " + kNothingRestored
+                              : "Whether the game, zt2019fix or another qrvdb is running cannot be "
+                                "checked. " +
+                                    std::string(kNothingRestored));
+  return false;
+}
+
+// Identifies `database` and restores the backup `named` of it (RestoreRequest's names), the
+// mutex held, saying the outcome in the player's words; after a restore that changed the
+// player files, the advice to close this window first. False when it failed.
 bool RestoreAndTell(Session& session, const std::string& database, const std::string& named) {
   Conversation& talk = session.talk;
   talk.Say("\n");
-  const MutexResult mutex = session.mutex.Take();
-  if (mutex != MutexResult::kHeld) {
-    talk.SayWrapped(mutex == MutexResult::kInUse
-                        ? "The game, zt2019fix or another qrvdb is running. Close it, then " +
-                              std::string(session.again) + ". " + kNothingRestored
-                        : "Whether the game, zt2019fix or another qrvdb is running cannot be "
-                          "checked. " +
-                              std::string(kNothingRestored));
-    return false;
-  }
+  if (!HoldMutex(session)) return false;
   FileLayer& files = Installed<FileLayer>::Current();
   RestoreRequest request;
   request.database = database;
@@ -354,15 +377,21 @@ bool RestoreAndTell(Session& session, const std::string& database, const std::st
 }
 
 // What RestoreAfterYes did.
-enum class Asked { kNo, kRestored, kFailed };
+enum class Asked { kNo, kRestored, kFailed, kBack };
 
 // Says `what` the restore of the backup `named` of `database` will do, asks `question`, and
-// restores after a Y. Changes *status to 1 when the input ended or the restore failed.
+// restores after a Y. The game's mutex is held first, so that a running game is told before
+// the question, not after the Y. Changes *status to 1 when the input ended or the restore
+// failed.
 Asked RestoreAfterYes(Session& session, const std::string& what, const char* question,
                       const std::string& database, const std::string& named, int* status) {
   Conversation& talk = session.talk;
+  if (!HoldMutex(session)) {
+    *status = kExitFailed;
+    return Asked::kFailed;
+  }
   talk.Say("\n");
-  talk.SayWrapped(what + " " + kCloseTheGame);
+  talk.SayWrapped(what);
   const Conversation::Answer answer = talk.AskYesNo(question);
   if (answer == Conversation::Answer::kEnded) *status = kExitFailed;
   if (answer == Conversation::Answer::kNo) talk.Say(std::string(kNothingRestored) + "\n");
@@ -372,6 +401,8 @@ Asked RestoreAfterYes(Session& session, const std::string& what, const char* que
   return Asked::kFailed;
 }
 
+constexpr char kYesOrNo[] = "Type Y or N and press Enter (Enter alone: N): ";
+
 // When a restore of `database` was cut short, finishing it is what any restore of it does
 // first (RestoreBackup), so that is all that is offered.
 Asked OfferToFinish(Session& session, const std::string& database, int* status) {
@@ -379,13 +410,40 @@ Asked OfferToFinish(Session& session, const std::string& database, int* status) 
                          "A restore of " + Shown(database) +
                              " was cut short. It must be finished before anything else is "
                              "restored: that puts back the player files of the backup it was "
-                             "restoring.",
-                         "Finish that restore now? Type Y or N and press Enter: ", database, "",
-                         status);
+                             "restoring. " +
+                             kCloseTheGame,
+                         (std::string("Finish that restore now? ") + kYesOrNo).c_str(), database,
+                         "", status);
+}
+
+// Whether the player files of `database` are, name for name and byte for byte, those of the
+// backup that `check` read whole: a restore of it would change nothing.
+bool HoldsAlready(const std::string& database, const BackupCheck& check) {
+  FileLayer& files = Installed<FileLayer>::Current();
+  std::vector<FolderEntry> entries;
+  if (!check.checked_whole() || files.ListFolder(database.c_str(), &entries) != FileResult::kOk) {
+    return false;
+  }
+  const std::vector<std::string> current = PlayerFileNames(entries);
+  if (current.size() != check.note.files.size()) return false;
+  for (const BackupNote::File& file : check.note.files) {
+    const auto same = std::find_if(current.begin(), current.end(), [&](const std::string& name) {
+      return EqualIgnoringAsciiCase(name, file.name);
+    });
+    const auto listed = check.sha256.find(file.name);
+    if (same == current.end() || listed == check.sha256.end()) return false;
+    FileDigest digest;
+    if (DigestFile(files, JoinPath(database, *same), &digest) != FileResult::kOk ||
+        Sha256Hex(digest.sha256) != listed->second) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Offers the restore of `listed` into `database`, saying what it will do, once the backup has
-// been read whole: one that does not check out is refused before the question, with its cause.
+// been read whole: one that does not check out is refused before the question, with its cause,
+// and one whose files the folder holds already is told so, and not offered.
 Asked OfferRestore(Session& session, const std::string& database, const CheckedBackup& listed,
                    const DatabaseIdentity& identity, int* status) {
   FileLayer& files = Installed<FileLayer>::Current();
@@ -399,9 +457,16 @@ Asked OfferRestore(Session& session, const std::string& database, const CheckedB
     session.talk.Say("\n");
     session.talk.SayWrapped("The backup " + backup.name + " does not check out (" +
                             ProblemWords(backup.check.problem, backup.check.problem_file) +
-                            "). It cannot be restored. " + kDamagedNextStep);
+                            "). It cannot be restored. " + session.another + kByHand);
     *status = kExitFailed;
     return Asked::kFailed;
+  }
+  if (HoldsAlready(database, backup.check)) {
+    session.talk.Say("\n");
+    session.talk.SayWrapped("The player files of " + Shown(database) + " are those of " +
+                            backup.name + " already: restoring it would change nothing. " +
+                            kNothingRestored);
+    return Asked::kNo;
   }
   std::vector<FolderEntry> entries;
   const bool holds_files = files.ListFolder(database.c_str(), &entries) != FileResult::kOk ||
@@ -419,12 +484,13 @@ Asked OfferRestore(Session& session, const std::string& database, const CheckedB
           FormatLocalTime(backup.check.note.taken) + "). " +
           (holds_files ? "The player files there now are first kept as a backup of their own, "
                          "so that restoring that backup undoes this restore."
-                       : "The folder holds no player file now."),
-      "Restore this backup? Type Y or N and press Enter: ", database, backup.name, status);
+                       : "The folder holds no player file now.") +
+          " " + kCloseTheGame,
+      (std::string("Restore this backup? ") + kYesOrNo).c_str(), database, backup.name, status);
 }
 
-// The backups of `database`, each checked whole, newest first; false when the folder cannot
-// be listed, after a line saying so (led by `indent` blanks).
+// The backups of `database`, by their notes and lengths, newest first; false when the folder
+// cannot be listed, after a line saying so (led by `indent` blanks).
 bool BackupsOf(Conversation& talk, const std::string& database, std::size_t indent,
                std::vector<CheckedBackup>* backups) {
   backups->clear();
@@ -441,62 +507,112 @@ bool BackupsOf(Conversation& talk, const std::string& database, std::size_t inde
   return false;
 }
 
-// One database of a list: its backups as qrvdb backups describes them, led by `indent`.
-void ShowBackups(Conversation& talk, const std::string& database, std::size_t indent) {
+// One database of the first screen, in a line or two: its number and folder, then how many
+// backups it has and when the newest was taken ("2 backups, the newest taken ..."), and a
+// restore cut short. The backups themselves are listed when one is to be chosen.
+void ShowDatabaseSummary(Conversation& talk, int number, const ListedDatabase& database) {
   std::vector<CheckedBackup> backups;
-  if (!BackupsOf(talk, database, indent, &backups)) return;
-  if (RestorePending(Installed<FileLayer>::Current(), database)) {
+  const std::string head = std::to_string(number) + ") " + Unbreakable(database.folder);
+  talk.SayWrapped(head);
+  if (!BackupsOf(talk, database.path, 4, &backups)) return;
+  std::string about;
+  if (backups.empty()) {
+    about = "no backup";
+  } else {
+    const CheckedBackup& newest = backups.front();
+    about = std::to_string(backups.size()) + (backups.size() == 1 ? " backup" : " backups");
+    if (newest.check.note_readable) {
+      about += std::string(backups.size() == 1 ? ", taken " : ", the newest taken ") +
+               Unbreakable(FormatLocalTime(newest.check.note.taken));
+    }
+    const auto damaged = std::count_if(backups.begin(), backups.end(), [](const CheckedBackup& b) {
+      return b.check.problem != BackupProblem::kNone;
+    });
+    if (damaged > 0) {
+      about += "; " + std::to_string(damaged) +
+               (damaged == 1 ? " does not check out" : " do not check out");
+    }
+  }
+  talk.SayWrapped(about, 4);
+  if (RestorePending(Installed<FileLayer>::Current(), database.path)) {
     talk.SayWrapped("A restore of this database was cut short: choose " +
                         std::to_string(kMenuRestore) + " to finish it.",
-                    indent);
-  }
-  if (backups.empty()) talk.Say(std::string(indent, ' ') + "no backup\n");
-  for (const CheckedBackup& backup : backups) {
-    talk.Say(std::string(indent, ' ') + backup.name + "\n");
-    talk.SayWrapped(DescribeBackup(backup), indent + 2);
+                    4);
   }
 }
 
-// The list of databases with their backups.
+// The first screen: the databases, each in a line or two, then the menu.
 void ShowDatabases(Conversation& talk, const std::vector<ListedDatabase>& databases) {
   talk.Say(kGuidedTitle);
   for (std::size_t i = 0; i < databases.size(); ++i) {
-    talk.SayWrapped(std::to_string(i + 1) + ") " + databases[i].folder);
-    ShowBackups(talk, databases[i].path, 4);
+    ShowDatabaseSummary(talk, static_cast<int>(i + 1), databases[i]);
   }
   talk.Say("\n");
 }
 
-// "Type 1 and press Enter: ", "Type its number (1 to 3) and press Enter: "
-std::string NumberPrompt(const char* lead, int count) {
-  return std::string(lead) +
-         (count == 1 ? "Type 1" : "Type its number (1 to " + std::to_string(count) + ")") +
-         " and press Enter: ";
+// "Type 1 (0 or Enter alone: back): ", "Type 1 to 3 and press Enter (0 or Enter alone: back): "
+std::string NumberPrompt(int count) {
+  return (count == 1 ? std::string("Type 1") : "Type 1 to " + std::to_string(count)) +
+         " and press Enter (" + kBack + "): ";
 }
 
+// Asks which database, with the list shown again just before: the database, or nullptr for
+// the way back or the end of the input.
 const ListedDatabase* ChooseDatabase(Conversation& talk,
                                      const std::vector<ListedDatabase>& databases) {
   const int count = static_cast<int>(databases.size());
-  const int chosen = talk.AskNumber(NumberPrompt("Which database? ", count), count);
-  return chosen == 0 ? nullptr : &databases[chosen - 1];
+  talk.Say("\nWhich database?\n");
+  for (int i = 0; i < count; ++i) {
+    talk.SayWrapped(std::to_string(i + 1) + ") " + Unbreakable(databases[i].folder));
+  }
+  const int chosen = talk.AskNumber(NumberPrompt(count), count, /*back=*/true);
+  return chosen <= 0 ? nullptr : &databases[chosen - 1];
 }
 
-void ShowChanges(Conversation& talk, const std::vector<ListedDatabase>& databases, int* status) {
+// What the utility would change in the database chosen: its closing line first, then the
+// values a screen at a time. False when the player chose none.
+bool ShowChanges(Conversation& talk, const std::vector<ListedDatabase>& databases, int* status) {
   const ListedDatabase* database = ChooseDatabase(talk, databases);
-  if (database == nullptr) return;
-  talk.Say("\n");
-  talk.SayWrapped("What zt2019fix would change in " + database->folder +
-                  " (nothing is changed now):");
-  std::fflush(nullptr);
+  if (database == nullptr) return false;
+  std::string heading =
+      "\n" + Wrapped("What zt2019fix would change in " + Unbreakable(database->folder) +
+                         " (nothing is changed now):",
+                     0);
   ReadingLibrary library(DefaultLibraryChoice());
-  const int scanned =
-      library.Start() ? ScanReport(JoinPath(database->path, kPlayerFileName)) : kExitFailed;
-  std::fflush(nullptr);
-  if (scanned != kExitOk) *status = kExitFailed;
+  ScanReportText scan{kExitFailed, {}, {}};
+  if (library.Start()) scan = ScanReport(JoinPath(database->path, kPlayerFileName));
+  if (scan.status != kExitOk) *status = kExitFailed;
+  // The closing line, which says what would change, before the values it counts.
+  std::string detail = scan.report;
+  std::string summary;
+  const std::size_t last = detail.rfind('\n', detail.size() >= 2 ? detail.size() - 2 : 0);
+  if (scan.status == kExitOk) {
+    summary = last == std::string::npos ? detail : detail.substr(last + 1);
+    if (!summary.empty() && summary.back() == '\n') summary.pop_back();
+    detail.erase(last == std::string::npos ? 0 : last + 1);
+  }
+  talk.Say(heading);
+  talk.SayWrapped(summary);
+  if (!scan.error.empty()) talk.Say(scan.error);
+  if (!detail.empty()) {
+    talk.Say("\n");
+    std::string lines;
+    for (std::size_t start = 0; start < detail.size();) {
+      std::size_t end = detail.find('\n', start);
+      if (end == std::string::npos) end = detail.size();
+      const std::string line = detail.substr(start, end - start);
+      const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
+      lines += WrapParagraph(line.substr(lead), lead, 2);
+      start = end + 1;
+    }
+    const std::size_t used = LineCount(heading) + LineCount(Wrapped(summary, 0)) + 1;
+    if (!talk.ShowPaged(lines, kScreenLines - 2 - used)) return !talk.ended();
+  }
+  return true;
 }
 
-// The backups of `database` (shown as `shown`) that check out, offered by number; the restore
-// of the one chosen after a Y.
+// The backups of `database` (shown as `shown`), offered by number, listed a screen at a time;
+// the restore of the one chosen after a Y.
 Asked ChooseBackupOf(Session& session, const std::string& database, const std::string& shown,
                      int* status) {
   Conversation& talk = session.talk;
@@ -507,19 +623,22 @@ Asked ChooseBackupOf(Session& session, const std::string& database, const std::s
   talk.Say("\n");
   if (!BackupsOf(talk, database, 0, &backups)) return Asked::kNo;
   if (backups.empty()) {
-    // The sentence starts with the database: "This database", or its folder.
-    std::string subject = shown;
-    if (!subject.empty() && subject[0] >= 'a' && subject[0] <= 'z') subject[0] -= 'a' - 'A';
-    talk.SayWrapped(subject +
+    talk.SayWrapped(Capitalised(shown) +
                     " has no backup, so there is nothing to restore. zt2019fix backs a "
                     "database up before it changes it for the first time.");
     return Asked::kNo;
   }
   const std::size_t all = backups.size();
+  const std::vector<CheckedBackup> every = backups;
   backups.erase(std::remove_if(backups.begin(), backups.end(),
                                [](const CheckedBackup& backup) { return !backup.check.sound(); }),
                 backups.end());
   if (backups.empty()) {
+    std::string list;
+    for (const CheckedBackup& backup : every) {
+      list += backup.name + "\n" + Wrapped(DescribeBackup(backup), 4);
+    }
+    talk.ShowPaged(list, kScreenLines - 4);
     talk.SayWrapped(std::string(all == 1 ? "The backup of " : "No backup of ") + shown +
                     (all == 1 ? " does not check out" : " checks out") +
                     ", so none can be restored. Copy a backup's qrvplyr.* files back by hand "
@@ -527,13 +646,15 @@ Asked ChooseBackupOf(Session& session, const std::string& database, const std::s
     return Asked::kNo;
   }
   talk.SayWrapped("Which backup of " + shown + "?");
+  std::string list;
   for (std::size_t i = 0; i < backups.size(); ++i) {
-    talk.Say(std::to_string(i + 1) + ") " + backups[i].name + "\n");
-    talk.SayWrapped(DescribeBackup(backups[i]), 4);
+    list += std::to_string(i + 1) + ") " + backups[i].name + "\n" +
+            Wrapped(DescribeBackup(backups[i]), 4);
   }
+  if (!talk.ShowPaged(list, kScreenLines - 3) && talk.ended()) return Asked::kNo;
   const int count = static_cast<int>(backups.size());
-  const int chosen = talk.AskNumber(NumberPrompt("", count), count);
-  if (chosen == 0) return Asked::kNo;
+  const int chosen = talk.AskNumber(NumberPrompt(count), count, /*back=*/true);
+  if (chosen <= 0) return Asked::kBack;
   DatabaseIdentity identity;
   if (IdentifyFolder(database, &identity) != FileResult::kOk) identity = {};
   return OfferRestore(session, database, backups[chosen - 1], identity, status);
@@ -549,9 +670,10 @@ int Guide(Session& session, const std::string& folder) {
     talk.Say(kNoGameFolderTitle);
     talk.Say(std::string("This folder is not a game folder: it holds no ") + kSettingsFileName +
              ".\n");
-    talk.SayWrapped(here, 2);
-    talk.SayWrapped(std::string("Copy qrvdb.exe into the game folder, the one holding ") +
-                    kSettingsFileName + ", and start it there.");
+    talk.SayWrapped(Shown(here), 2);
+    talk.SayWrapped(std::string("Run qrvdb in the game folder, the one holding ") +
+                    kSettingsFileName +
+                    " (copy qrvdb.exe there and start it), or name that folder: qrvdb FOLDER.");
     talk.WaitToClose();
     return kExitFailed;
   }
@@ -569,22 +691,22 @@ int Guide(Session& session, const std::string& folder) {
   bool show_databases = true;
   for (;;) {
     if (show_databases) ShowDatabases(talk, databases);
-    show_databases = false;
+    show_databases = true;
     talk.Say(kMenu);
-    const int choice = talk.AskNumber("Type 1, 2 or 3 and press Enter: ", kMenuQuit);
-    if (choice == kMenuScan) ShowChanges(talk, databases, &status);
+    const int choice = talk.AskNumber("Type 1, 2 or 3 and press Enter: ", kMenuQuit,
+                                      /*back=*/false);
+    bool shown = false;  // something stays on the screen until Enter
+    if (choice == kMenuScan) shown = ShowChanges(talk, databases, &status);
     if (choice == kMenuRestore) {
       const ListedDatabase* database = ChooseDatabase(talk, databases);
-      if (database != nullptr &&
-          ChooseBackupOf(session, database->path, database->folder, &status) == Asked::kRestored) {
-        // The result stays on the screen until the player has read it.
-        if (!talk.WaitToGoOn()) return kExitFailed;
-        show_databases = true;
-      }
+      shown = database != nullptr &&
+              ChooseBackupOf(session, database->path, Unbreakable(database->folder), &status) !=
+                  Asked::kBack;
     }
     if (talk.ended()) return kExitFailed;
     if (choice == kMenuQuit) break;
-    if (!show_databases) talk.Say("\n");
+    if (shown && !talk.WaitToGoOn()) return kExitFailed;
+    if (!shown) talk.Say("\n");
   }
   talk.WaitToClose();
   return status;
@@ -607,14 +729,17 @@ Dropped DroppedPath(const std::string& dropped) {
 }
 
 // What one dropped argument is: a backup folder, a game folder, a database folder (one holding
-// a player file, a version file or anything else of the utility's), or none of them.
+// a player file, a version file or anything else of the utility's), or none of them (a backup
+// cut short among them, whatever it holds).
 StartMode KindOfDropped(const char* argument) {
   const std::string path = WithoutTrailingSeparators(argument);
   if (path.empty()) return StartMode::kUsage;
   FileLayer& files = Installed<FileLayer>::Current();
   std::vector<FolderEntry> entries;
   if (files.ListFolder(path.c_str(), &entries) != FileResult::kOk) return StartMode::kDroppedOther;
-  if (IsBackupFolderName(LastPathName(path))) return StartMode::kDroppedBackup;
+  const std::string name = LastPathName(path);
+  if (IsBackupFolderName(name)) return StartMode::kDroppedBackup;
+  if (KindOfName(name, /*is_folder=*/true) != OwnedName::kNone) return StartMode::kDroppedOther;
   if (IsGameFolder(files, path)) return StartMode::kDroppedGameFolder;
   for (const FolderEntry& entry : entries) {
     if (KindOfName(entry.name, entry.is_folder) != OwnedName::kNone ||
@@ -625,44 +750,95 @@ StartMode KindOfDropped(const char* argument) {
   return StartMode::kDroppedOther;
 }
 
-}  // namespace
-
-StartMode ChooseStartMode(int argc, char** argv, const char* guided_variable) {
-  const bool forced = guided_variable != nullptr && std::strcmp(guided_variable, "1") == 0;
-  const bool own_console = forced || Installed<Console>::Current().HasConsoleToItself();
-  if (argc == 1) return own_console ? StartMode::kGuided : StartMode::kUsage;
-  if (argc != 2) return StartMode::kUsage;
-  const StartMode kind = KindOfDropped(argv[1]);
-  // A backup folder is described from a prompt too; anything else dropped gets its screen
-  // only in a console of its own, and the usage at a prompt.
-  if (kind == StartMode::kDroppedBackup || kind == StartMode::kUsage) return kind;
-  return own_console ? kind : StartMode::kUsage;
+// Whether `argument`, typed at a prompt, is meant as a folder or file rather than a command:
+// it names one that exists, or it holds a separator or a drive's colon.
+bool NamesAPath(const char* argument) {
+  const std::string path = WithoutTrailingSeparators(argument);
+  if (path.empty()) return false;
+  if (std::strpbrk(argument, "\\/:") != nullptr) return true;
+  std::uint64_t size = 0;
+  std::vector<FolderEntry> entries;
+  FileLayer& files = Installed<FileLayer>::Current();
+  return files.Probe(path.c_str(), &size) == FileResult::kOk ||
+         files.ListFolder(path.c_str(), &entries) == FileResult::kOk;
 }
 
-int RunGuided(std::FILE* in, std::FILE* out, const std::string& game_folder) {
-  Conversation talk(in, out);
-  Session session{talk, "choose 2 again", {}};
+// The title and first line of a screen that says what a database folder of another version
+// is; "" for one of version 11 or none.
+std::string OtherVersionWords(const std::string& database) {
+  const DatabaseVersion version = GetDatabaseVersion(database);
+  if (version == 0 || version == kWantedVersion) return {};
+  return "This database is of version " + std::to_string(version) + ": zt2019fix lists only " +
+         "version " + std::to_string(kWantedVersion) +
+         " databases and never changes this one, so it took no backup of it. There is nothing "
+         "to restore here.";
+}
+
+}  // namespace
+
+StartMode ChooseStartMode(int argc, char** argv) {
+  if (argc == 1) return StartMode::kGuided;
+  for (int i = 1; i < argc; ++i) {
+    // From a prompt, a word that names nothing is a command that is not known.
+    if (!Installed<Console>::Current().HasConsoleToItself() && !NamesAPath(argv[i])) {
+      return StartMode::kUsage;
+    }
+    if (argv[i][0] == '\0') return StartMode::kUsage;
+  }
+  if (argc > 2) return StartMode::kDroppedSeveral;
+  return KindOfDropped(argv[1]);
+}
+
+bool OwnWindow(const char* guided_variable) {
+  const bool forced = guided_variable != nullptr && std::strcmp(guided_variable, "1") == 0;
+  return forced || Installed<Console>::Current().HasConsoleToItself();
+}
+
+int RunGuided(std::FILE* in, std::FILE* out, const std::string& game_folder, bool own_window) {
+  Conversation talk(in, out, own_window);
+  Session session{talk, "choose 2 again", kChooseAnother, {}};
   return Guide(session, game_folder);
 }
 
-int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) {
+int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out, bool own_window) {
   FileLayer& files = Installed<FileLayer>::Current();
-  Conversation talk(in, out);
-  Session session{talk, "drop the backup on qrvdb.exe again", {}};
+  Conversation talk(in, out, own_window);
+  Session session{talk, "drop the backup on qrvdb.exe again", kDropAnother, {}};
   const std::string backup = DroppedPath(dropped).full;
   const std::string database =
       LastSeparator(backup) == std::string::npos ? std::string(".") : HoldingFolder(backup);
   DatabaseIdentity identity;
   if (IdentifyFolder(database, &identity) != FileResult::kOk) identity = {};
-  const CheckedBackup found{LastPathName(backup),
-                            CheckBackup(files, backup, CheckDepth::kWhole, identity)};
+  CheckedBackup found{LastPathName(backup),
+                      CheckBackup(files, backup, CheckDepth::kWhole, identity)};
+  // A sound backup whose folder is no database folder was moved out of its own: it is told
+  // as the backup it is, of its own database, and where it belongs.
+  std::vector<FolderEntry> entries;
+  const bool in_a_database =
+      files.ListFolder(database.c_str(), &entries) == FileResult::kOk &&
+      (!PlayerFileNames(entries).empty() ||
+       std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
+         return EqualIgnoringAsciiCase(entry.name, "VER");
+       }));
+  const bool out_of_its_folder = found.check.problem == BackupProblem::kNone &&
+                                 found.check.origin == BackupOrigin::kOtherDatabase &&
+                                 !in_a_database;
+  if (out_of_its_folder) found.check.origin = BackupOrigin::kThisDatabase;
 
   talk.Say(kDroppedTitle);
   talk.Say("Backup:   " + found.name + "\n");  // a backup's name is short
   talk.SayWrapped("Database: " + Shown(database));
   talk.SayWrapped(DescribeBackup(found), 2);
   int status = kExitOk;
-  if (found.check.sound()) {
+  if (out_of_its_folder) {
+    const DatabaseIdentity taken_of = NoteDatabase(found.check.note);
+    talk.Say("\n");
+    talk.SayWrapped(
+        "This backup is not in its database's folder: it was taken of " + DatabaseWords(taken_of) +
+        (taken_of.place.empty() ? "" : ", " + Shown(taken_of.place)) +
+        ". qrvdb restores a backup only from inside its database's folder. Move this backup "
+        "folder back into that folder, then drop it on qrvdb.exe again.");
+  } else if (found.check.sound()) {
     if (OfferRestore(session, database, found, identity, &status) == Asked::kFailed) {
       status = kExitFailed;
     }
@@ -675,45 +851,56 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out) 
                     "restore it there.");
   } else {
     talk.Say("\n");
-    talk.SayWrapped(std::string("It cannot be restored. ") + kDamagedNextStep);
+    talk.SayWrapped(std::string("It cannot be restored. ") + kDropAnother + kByHand);
   }
   if (talk.ended()) return kExitFailed;
   talk.WaitToClose();
   return status;
 }
 
-int RunDroppedDatabase(const std::string& dropped, std::FILE* in, std::FILE* out) {
-  Conversation talk(in, out);
-  Session session{talk, "drop the database folder on qrvdb.exe again", {}};
+int RunDroppedDatabase(const std::string& dropped, std::FILE* in, std::FILE* out, bool own_window) {
+  Conversation talk(in, out, own_window);
+  Session session{talk, "drop the database folder on qrvdb.exe again", kChooseAnother, {}};
   const Dropped database = DroppedPath(dropped);
   talk.Say(kDroppedDatabaseTitle);
   talk.SayWrapped("Database: " + Shown(database.full));
-  // Restored by its full path, as it is shown.
-  ShowBackups(talk, database.full, 2);
   int status = kExitOk;
-  ChooseBackupOf(session, database.full, "this database", &status);
+  std::vector<CheckedBackup> backups;
+  const std::string other_version = OtherVersionWords(database.full);
+  if (!other_version.empty() && BackupsOf(talk, database.full, 0, &backups) && backups.empty()) {
+    talk.Say("\n");
+    talk.SayWrapped(other_version);
+  } else {
+    // Restored by its full path, as it is shown.
+    ChooseBackupOf(session, database.full, "this database", &status);
+  }
   if (talk.ended()) return kExitFailed;
   talk.WaitToClose();
   return status;
 }
 
-int RunDroppedOther(const std::string& dropped, std::FILE* in, std::FILE* out) {
-  Conversation talk(in, out);
+int RunDroppedOther(const std::string& dropped, std::FILE* in, std::FILE* out, bool own_window) {
+  Conversation talk(in, out, own_window);
   const Dropped found = DroppedPath(dropped);
   std::vector<FolderEntry> entries;
-  const bool folder =
-      Installed<FileLayer>::Current().ListFolder(found.path.c_str(), &entries) == FileResult::kOk;
+  FileLayer& files = Installed<FileLayer>::Current();
+  const bool folder = files.ListFolder(found.path.c_str(), &entries) == FileResult::kOk;
   talk.Say(kNoGameFolderTitle);
   std::uint64_t size = 0;
-  if (!folder &&
-      Installed<FileLayer>::Current().Probe(found.path.c_str(), &size) == FileResult::kOk) {
+  const std::string name = LastPathName(found.path);
+  if (!folder && files.Probe(found.path.c_str(), &size) == FileResult::kOk) {
     talk.SayWrapped("This is a file, not a folder: qrvdb looks after folders.");
   } else if (!folder) {
     talk.SayWrapped("There is no file or folder of this name:");
-  } else if (LastPathName(found.path).rfind(kPartialFolderPrefix, 0) == 0) {
+  } else if (KindOfName(name, /*is_folder=*/true) == OwnedName::kPartialFolder) {
     talk.SayWrapped(
-        "This is a backup that was cut short while it was taken: it is not whole and "
-        "cannot be restored. The next backup or restore of its database removes it.");
+        "This is a backup that was cut short while zt2019fix or qrvdb took it: it is not "
+        "whole and cannot be restored. The next backup or restore of its database removes it; "
+        "you may delete it yourself.");
+  } else if (KindOfName(name, /*is_folder=*/true) != OwnedName::kNone) {
+    talk.SayWrapped(
+        "This is a folder that a restore works in: it holds no backup to restore. The next "
+        "restore of its database finishes with it.");
   } else {
     talk.SayWrapped(
         std::string("This folder is not a game folder, a database folder or a backup of one: it "
@@ -728,22 +915,38 @@ int RunDroppedOther(const std::string& dropped, std::FILE* in, std::FILE* out) {
   return kExitFailed;
 }
 
+int RunDroppedSeveral(int count, std::FILE* in, std::FILE* out, bool own_window) {
+  Conversation talk(in, out, own_window);
+  talk.Say(kNoGameFolderTitle);
+  talk.SayWrapped(std::to_string(count) +
+                  " things were given to qrvdb at once; it looks after one folder at a time, "
+                  "and did nothing. Drop one backup folder (zt2019fix-backup-...), one database "
+                  "folder or the game folder on qrvdb.exe, or start qrvdb.exe in the game folder.");
+  talk.WaitToClose();
+  return kExitFailed;
+}
+
 bool RunWithoutCommand(int argc, char** argv, int* status) {
-  switch (ChooseStartMode(argc, argv, std::getenv(kGuidedVariable))) {
+  const char* variable = std::getenv(kGuidedVariable);
+  const bool own_window = OwnWindow(variable);
+  switch (ChooseStartMode(argc, argv)) {
     case StartMode::kGuided:
-      *status = RunGuided(stdin, stdout);
+      *status = RunGuided(stdin, stdout, ".", own_window);
       return true;
     case StartMode::kDroppedBackup:
-      *status = RunDroppedBackup(argv[1], stdin, stdout);
+      *status = RunDroppedBackup(argv[1], stdin, stdout, own_window);
       return true;
     case StartMode::kDroppedDatabase:
-      *status = RunDroppedDatabase(argv[1], stdin, stdout);
+      *status = RunDroppedDatabase(argv[1], stdin, stdout, own_window);
       return true;
     case StartMode::kDroppedGameFolder:
-      *status = RunGuided(stdin, stdout, WithoutTrailingSeparators(argv[1]));
+      *status = RunGuided(stdin, stdout, WithoutTrailingSeparators(argv[1]), own_window);
       return true;
     case StartMode::kDroppedOther:
-      *status = RunDroppedOther(argv[1], stdin, stdout);
+      *status = RunDroppedOther(argv[1], stdin, stdout, own_window);
+      return true;
+    case StartMode::kDroppedSeveral:
+      *status = RunDroppedSeveral(argc - 1, stdin, stdout, own_window);
       return true;
     case StartMode::kUsage:
       break;

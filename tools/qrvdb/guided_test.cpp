@@ -55,13 +55,25 @@ constexpr char kMenu[] =
     "2) Restore a backup of a database\n"
     "3) Quit\n"
     "Type 1, 2 or 3 and press Enter: ";
-constexpr char kWhichDatabase[] = "Which database? Type its number (1 to 3) and press Enter: ";
-constexpr char kRestoreThis[] = "Restore this backup? Type Y or N and press Enter: ";
+// The question, with the list it refers to shown again just before it.
+constexpr char kWhichDatabase[] =
+    "\nWhich database?\n"
+    "1) .\\Databases\\Fantasy\n"
+    "2) .\\Databases\\League2020\n"
+    "3) .\\Databases\\zt2019\n"
+    "Type 1 to 3 and press Enter (0 or Enter alone: back): ";
+constexpr char kWhichBackup[] =
+    "\nWhich backup of .\\Databases\\zt2019?\n"
+    "1) zt2019fix-backup-20240101-235959\n"
+    "    taken 2024-01-01 23:59:59 before correcting 72 players; not checked yet\n"
+    "Type 1 and press Enter (0 or Enter alone: back): ";
+constexpr char kRestoreThis[] =
+    "Restore this backup? Type Y or N and press Enter (Enter alone: N): ";
 constexpr char kClose[] = "\nPress Enter to close this window";
 constexpr char kEnded[] = "\nThe input ended: qrvdb stops here and changes nothing more.\n";
 
-// The screen of the demo game folder's databases, up to zt2019's backups, and how it lists
-// kBackup.
+// The first screen of the demo game folder's databases, up to zt2019's line on its backups,
+// and that line while it has kBackup alone.
 constexpr char kDatabasesHead[] =
     "qrvdb: the player databases of this game folder\n"
     "\n"
@@ -70,9 +82,7 @@ constexpr char kDatabasesHead[] =
     "2) .\\Databases\\League2020\n"
     "    no backup\n"
     "3) .\\Databases\\zt2019\n";
-constexpr char kBackupListed[] =
-    "    zt2019fix-backup-20240101-235959\n"
-    "      taken 2024-01-01 23:59:59 before correcting 72 players; not checked yet\n";
+constexpr char kBackupListed[] = "    1 backup, taken 2024-01-01 23:59:59\n";
 // The screen once zt2019 has its one backup.
 const std::string kDatabases = std::string(kDatabasesHead) + kBackupListed + "\n";
 
@@ -93,7 +103,7 @@ std::string RestoreSays() {
 
 // What the guided mode says after it put kBackup back into `database`, a paragraph's words.
 std::string Restored(const std::string& database) {
-  return "Restored 2 player files of " + Shown(database) +
+  return "Restored the player files of " + Shown(database) +
          " from zt2019fix-backup-20240101-235959 (taken 2024-01-01 23:59:59). The files it "
          "replaced are kept in the backup zt2019fix-backup-20240103-100000: restoring it undoes "
          "this restore.\nClose this window before you start the game or zt2019fix again.\n";
@@ -113,6 +123,40 @@ std::string Unwrapped(const std::string& text) {
     while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
   }
   return words;
+}
+
+// Every line of `text` fits a 79-column screen, and no screen scrolls away unread: from one
+// answer to the next (a question's end, where the player presses Enter, or a "Press Enter"
+// line), at most 24 lines are written, the question's own line included.
+// A prompt's line ends where the player presses Enter, which a script's answers do not show:
+// each piece of a line up to a prompt's end is a line of its own.
+void ExpectFits(const std::string& text) {
+  const char* const ends[] = {"and press Enter: ", "alone: back): ", "alone: N): ", "stop here): "};
+  std::istringstream lines(text);
+  std::size_t screen = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t end = std::string::npos;
+      for (const char* ending : ends) {
+        const std::size_t at = line.find(ending, start);
+        if (at != std::string::npos) end = std::min(end, at + std::strlen(ending));
+      }
+      if (end == std::string::npos) break;
+      EXPECT_LE(end - start, 79u) << line;
+      EXPECT_LE(++screen, 24u) << "a screen of more than 24 lines ends at: " << line;
+      screen = 0;
+      start = end;
+    }
+    if (start == line.size() && start > 0) continue;
+    EXPECT_LE(line.size() - start, 79u) << line;
+    ++screen;
+    if (line.find("Press Enter to go on") != std::string::npos ||
+        line.find("Press Enter to close") != std::string::npos) {
+      EXPECT_LE(screen, 24u) << "a screen of more than 24 lines ends at: " << line;
+      screen = 0;
+    }
+  }
 }
 
 struct Talk {
@@ -207,36 +251,52 @@ TEST_F(GuidedTest, ListsTheDatabasesOfTheUtilityWithTheirBackupsAndQuits) {
   EXPECT_EQ(Everything(game.path()), all);
 }
 
-TEST_F(GuidedTest, ShowsWhatTheUtilityWouldChangeInTheChosenDatabaseAndChangesNothing) {
+// The preview: its closing line first, then the values a screen at a time, "Press Enter for
+// more" between the screens (0 stops), "Press Enter to go on" at its end, and the list again.
+TEST_F(GuidedTest, ShowsWhatTheUtilityWouldChangeAScreenAtATimeAndChangesNothing) {
   const auto all = Everything(game.path());
-  const Talk talk = Guided("1\n2\n3\n\n");
+  const Talk talk = Guided("1\n2\n\n\n\n3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
-  // The scan's report of League2020: its first match and its count, as qrvdb scan writes it.
   const std::string report =
       kDatabases + kMenu + kWhichDatabase +
       "\nWhat zt2019fix would change in .\\Databases\\League2020 (nothing is changed now):\n"
-      "M. Varley (player 26398, local id 2003, combined season)\n"
+      "25 values in 25 records would change (25 records match).\n"
+      "\n"
+      "M. Varley (player 26398, record 2003, combined season)\n"
       "  Injury rating A: 0 -> 2\n";
   EXPECT_EQ(talk.out.substr(0, report.size()), report);
-  const std::string end = "25 matching records\n25 fields in 25 records would change.\n\n" +
-                          std::string(kMenu) + kClose;
+  const std::string more = "Press Enter for more (0 and Enter: stop here): ";
+  std::size_t pages = 0;
+  for (std::size_t at = 0; (at = talk.out.find(more, at)) != std::string::npos; ++at) ++pages;
+  EXPECT_EQ(pages, 2u) << talk.out;  // 50 lines of values
+  const std::string end =
+      "  Injury rating A: 1 -> 2\n" + std::string(kGoOn) + kDatabases + kMenu + kClose;
   ASSERT_GE(talk.out.size(), end.size());
-  EXPECT_EQ(talk.out.substr(talk.out.size() - end.size()), end);
+  EXPECT_EQ(talk.out.substr(talk.out.size() - end.size()), end) << talk.out;
+  ExpectFits(talk.out);
   EXPECT_EQ(Everything(game.path()), all);
+
+  // 0 stops the values where they are.
+  const Talk stopped = Guided("1\n2\n0\n\n3\n\n");
+  EXPECT_EQ(stopped.status, kExitOk) << stopped.err;
+  EXPECT_NE(stopped.out.find(more + kGoOn + kDatabases), std::string::npos) << stopped.out;
+  // A database without any player of the corrections says so in its one line.
+  const Talk fantasy = Guided("1\n1\n\n3\n\n");
+  EXPECT_NE(fantasy.out.find("(nothing is changed now):\nNothing would change: no player that "
+                             "zt2019fix corrects is in this database.\n" +
+                             std::string(kGoOn)),
+            std::string::npos)
+      << fantasy.out;
 }
 
 TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
   const Talk talk = Guided("2\n3\n1\ny\n\n3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
   EXPECT_EQ(talk.out,
-            kDatabases + kMenu + kWhichDatabase +
-                "\nWhich backup of .\\Databases\\zt2019?\n"
-                "1) zt2019fix-backup-20240101-235959\n"
-                "    taken 2024-01-01 23:59:59 before correcting 72 players; not checked yet\n"
-                "Type 1 and press Enter: \n" +
-                RestoreSays() + kRestoreThis +
+            kDatabases + kMenu + kWhichDatabase + kWhichBackup + "\n" + RestoreSays() +
+                kRestoreThis +
                 "\n"
-                "Restored 2 player files of " +
+                "Restored the player files of " +
                 Shown(kZt2019) +
                 " from\n"
                 "zt2019fix-backup-20240101-235959 (taken 2024-01-01 23:59:59). The files it\n"
@@ -244,15 +304,45 @@ TEST_F(GuidedTest, RestoresTheChosenBackupAfterYesKeepingWhatItReplaced) {
                 "undoes this restore.\n"
                 "Close this window before you start the game or zt2019fix again.\n" +
                 kGoOn +
-                // The list again, with the new backup first.
-                kDatabasesHead +
-                "    zt2019fix-backup-20240103-100000\n"
-                "      taken 2024-01-03 10:00:00 before restoring\n"
-                "      zt2019fix-backup-20240101-235959; not checked yet\n" +
-                kBackupListed + "\n" + kMenu + kClose);
+                // The list again, with the new backup.
+                kDatabasesHead + "    2 backups, the newest taken 2024-01-03 10:00:00\n\n" + kMenu +
+                kClose);
   EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kKept), current);  // the restore can be undone
   EXPECT_EQ(PlayerFilesIn(Zt2019() / kBackup), backed_up);
+}
+
+// The first screen of a game folder with four databases and six backups fits one console
+// window with its menu: a line or two per database, the backups listed when one is chosen.
+TEST_F(GuidedTest, TheFirstScreenOfFourDatabasesAndSixBackupsFitsTheWindow) {
+  const std::filesystem::path databases = game.path() / "Databases";
+  std::filesystem::create_directories(databases / "Copy");
+  for (const char* name : {"qrvplyr.dat", "qrvplyr.idx", "VER"}) {
+    std::filesystem::copy_file(Zt2019() / name, databases / "Copy" / name);
+  }
+  std::ofstream(game.path() / "baseball.ini", std::ios::binary | std::ios::app)
+      << "PlayerPath6=.\\Databases\\Copy\r\n";
+  const struct {
+    const char* database;
+    int day;
+  } taken[] = {{kZt2019, 2}, {kZt2019, 3}, {".\\Databases\\League2020", 2},
+               {".\\Databases\\League2020", 3}, {".\\Databases\\Copy", 3}};
+  for (const auto& t : taken) {
+    process.time = {2024, 1, t.day, 12, 0, 0};
+    EXPECT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, t.database,
+                                    kTakenBeforeCorrection, 3, "report\n")
+                  .result,
+              BackupResult::kTaken);
+  }
+  const Talk talk = Guided("3\n\n");
+  EXPECT_EQ(talk.status, kExitOk) << talk.err;
+  const std::string screen = talk.out.substr(0, talk.out.find("Type 1, 2 or 3"));
+  EXPECT_LE(std::count(screen.begin(), screen.end(), '\n') + 1, 24) << talk.out;
+  EXPECT_NE(talk.out.find("3) .\\Databases\\League2020\n"
+                          "    2 backups, the newest taken 2024-01-03 12:00:00\n"),
+            std::string::npos)
+      << talk.out;
+  ExpectFits(talk.out);
 }
 
 // Where the folder holds no player file, the restore has nothing to keep, and says so.
@@ -269,26 +359,45 @@ TEST_F(GuidedTest, RestoresIntoAFolderWithoutPlayerFiles) {
   EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
 }
 
+// N, and an empty answer, which is N: nothing is restored, and that stays on the screen.
 TEST_F(GuidedTest, ChangesNothingAfterNo) {
   const auto all = Everything(game.path());
-  const Talk talk = Guided("2\n3\n1\nn\n3\n\n");
-  EXPECT_EQ(talk.status, kExitOk) << talk.err;
-  const std::string answered =
-      RestoreSays() + kRestoreThis + "Nothing was restored.\n\n" + kMenu + kClose;
-  ASSERT_GE(talk.out.size(), answered.size());
-  EXPECT_EQ(talk.out.substr(talk.out.size() - answered.size()), answered);
-  EXPECT_EQ(Everything(game.path()), all);
+  for (const char* no : {"n", ""}) {
+    const Talk talk = Guided("2\n3\n1\n" + std::string(no) + "\n\n3\n\n");
+    EXPECT_EQ(talk.status, kExitOk) << talk.err;
+    const std::string answered = RestoreSays() + kRestoreThis + "Nothing was restored.\n" + kGoOn +
+                                 kDatabases + kMenu + kClose;
+    ASSERT_GE(talk.out.size(), answered.size());
+    EXPECT_EQ(talk.out.substr(talk.out.size() - answered.size()), answered) << no;
+    EXPECT_EQ(Everything(game.path()), all);
+  }
+}
+
+// Every question that a list leads to takes 0 or an empty answer as the way back, which its
+// prompt says: to the first screen, with nothing to wait for.
+TEST_F(GuidedTest, EveryQuestionHasAWayBack) {
+  const auto all = Everything(game.path());
+  for (const char* back : {"", "0"}) {
+    SCOPED_TRACE(std::string("back: \"") + back + "\"");
+    const std::string b = std::string(back) + "\n";
+    const Talk talk = Guided("1\n" + b + "2\n" + b + "2\n3\n" + b + "3\n\n");
+    EXPECT_EQ(talk.status, kExitOk) << talk.err;
+    const std::string again = std::string("\n") + kDatabases + kMenu;
+    EXPECT_EQ(talk.out, kDatabases + kMenu + kWhichDatabase + again + kWhichDatabase + again +
+                            kWhichDatabase + kWhichBackup + again + kClose);
+    EXPECT_EQ(Everything(game.path()), all);
+  }
 }
 
 // Each question asked again after an answer that is none of its choices, the restore then
 // done as the good answers say.
-TEST_F(GuidedTest, AsksAgainAfterAnEmptyOrBadAnswer) {
+TEST_F(GuidedTest, AsksAgainAfterABadAnswer) {
   const Talk talk = Guided(
       "\n  \n0\n4\n-1\n+2\n2.\nx\n99999999999999999999\n"  // the menu
       " 2 \n"
-      "3x\n03\n"                // the database (03 is 3)
-      "2\n \r\n1\n"             // the backup
-      "\nyep\n1\nnein\n Y\r\n"  // the question
+      "3x\n03\n"              // the database (03 is 3)
+      "2\nx\n1\n"             // the backup
+      "yep\n1\nnein\n Y\r\n"  // the question
       "\n3\n\n");
   EXPECT_EQ(talk.status, kExitOk) << talk.err;
   auto again = [](const std::string& prompt, const std::string& please, int times) {
@@ -299,12 +408,14 @@ TEST_F(GuidedTest, AsksAgainAfterAnEmptyOrBadAnswer) {
   const std::string menu_again =
       kDatabases + kMenu + "Please type a number from 1 to 3.\n" +
       again("Type 1, 2 or 3 and press Enter: ", "Please type a number from 1 to 3.\n", 8) +
-      again(kWhichDatabase, "Please type a number from 1 to 3.\n", 1) + "\n";
+      kWhichDatabase + "Please type a number from 1 to 3.\n" +
+      "Type 1 to 3 and press Enter (0 or Enter alone: back): \nWhich backup";
   EXPECT_EQ(talk.out.substr(0, menu_again.size()), menu_again);
-  const std::string backup_again = again("Type 1 and press Enter: ", "Please type 1.\n", 2) + "\n";
+  const std::string backup_again =
+      again("Type 1 and press Enter (0 or Enter alone: back): ", "Please type 1.\n", 2) + "\n";
   EXPECT_NE(talk.out.find(backup_again), std::string::npos) << talk.out;
   const std::string question_again =
-      again(kRestoreThis, "Please type Y or N.\n", 4) + "\nRestored 2 player files";
+      again(kRestoreThis, "Please type Y or N.\n", 3) + "\nRestored the player files";
   EXPECT_NE(talk.out.find(question_again), std::string::npos) << talk.out;
   EXPECT_EQ(PlayerFilesIn(Zt2019()), backed_up);
 }
@@ -316,13 +427,13 @@ TEST_F(GuidedTest, EndOfInputQuitsAndChangesNothing) {
   for (const char* script :
        {"", "2\n", "2\n3\n", "2\n3\n1\n", "2\n3\n1\nmaybe\n", "2\n3\n1\n\x1a\n",
         "2\n3\n1\n\x1a\ny\n",  // nothing after a Ctrl+Z is read
-        "1\n", "1\n1\n"}) {
+        "1\n", "1\n1\n", "1\n3\n", "1\n3\n\n"}) {
     const Talk talk = Guided(script);
     EXPECT_EQ(talk.status, kExitFailed) << script;
     const std::string end = kEnded;
     ASSERT_GE(talk.out.size(), end.size()) << script;
     EXPECT_EQ(talk.out.substr(talk.out.size() - end.size()), end) << script;
-    EXPECT_EQ(talk.out.find("Press Enter"), std::string::npos) << script;
+    EXPECT_EQ(talk.out.find("Press Enter to close"), std::string::npos) << script;
     EXPECT_EQ(Everything(game.path()), all) << script;
   }
 }
@@ -406,10 +517,11 @@ TEST_F(GuidedTest, OffersToFinishARestoreCutShortBeforeAnyOther) {
       " was cut short. It must be finished before\n"
       "anything else is restored: that puts back the player files of the backup it was\n"
       "restoring. Close the game and zt2019fix before you go on.\n"
-      "Finish that restore now? Type Y or N and press Enter: ";
-  const Talk no = Guided("2\n3\nn\n3\n\n");
+      "Finish that restore now? Type Y or N and press Enter (Enter alone: N): ";
+  const Talk no = Guided("2\n3\nn\n\n3\n\n");
   EXPECT_EQ(no.status, kExitOk) << no.err;
   EXPECT_NE(no.out.find("3) .\\Databases\\zt2019\n"
+                        "    2 backups, the newest taken 2024-01-03 10:00:00\n"
                         "    A restore of this database was cut short: choose 2 to finish it.\n"),
             std::string::npos)
       << no.out;
@@ -427,7 +539,7 @@ TEST_F(GuidedTest, OffersToFinishARestoreCutShortBeforeAnyOther) {
                           " was cut short. It must be finished before anything "
                           "else is restored: that puts back the player files of the backup it was "
                           "restoring. Close the game and zt2019fix before you go on.\nFinish that "
-                          "restore now? Type Y or N and press Enter: Nothing was "
+                          "restore now? Type Y or N and press Enter (Enter alone: N): Nothing was "
                           "restored.\n" +
                           kClose)),
       std::string::npos)
@@ -457,8 +569,8 @@ TEST_F(GuidedTest, OutsideAGameFolderSaysWhereToStartIt) {
             "  " +
                 full +
                 "\n"
-                "Copy qrvdb.exe into the game folder, the one holding baseball.ini, and start it\n"
-                "there.\n" +
+                "Run qrvdb in the game folder, the one holding baseball.ini (copy qrvdb.exe\n"
+                "there and start it), or name that folder: qrvdb FOLDER.\n" +
                 kClose);
   EXPECT_EQ(FilesIn(elsewhere.path()), Files{});
   EXPECT_EQ(Guided("").status, kExitFailed);  // no wait at the end of the input either
@@ -541,41 +653,30 @@ TEST_F(GuidedTest, DamagedBackupIsDescribedAndNotOffered) {
   EXPECT_EQ(dropped.status, kExitOk) << dropped.err;
   EXPECT_EQ(Unwrapped(dropped.out),
             Unwrapped(DroppedDescription(database) + damage +
-                      "\n\nIt cannot be restored. Choose another backup, or copy its qrvplyr.* "
-                      "files back by hand only if you know they are whole.\n" +
+                      "\n\nIt cannot be restored. Drop another backup of this database on "
+                      "qrvdb.exe, or copy its qrvplyr.* files back by hand only if you know they "
+                      "are whole.\n" +
                       kClose));
 
-  const Talk listed = Guided("2\n3\n3\n\n");
+  const Talk listed = Guided("2\n3\n\n3\n\n");
   EXPECT_EQ(listed.status, kExitOk) << listed.err;
-  const std::string list =
-      "3) .\\Databases\\zt2019\n"
-      "    zt2019fix-backup-20240101-235959\n"
-      "      taken 2024-01-01 23:59:59 before correcting 72 players; does not check\n"
-      "      out: qrvplyr.dat: shorter than when it was backed up\n";
-  EXPECT_NE(listed.out.find(list), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("3) .\\Databases\\zt2019\n"
+                            "    1 backup, taken 2024-01-01 23:59:59; 1 does not check out\n"),
+            std::string::npos)
+      << listed.out;
   EXPECT_NE(listed.out.find(std::string(kWhichDatabase) +
-                            "\nThe backup of .\\Databases\\zt2019 does not check out, so none "
+                            "\n"
+                            "zt2019fix-backup-20240101-235959\n"
+                            "    taken 2024-01-01 23:59:59 before correcting 72 players; does not "
+                            "check out:\n"
+                            "    qrvplyr.dat: shorter than when it was backed up\n"
+                            "The backup of .\\Databases\\zt2019 does not check out, so none "
                             "can be restored.\nCopy a backup's qrvplyr.* files back by hand only "
-                            "if you know they are whole.\n\n" +
-                            kMenu),
+                            "if you know they are whole.\n" +
+                            kGoOn + kDatabasesHead),
             std::string::npos)
       << listed.out;
   EXPECT_EQ(Everything(game.path()), all);
-}
-
-// Every line of `text` fits a 79-column screen.
-// A prompt's line ends where the player presses Enter, which a script's answers do not show:
-// each piece of a line up to a prompt's end is a line of its own.
-void ExpectFits(const std::string& text) {
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t start = 0;
-    for (std::size_t prompt; (prompt = line.find("Enter: ", start)) != std::string::npos;) {
-      EXPECT_LE(prompt + 7 - start, 79u) << line;
-      start = prompt + 7;
-    }
-    EXPECT_LE(line.size() - start, 79u) << line;
-  }
 }
 
 // The conversations of a drop and of refusals, by what the player meets: the start, the
@@ -593,11 +694,14 @@ struct DropCase {
   std::vector<std::string> says;
   std::vector<std::string> never;
   bool restored;
+  std::string also = "";  // a second thing dropped with it, or ""
 };
 
 // The game folder of GuidedTest with the folders and files that players drop: a file, a backup
-// cut short, a folder of nothing of ours, a copy of zt2019 at a long path, one whose backup
-// changed since; and a process that finds the game running.
+// cut short (holding a player file, as one cut short may), a folder of nothing of ours, a copy
+// of zt2019 at a long path, one whose backup changed since, one whose player files are its
+// backup's already, a copy of the backup out of its database's folder (in a folder whose name
+// has a blank); and a process that finds the game running.
 class GuidedDropTest : public GuidedTest {
  protected:
   GuidedDropTest() {
@@ -607,6 +711,8 @@ class GuidedDropTest : public GuidedTest {
     deep = game.path() / "a-folder-with-a-long-name" / "and-another-with-a-longer-one-still" / "x";
     std::filesystem::create_directories(deep);
     std::filesystem::create_directories(Zt2019() / "zt2019fix-partial-20240102-000000");
+    std::filesystem::copy_file(Zt2019() / kBackup / "qrvplyr.dat",
+                               Zt2019() / "zt2019fix-partial-20240102-000000" / "qrvplyr.dat");
     file = scripts.Write("notes.txt", "").string();
     // A copy of zt2019 and its backup there, its paths longer than a line.
     std::filesystem::copy(Zt2019(), deep / "zt2019", std::filesystem::copy_options::recursive);
@@ -620,6 +726,18 @@ class GuidedDropTest : public GuidedTest {
       data.seekp(700);
       data.put('\x55');
     }
+    // One whose player files are its backup's already.
+    again = game.path() / "again" / "zt2019";
+    std::filesystem::create_directories(again.parent_path());
+    std::filesystem::copy(Zt2019(), again, std::filesystem::copy_options::recursive);
+    for (const auto& [name, bytes] : PlayerFilesIn(Zt2019())) std::filesystem::remove(again / name);
+    for (const auto& [name, bytes] : PlayerFilesIn(Zt2019() / kBackup)) {
+      std::filesystem::copy_file(Zt2019() / kBackup / name, again / name);
+    }
+    // The backup copied out of its database's folder.
+    away = game.path() / "Desktop" / "My backups" / kBackup;
+    std::filesystem::create_directories(away.parent_path());
+    std::filesystem::copy(Zt2019() / kBackup, away, std::filesystem::copy_options::recursive);
     zt2019 = Zt2019().string();
     fantasy = (game.path() / "Databases" / "Fantasy").string();
   }
@@ -643,11 +761,35 @@ class GuidedDropTest : public GuidedTest {
          nullptr,
          "\n",
          kExitFailed,
-         {"This is a backup that was cut short while it was taken: it is not whole and cannot be "
-          "restored.",
+         {"This is a backup that was cut short while zt2019fix or qrvdb took it: it is not whole "
+          "and cannot be restored.",
           kClose},
-         {"usage"},
+         {"usage", "the backups of a player database", "no backup"},
          false},
+        {"a backup out of its database's folder",
+         away.string(),
+         nullptr,
+         "\n",
+         kExitOk,
+         {"Backup:   zt2019fix-backup-20240101-235959",
+          "taken 2024-01-01 23:59:59 before correcting 72 players; checks out",
+          "This backup is not in its database's folder: it was taken of zt2019",
+          "qrvdb restores a backup only from inside its database's folder. Move this backup "
+          "folder back into that folder, then drop it on qrvdb.exe again.",
+          kClose},
+         {"another database", "by hand", "Restore this backup?"},
+         false},
+        {"two folders at once",
+         zt2019,
+         nullptr,
+         "\n",
+         kExitFailed,
+         {"2 things were given to qrvdb at once; it looks after one folder at a time, and did "
+          "nothing.",
+          kClose},
+         {"usage", "Restore this backup?"},
+         false,
+         fantasy},
         {"a folder of nothing of ours",
          deep.parent_path().string(),
          nullptr,
@@ -667,10 +809,9 @@ class GuidedDropTest : public GuidedTest {
          nullptr,
          "1\ny\n\n",
          kExitOk,
-         {"qrvdb: the backups of a player database",
-          "Database: ", " zt2019fix-backup-20240101-235959", "Which backup of this database?",
-          "Type 1 and press Enter:", "Close the game and zt2019fix before you go on.",
-          "Restored 2 player files", kClose},
+         {"qrvdb: the backups of a player database", "Database: ", "Which backup of this database?",
+          " zt2019fix-backup-20240101-235959", "Type 1 and press Enter (0 or Enter alone: back):",
+          "Close the game and zt2019fix before you go on.", "Restored the player files", kClose},
          {},
          true},
         {"a backup changed since it was taken",
@@ -692,7 +833,7 @@ class GuidedDropTest : public GuidedTest {
          nullptr,
          "\n",
          kExitOk,
-         {" no backup", "This database has no backup, so there is nothing to restore.", kClose},
+         {"This database has no backup, so there is nothing to restore.", kClose},
          {"Type 1", "checks out"},
          false},
         {"the game folder",
@@ -700,30 +841,52 @@ class GuidedDropTest : public GuidedTest {
          nullptr,
          "3\n\n",
          kExitOk,
-         {"qrvdb: the player databases of this game folder", "zt2019fix-backup-20240101-235959",
-          kClose},
+         {"qrvdb: the player databases of this game folder", "3) .\\Databases\\zt2019",
+          "2 backups, the newest taken 2024-01-03 10:00:00", kClose},
          {},
          false},
         {"two restores while the game runs",
          "",
          &game_running,
-         "2\n3\n1\ny\n2\n3\n1\ny\n3\n\n",
+         "2\n3\n1\n\n2\n3\n1\n\n3\n\n",
          kExitFailed,
-         {"Restore this backup? Type Y or N and press Enter:",
-          "The game, zt2019fix or another qrvdb is running. Close it, then choose 2 again. Nothing "
+         // Told before the question, not after a Y.
+         {"The game, zt2019fix or another qrvdb is running. Close it, then choose 2 again. Nothing "
           "was restored.",
           "What would you like to do?",
           "The game, zt2019fix or another qrvdb is running. Close it, then choose 2 again. Nothing "
           "was restored.",
           "What would you like to do?", kClose},
-         {"Quorvathv11", "Close this window before", "Press Enter to go on"},
+         {"Quorvathv11", "Close this window before", "Restore this backup?"},
+         false},
+        {"a backup whose files the folder holds already",
+         (again / kBackup).string(),
+         nullptr,
+         "\n",
+         kExitOk,
+         {"checks out", "The player files of ",
+          " are those of zt2019fix-backup-20240101-235959 "
+          "already: restoring it would change nothing. Nothing was restored.",
+          kClose},
+         {"Restore this backup?", "The restore puts"},
+         false},
+        {"a database folder of version 10",
+         (game.path() / "Databases" / "Classic10").string(),
+         nullptr,
+         "\n",
+         kExitOk,
+         {"qrvdb: the backups of a player database",
+          "This database is of version 10: zt2019fix lists only version 11 databases and never "
+          "changes this one, so it took no backup of it. There is nothing to restore here.",
+          kClose},
+         {"backs a database up", "Which backup"},
          false},
         {"a database folder at a long path",
          (deep / "zt2019").string(),
          nullptr,
          "1\ny\n\n",
          kExitOk,
-         {"Database: ", "Restored 2 player files of ", "Close this window before", kClose},
+         {"Database: ", "Restored the player files of ", "Close this window before", kClose},
          {},
          false},
     };
@@ -738,11 +901,14 @@ class GuidedDropTest : public GuidedTest {
     const Talk talk = Converse(c.script, [&](std::FILE* in) {
       if (c.dropped.empty()) return RunGuided(in, stdout);
       std::string argument = c.dropped;
-      char* argv[] = {const_cast<char*>("qrvdb"), argument.data()};
+      std::string also = c.also;
+      char* argv[] = {const_cast<char*>("qrvdb"), argument.data(), also.data()};
       testing::FixedConsole console;
       console.to_itself = true;
       ScopedUse<Console> use_console{console};
-      const StartMode mode = ChooseStartMode(2, argv, nullptr);
+      const StartMode mode = ChooseStartMode(also.empty() ? 2 : 3, argv);
+      if (mode == StartMode::kDroppedBackup) return RunDroppedBackup(argument, in, stdout);
+      if (mode == StartMode::kDroppedSeveral) return RunDroppedSeveral(2, in, stdout);
       if (mode == StartMode::kDroppedDatabase) return RunDroppedDatabase(argument, in, stdout);
       if (mode == StartMode::kDroppedGameFolder) return RunGuided(in, stdout, argument);
       if (mode == StartMode::kDroppedOther) return RunDroppedOther(argument, in, stdout);
@@ -767,7 +933,7 @@ class GuidedDropTest : public GuidedTest {
   }
 
   testing::FixedProcess game_running;
-  std::filesystem::path deep, changed;
+  std::filesystem::path deep, changed, again, away;
   std::string file, zt2019, fantasy;
 };
 
@@ -780,13 +946,19 @@ TEST_F(GuidedDropTest, DropsAndRefusalsSayWhatHappenedAndWhatToDo) {
 
 // Which mode a start without a command picks, from the console, the environment variable
 // and the one argument.
-TEST(ChooseStartModeTest, GuidedOnItsOwnConsoleOrWhenAskedAndADroppedBackupFolder) {
+// Which mode a start without a command picks, from the arguments and the console: qrvdb alone
+// and qrvdb FOLDER do from a prompt what the help says, as a double-click or a drop does; only
+// a word that names nothing, typed at a prompt, is a command that is not known.
+TEST(ChooseStartModeTest, AloneOrWithAFolderAsTheHelpSaysAndTheUsageForAnUnknownCommand) {
   TempFolder folder;
   const std::string backup = (folder.path() / "zt2019fix-backup-20240101-235959").string();
   const std::string other_case = (folder.path() / "ZT2019FIX-Backup-20240101-235959-2").string();
   std::filesystem::create_directories(backup);
   std::filesystem::create_directories(other_case);
   const std::string file = folder.Write("zt2019fix-backup-20240102-000000", "").string();
+  // A backup cut short that holds a player file is no database.
+  const std::string partial = (folder.path() / "zt2019fix-partial-20240101-000000").string();
+  folder.Write("zt2019fix-partial-20240101-000000/qrvplyr.dat", "");
   const std::string database = folder.folder();
   TempFolder game_folder;
   game_folder.Write("baseball.ini", "");
@@ -798,31 +970,32 @@ TEST(ChooseStartModeTest, GuidedOnItsOwnConsoleOrWhenAskedAndADroppedBackupFolde
   const struct {
     std::vector<std::string> arguments;  // after the program's name
     bool to_itself;
-    const char* variable;
     StartMode mode;
   } cases[] = {
-      {{}, true, nullptr, StartMode::kGuided},  // a double-click
-      {{}, false, nullptr, StartMode::kUsage},  // a prompt
-      {{}, false, "1", StartMode::kGuided},     // a prompt that asks for it
-      {{}, false, "0", StartMode::kUsage},
-      {{}, false, "", StartMode::kUsage},
-      {{backup}, false, nullptr, StartMode::kDroppedBackup},
-      {{backup}, true, nullptr, StartMode::kDroppedBackup},
-      {{backup + "/"}, true, nullptr, StartMode::kDroppedBackup},
-      {{other_case}, true, nullptr, StartMode::kDroppedBackup},
-      // Anything else dropped has a screen of its own in a console of its own.
-      {{file}, true, nullptr, StartMode::kDroppedOther},  // a file of that name
-      {{missing}, true, nullptr, StartMode::kDroppedOther},
-      {{not_a_name}, false, "1", StartMode::kDroppedOther},  // an empty folder
-      {{database}, true, nullptr, StartMode::kDroppedDatabase},
-      {{database + "/"}, false, "1", StartMode::kDroppedDatabase},
-      {{game}, true, nullptr, StartMode::kDroppedGameFolder},
-      // From a prompt, the usage.
-      {{file}, false, nullptr, StartMode::kUsage},
-      {{database}, false, nullptr, StartMode::kUsage},
-      {{game}, false, "0", StartMode::kUsage},
-      {{backup, backup}, true, "1", StartMode::kUsage},
-      {{""}, true, "1", StartMode::kUsage},
+      {{}, true, StartMode::kGuided},   // a double-click
+      {{}, false, StartMode::kGuided},  // a prompt
+      {{backup}, false, StartMode::kDroppedBackup},
+      {{backup}, true, StartMode::kDroppedBackup},
+      {{backup + "/"}, true, StartMode::kDroppedBackup},
+      {{other_case}, true, StartMode::kDroppedBackup},
+      {{file}, true, StartMode::kDroppedOther},  // a file of that name
+      {{file}, false, StartMode::kDroppedOther},
+      {{missing}, true, StartMode::kDroppedOther},
+      {{missing}, false, StartMode::kDroppedOther},     // a path that names nothing
+      {{not_a_name}, false, StartMode::kDroppedOther},  // an empty folder
+      {{partial}, true, StartMode::kDroppedOther},
+      {{database}, true, StartMode::kDroppedDatabase},
+      {{database + "/"}, false, StartMode::kDroppedDatabase},
+      {{game}, true, StartMode::kDroppedGameFolder},
+      {{game}, false, StartMode::kDroppedGameFolder},
+      {{backup, backup}, true, StartMode::kDroppedSeveral},
+      {{database, game, file}, false, StartMode::kDroppedSeveral},
+      // From a prompt, a word that names nothing: a command that is not known.
+      {{"frobnicate"}, false, StartMode::kUsage},
+      {{database, "frobnicate"}, false, StartMode::kUsage},
+      {{"frobnicate"}, true, StartMode::kDroppedOther},  // dropped, it is something to tell
+      {{""}, true, StartMode::kUsage},
+      {{""}, false, StartMode::kUsage},
   };
   for (const auto& c : cases) {
     testing::FixedConsole console;
@@ -832,9 +1005,21 @@ TEST(ChooseStartModeTest, GuidedOnItsOwnConsoleOrWhenAskedAndADroppedBackupFolde
     arguments.insert(arguments.begin(), "qrvdb");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
-    EXPECT_EQ(ChooseStartMode(static_cast<int>(argv.size()), argv.data(), c.variable), c.mode)
+    EXPECT_EQ(ChooseStartMode(static_cast<int>(argv.size()), argv.data()), c.mode)
         << (c.arguments.empty() ? "no argument" : c.arguments[0]) << ", to itself " << c.to_itself
-        << ", variable " << (c.variable == nullptr ? "unset" : c.variable);
+        << ", " << c.arguments.size() << " arguments";
+  }
+}
+
+// Only a window of its own waits at the end: from a prompt qrvdb ends with its last line.
+TEST(OwnWindowTest, TheLastScreenWaitsOnlyInAWindowOfItsOwn) {
+  for (const bool to_itself : {false, true}) {
+    testing::FixedConsole console;
+    console.to_itself = to_itself;
+    ScopedUse<Console> use{console};
+    EXPECT_EQ(OwnWindow(nullptr), to_itself);
+    EXPECT_TRUE(OwnWindow("1"));
+    EXPECT_EQ(OwnWindow("0"), to_itself);
   }
 }
 

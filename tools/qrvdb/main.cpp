@@ -10,11 +10,11 @@
 
 namespace {
 
-// The usage, on standard error after a mistake (qrvdb alone from a prompt, an unknown
-// command). Every line fits an 80-column console with the cursor after it.
+// The usage, on standard error after a mistake (a command that is not known, a help asked
+// for with more). Every line fits an 80-column console with the cursor after it.
 constexpr char kUsage[] =
     "usage: qrvdb COMMAND [OPTION...] ARGUMENT...\n"
-    "  scan [--tsv] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE\n"
+    "  scan [--tsv] [--all] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE\n"
     "  dump [--library=game|engine] BASE\n"
     "  export [--library=game|engine] BASE FILE\n"
     "  create BASE | load BASE FILE | verify BASE | demo DIR\n"
@@ -35,14 +35,17 @@ constexpr char kHelp[] =
     "Run it in the game folder, the one holding %s.\n"
     "\n"
     "For players:\n"
-    "  qrvdb                  the guided mode, as a double-click of qrvdb.exe starts\n"
-    "                         it: the databases and their backups, what zt2019fix\n"
-    "                         would change, a restore after a Y\n"
-    "  qrvdb FOLDER           a backup folder, a database folder or the game folder\n"
-    "                         dropped on qrvdb.exe: described, its backups offered\n"
-    "  qrvdb scan [--tsv] GAMEFOLDER|DBFOLDER\n"
-    "                         what zt2019fix would change, writing nothing (--tsv:\n"
-    "                         one tab-separated line per value)\n"
+    "  qrvdb                  the guided mode in the game folder it is run in, as a\n"
+    "                         double-click of qrvdb.exe starts it: the databases and\n"
+    "                         their backups, what zt2019fix would change, a restore\n"
+    "                         after a Y\n"
+    "  qrvdb FOLDER           what a drop of FOLDER on qrvdb.exe does: a backup\n"
+    "                         folder described and offered, a database folder's\n"
+    "                         backups offered, a game folder's guided mode\n"
+    "  qrvdb scan [--tsv] [--all] GAMEFOLDER|DBFOLDER\n"
+    "                         what zt2019fix would change, writing nothing (--all:\n"
+    "                         also the values that are right already; --tsv: one\n"
+    "                         tab-separated line per value)\n"
     "  qrvdb backups [--check] DBFOLDER\n"
     "                         the backups of a database, newest first, and whether\n"
     "                         each checks out (--check reads every byte)\n"
@@ -55,7 +58,7 @@ constexpr char kHelp[] =
     "Close the game and zt2019fix before a restore.\n"
     "\n"
     "For developers (BASE: a player file's base path, as Databases\\zt2019\\qrvplyr):\n"
-    "  qrvdb scan [--tsv] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE\n"
+    "  qrvdb scan [--tsv] [--all] [--library=game|engine] GAMEFOLDER|DBFOLDER|BASE\n"
     "  qrvdb dump [--library=game|engine] BASE\n"
     "  qrvdb export [--library=game|engine] BASE FILE\n"
     "  qrvdb create BASE | load BASE FILE | verify BASE | demo DIR\n"

@@ -13,6 +13,45 @@ namespace {
 
 constexpr char kGameLibraryFile[] = "ctreestd.dll";
 
+// A player's words for a library's refusal of a player file, with the next step.
+std::string RefusalWords(std::int16_t code) {
+  switch (code) {
+    case kIsamNotFound:
+      return "there is no player file here (qrvplyr.dat and qrvplyr.idx): check the folder's "
+             "name; name the game folder or a database folder, as .\\Databases\\zt2019";
+    case kIsamOpenConflict:
+      return "the player file is open in another program: close the game and zt2019fix, then "
+             "try again";
+    case kIsamIoError:
+      return "the disk reported a failure while the player file was read: check the disk, "
+             "then try again";
+    case kIsamRecoveryBlocked:
+      return "a rewrite of the player file was cut short, and the file is open in another "
+             "program: close the game and zt2019fix, then try again";
+    case kIsamBadJournal:
+      return "a rewrite of the player file was cut short and cannot be rolled back: restore "
+             "a backup of this database (qrvdb backups lists them)";
+    case kIsamNotOurFile:
+    case kIsamWrongVersion:
+    case kIsamBadHeader:
+    case kIsamRecordLengthMismatch:
+    case kIsamKeyMismatch:
+    case kIsamNotAPair:
+    case kIsamTruncated:
+    case kIsamIndexOutOfRange:
+    case kIsamIndexUnsorted:
+    case kIsamIndexDuplicate:
+    case kIsamIndexDataDisagree:
+    case kIsamRecordDamaged:
+      return "the player file is damaged, or is not a player file of Quorvath 11: restore a "
+             "backup of this database (qrvdb backups lists them)";
+    default:
+      break;
+  }
+  return "the database library could not read the player file; close the game and "
+         "zt2019fix, then try again";
+}
+
 DatabaseLibrary& ProgramBinding() {
   return Installed<DatabaseLibrary>::Default();
 }
@@ -54,18 +93,14 @@ class RefusalRecorder final : public DatabaseLibraryWrapper {
     return Keep("rewrite", DatabaseLibraryWrapper::RewriteRecord(data_file_number, buffer));
   }
 
-  // The engine's text of the last refusal, or the game library's entry and code, with what
-  // the code means where it is one that our engine shares with the game's library ("refused
-  // the open: the data or index file does not exist (code 206)").
+  // What the last refusal means for a player, and what to do, with the code after it for a
+  // question to the makers ("there is no player file here (qrvplyr.dat and qrvplyr.idx): check
+  // the folder's name (code 206)"; the game's library's codes are our engine's).
   std::string Refusal() const {
-    if (entry_ == nullptr) return "refused";
-    if (engine()) return IsamErrorText(code_);
-    const std::string refused = std::string(kGameLibraryFile) + " refused the " + entry_;
-    const std::string meaning = IsamErrorText(code_);
-    if (meaning == IsamErrorText(-1)) {  // a code that no entry of the table has
-      return refused + " with code " + std::to_string(code_);
-    }
-    return refused + ": " + meaning + " (code " + std::to_string(code_) + ")";
+    if (entry_ == nullptr) return "the database library refused it";
+    const std::string code = " (" + std::string(engine() ? "" : kGameLibraryFile) +
+                             (engine() ? "" : " ") + "code " + std::to_string(code_) + ")";
+    return RefusalWords(code_) + code;
   }
 
   bool engine() const { return IsEngine(wrapped()); }
@@ -125,8 +160,8 @@ bool ReadingLibrary::Start() {
     // The utility's own words for it, and where the program looks for the library.
     PrintF(stderr,
            "qrvdb: %s: Unable to load database DLL (looked for in qrvdb's folder and the "
-           "working folder)\n",
-           kGameLibraryFile);
+           "working folder): run qrvdb in the game folder, the one holding %s\n",
+           kGameLibraryFile, kGameLibraryFile);
   }
   return false;
 }

@@ -10,6 +10,7 @@ namespace qrv {
 namespace {
 
 constexpr std::string_view kTsvOption = "--tsv";
+constexpr std::string_view kAllOption = "--all";
 constexpr std::string_view kLibraryOption = "--library=";
 constexpr std::string_view kGameLibrary = "game";
 constexpr std::string_view kEngineLibrary = "engine";
@@ -32,6 +33,8 @@ bool ParseReadingOptions(int argc, char** argv, bool takes_tsv, const char* usag
       options->operands.emplace_back(argument);
     } else if (takes_tsv && argument == kTsvOption) {
       options->tsv = true;
+    } else if (takes_tsv && argument == kAllOption) {
+      options->all = true;
     } else if (argument.substr(0, kLibraryOption.size()) == kLibraryOption) {
       const std::string_view name = argument.substr(kLibraryOption.size());
       if (name == kEngineLibrary) {

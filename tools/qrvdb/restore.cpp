@@ -165,23 +165,24 @@ int SayRestore(const RestoreRequest& request, const RestoreOutcome& outcome) {
   const std::string name = LastPathName(outcome.backup);
   switch (outcome.result) {
     case RestoreResult::kRestored:
-      PrintF(stdout, "restored %lu player file%s from %s (taken %s%s); %s\n",
-             static_cast<unsigned long>(outcome.files), outcome.files == 1 ? "" : "s",
-             Shown(outcome.backup).c_str(), FormatLocalTime(outcome.note.taken).c_str(),
+      PrintF(stdout, "Restored the player files of %s from %s (taken %s%s). %s.\n",
+             Shown(database).c_str(), name.c_str(), FormatLocalTime(outcome.note.taken).c_str(),
              outcome.origin == BackupOrigin::kTakenElsewhere
                  ? (" at " + Shown(outcome.note.identity.place)).c_str()
                  : "",
              outcome.kept.empty()
-                 ? "the folder held no player file before"
-                 : ("the files it replaced are kept in " + Shown(outcome.kept)).c_str());
+                 ? "The folder held no player file before"
+                 : ("The files it replaced are kept in the backup " + LastPathName(outcome.kept) +
+                    ": restoring it undoes this restore")
+                       .c_str());
       return kExitOk;
     case RestoreResult::kAlreadyHolds:
-      PrintF(stdout, "%s already holds the files of %s: nothing was restored\n",
+      PrintF(stdout, "%s holds the player files of %s already: nothing was restored\n",
              Shown(database).c_str(), name.c_str());
       return kExitOk;
     case RestoreResult::kFinished:
       PrintF(stdout,
-             "finished the restore of %s that was cut short: %s holds its player files again%s\n",
+             "Finished the restore of %s that was cut short: %s holds its player files again%s\n",
              name.c_str(), Shown(database).c_str(),
              !outcome.changed_kept.empty()
                  ? ("; the player files as they were before it finished are kept in " +

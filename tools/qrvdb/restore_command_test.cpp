@@ -29,6 +29,7 @@
 #include "platform/testing/temp_folder.h"
 #include "tools/qrvdb/commands.h"
 #include "tools/qrvdb/restore.h"
+#include "tools/qrvdb/testing/told_lines.h"
 
 namespace qrv {
 namespace {
@@ -128,10 +129,13 @@ TEST_F(RestoreTest, PutsBackTheNewestBackupAndKeepsWhatItReplacedAsABackupOfItsO
   const Outcome outcome = Restore({Folder()});
   ASSERT_EQ(outcome.status, kExitOk) << outcome.error;
   EXPECT_EQ(PlayerFilesIn(database.path()), state_b);
-  EXPECT_EQ(outcome.output, "restored 2 player files from " + (database.path() / kSecond).string() +
-                                " (taken 2024-01-02 08:00:00); the files it replaced are kept in " +
-                                (database.path() / "zt2019fix-backup-20240103-100000").string() +
-                                "\n");
+  // Said as a player reads it: the database and the backup by name, no count of files that
+  // could be read as players.
+  EXPECT_EQ(outcome.output,
+            WrapLines("Restored the player files of " + Folder() + " from " + kSecond +
+                      " (taken 2024-01-02 08:00:00). The files it replaced are kept in the "
+                      "backup zt2019fix-backup-20240103-100000: restoring it undoes this "
+                      "restore.\n"));
   EXPECT_EQ(PlayerFilesIn(BackupPath(kSecond)), state_b);  // the backup stays
   // What it replaced, as a backup that checks out, taken before the restore and newest.
   std::vector<CheckedBackup> backups;
@@ -246,9 +250,10 @@ TEST_F(RestoreTest, RefusesEveryDamagedBackupAndChangesNothing) {
     if (reason[0] == '\\')
       reason[0] = static_cast<char>(std::filesystem::path::preferred_separator);
     const std::string line = "qrvdb: " + backup.string() + reason + "\n";
-    EXPECT_EQ(outcome.error.substr(0, outcome.error.find('\n') + 1), line);
-    EXPECT_NE(outcome.error.find("\n  " + std::string(kFirst) +
-                                 "  taken 2024-01-01 23:59:59 before correcting 1 player\n"),
+    EXPECT_EQ(outcome.error.substr(0, WrapLines(line).size()), WrapLines(line));
+    EXPECT_NE(outcome.error.find(WrapLines("  " + std::string(kFirst) +
+                                           "  taken 2024-01-01 23:59:59 before correcting 1 "
+                                           "player\n")),
               std::string::npos)
         << outcome.error;
     EXPECT_EQ(Everything(database.path()), before);
@@ -300,10 +305,12 @@ TEST_F(RestoreTest, RefusesWithItsCauseAndLeavesNothingBehind) {
     arguments.insert(arguments.end(), c.named.begin(), c.named.end());
     const Outcome outcome = Restore(arguments);
     EXPECT_EQ(outcome.status, kExitFailed);
-    const std::string tail = ": " + c.reason + "\n";
-    ASSERT_GE(outcome.error.size(), tail.size());
-    EXPECT_EQ(outcome.error.substr(outcome.error.size() - tail.size()), tail) << outcome.error;
-    EXPECT_EQ(outcome.error.find('\n'), outcome.error.size() - 1) << outcome.error;
+    // One error, wrapped into lines of 79 columns.
+    const std::vector<std::string> said = testing::Messages(outcome.error);
+    ASSERT_EQ(said.size(), 1u) << outcome.error;
+    const std::string tail = ": " + c.reason;
+    ASSERT_GE(said[0].size(), tail.size());
+    EXPECT_EQ(said[0].substr(said[0].size() - tail.size()), tail) << outcome.error;
     EXPECT_EQ(Everything(database.path()), before);
   }
 
@@ -330,8 +337,8 @@ TEST_F(RestoreTest, RefusesWhileAPlayerFileIsOpenElsewhere) {
               FileResult::kOk);
     const Outcome outcome = Restore({Folder()});
     EXPECT_EQ(PlatformFileLayer().Close(held), FileResult::kOk);
-    EXPECT_EQ(outcome.error, "qrvdb: " + (database.path() / name).string() +
-                                 ": is open in another program: close it first\n");
+    EXPECT_EQ(outcome.error, testing::ErrorLine((database.path() / name).string(),
+                                                "is open in another program: close it first"));
     EXPECT_EQ(Everything(database.path()), before);
   }
 }
@@ -375,25 +382,28 @@ TEST_F(RestoreTest, RefusesReadOnlyPlayerFilesAndAFullDiskSayingSo) {
 
   refusing.read_only_player_file = true;
   Outcome outcome = Restore({Folder()});
-  EXPECT_EQ(outcome.error, "qrvdb: " + (database.path() / "qrvplyr.dat").string() +
-                               ": cannot be written (it is read-only, or on a drive that cannot be "
+  EXPECT_EQ(outcome.error,
+            testing::ErrorLine((database.path() / "qrvplyr.dat").string(),
+                               "cannot be written (it is read-only, or on a drive that cannot be "
                                "written): clear its read-only attribute, or copy the game folder "
-                               "to a drive that can be written; nothing was restored\n");
+                               "to a drive that can be written; nothing was restored"));
   EXPECT_EQ(Everything(database.path()), before);
 
   refusing.read_only_player_file = false;
   refusing.disk_full = true;
   outcome = Restore({Folder()});
-  EXPECT_EQ(outcome.error, "qrvdb: " + Folder() + ": not enough room on the disk to restore " +
-                               kSecond + "; nothing was restored\n");
+  EXPECT_EQ(outcome.error,
+            testing::ErrorLine(Folder(), "not enough room on the disk to restore " +
+                                             std::string(kSecond) + "; nothing was restored"));
   EXPECT_EQ(Everything(database.path()), before);
 
   refusing.disk_full = false;
   refusing.no_room_for_the_kept_backup = true;
   outcome = Restore({Folder()});
-  EXPECT_EQ(outcome.error, "qrvdb: " + Folder() +
-                               ": the player files that the restore would replace cannot be kept "
-                               "(not enough room on the disk); nothing was restored\n");
+  EXPECT_EQ(outcome.error,
+            testing::ErrorLine(Folder(),
+                               "the player files that the restore would replace cannot be kept "
+                               "(not enough room on the disk); nothing was restored"));
   EXPECT_EQ(Everything(database.path()), before);
 }
 
@@ -409,11 +419,12 @@ TEST_F(RestoreTest, ANoteAtTheSequenceLimitIsNamedWithWhatToDo) {
   const auto before = Everything(database.path());
   const Outcome outcome = Restore({Folder()});
   EXPECT_EQ(outcome.status, kExitFailed);
-  EXPECT_EQ(outcome.error, "qrvdb: " + PlatformPath(Folder() + "\\" + kSecond + "\\backup.txt") +
-                               ": holds the last sequence there is, so no backup can follow it: "
+  EXPECT_EQ(outcome.error,
+            testing::ErrorLine(Folder() + "\\" + kSecond + "\\backup.txt",
+                               "holds the last sequence there is, so no backup can follow it: "
                                "move that backup folder out of the database folder, or name the "
                                "backup to restore (qrvdb backups lists them); nothing was "
-                               "restored\n");
+                               "restored"));
   EXPECT_EQ(Everything(database.path()), before);
   EXPECT_EQ(Restore({Folder(), kFirst}).status, kExitOk);
 }
@@ -453,14 +464,15 @@ TEST_F(RestoreTest, FinishesARestoreCutShortAfterItsCommit) {
     ScopedUse<FileLayer> use{faulty};
     const Outcome cut = Restore({Folder()});
     EXPECT_EQ(cut.status, kExitFailed);
-    EXPECT_NE(cut.error.find("the restore was cut short"), std::string::npos) << cut.error;
+    EXPECT_NE(testing::Messages(cut.error)[0].find("the restore was cut short"), std::string::npos)
+        << cut.error;
   }
   EXPECT_NE(PlayerFilesIn(database.path()), state_b);
 
   process.time.hour += 1;
   const Outcome finished = Restore({Folder()});
   EXPECT_EQ(finished.status, kExitOk) << finished.error;
-  EXPECT_EQ(finished.output.rfind(std::string("finished the restore of ") + kSecond, 0), 0u)
+  EXPECT_EQ(finished.output.rfind(std::string("Finished the restore of ") + kSecond, 0), 0u)
       << finished.output;
   EXPECT_EQ(PlayerFilesIn(database.path()), state_b);
   EXPECT_EQ(FilesIn(database.path()).size(), 3u);
@@ -476,17 +488,22 @@ TEST_F(RestoreTest, ListsTheBackupsNewestFirstWithWhetherEachChecksOut) {
   }
   const Outcome outcome = RunCommand(RunBackups, {"--check", Folder()});
   EXPECT_EQ(outcome.status, kExitOk);
-  EXPECT_EQ(outcome.output,
-            std::string(kSecond) +
+  EXPECT_EQ(
+      outcome.output,
+      WrapLines(std::string(kSecond) +
                 "  taken 2024-01-02 08:00:00 before correcting 1 player; checks out\n" + kFirst +
-                "  taken 2024-01-01 23:59:59 before correcting 1 player; does not check out: "
-                "qrvplyr.dat: different contents (its SHA-256 is not the one in "
-                "SHA256SUMS)\n");
+                "  taken 2024-01-01 23:59:59 before correcting 1 player; does not check "
+                "out: qrvplyr.dat: different contents (its SHA-256 is not the one in "
+                "SHA256SUMS)\n"));
   // Without --check only the lengths are read, which this damage keeps, and the listing says so.
   const Outcome quick = RunCommand(RunBackups, {Folder()});
-  EXPECT_EQ(quick.output.substr(quick.output.find('\n') + 1),
-            std::string(kFirst) +
-                "  taken 2024-01-01 23:59:59 before correcting 1 player; not checked yet\n"
+  EXPECT_EQ(quick.output,
+            WrapLines(std::string(kSecond) +
+                      "  taken 2024-01-02 08:00:00 before correcting 1 player; not checked "
+                      "yet\n") +
+                WrapLines(std::string(kFirst) +
+                          "  taken 2024-01-01 23:59:59 before correcting 1 player; not checked "
+                          "yet\n") +
                 "(each backup's files are read byte for byte when it is restored, or "
                 "by\nqrvdb backups --check)\n");
   EXPECT_EQ(RunCommand(RunBackups, {}).status, kExitUsage);

@@ -5,9 +5,16 @@
 
 namespace qrv {
 
-// Writes qrvdb scan's readable report of the player file with base path `base` to standard
-// output, reading it through the installed database library, which the caller has started.
-// Returns the exit status, after an error line on standard error where it failed.
-int ScanReport(const std::string& base);
+// qrvdb scan's readable report of one player file, as text for the guided mode to page.
+struct ScanReportText {
+  int status;          // the exit status
+  std::string report;  // the report, its closing line last
+  std::string error;   // the error line where it failed ("qrvdb: PATH: TEXT\n"), else empty
+};
+
+// The readable report of the values that the corrections would change in the player file with
+// base path `base`, read through the installed database library, which the caller has
+// started. Writes nothing.
+ScanReportText ScanReport(const std::string& base);
 
 }  // namespace qrv

@@ -14,6 +14,7 @@
 #include "playerdb/player_file.h"
 #include "playerdb/player_file_layout.h"
 #include "tools/qrvdb/testing/run_qrvdb.h"
+#include "tools/qrvdb/testing/told_lines.h"
 
 namespace qrv {
 namespace {
@@ -69,22 +70,28 @@ TEST_F(ScanCommandTest, ListsEveryFieldEachMatchedRecordWouldGetAndWritesNothing
             "-7\t30229\t3\tinjury_rating_a\t1\t3\n"
             "9\t26398\t3\tinjury_rating_a\t2\t2\n");
 
+  // Only what would change: -7 would get both its fields, 9 holds its rule's rating already.
+  const std::string changing =
+      "X. Player (player 30229, record -7, combined season)\n"
+      "  First name: \"Old\\x09name\" -> \"Bramer N\"\n"
+      "    (shortened on purpose, as the published corrections give it)\n"
+      "  Injury rating A: 1 -> 3\n";
   const Outcome report = RunQrvdb("scan " + folder.string());  // a database folder
   EXPECT_EQ(report.status, 0);
-  EXPECT_NE(report.output.find("X. Player (player 30229, local id -7, combined season)\n"
-                               "  First name: \"Old\\x09name\" -> \"Bramer N\"\n"
-                               "  Injury rating A: 1 -> 3\n"),
-            std::string::npos)
-      << report.output;
-  // -7 would get both its fields, 9 holds its rule's rating already.
-  EXPECT_NE(report.output.find("\n2 matching records\n2 fields in 1 record would change.\n"),
-            std::string::npos)
-      << report.output;
+  EXPECT_EQ(report.output, changing + "2 values in 1 record would change (2 records match).\n");
+  // --all shows the values that are right already too.
+  const Outcome all = RunQrvdb("scan --all " + folder.string());
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.output, changing +
+                            "X. Player (player 26398, record 9, combined season)\n"
+                            "  Injury rating A: 2 -> 2\n"
+                            "2 values in 1 record would change (2 records match).\n");
   EXPECT_EQ(FileBytes(base() + ".dat"), data_before);
 }
 
-// The readable report ends with its count line and then what would change: how many fields in
-// how many records, or that nothing would. --tsv prints the field lines only, as before.
+// The readable report ends with what would change: how many values in how many records, and how
+// many records match; a database with nothing to change says so in its one line. --tsv prints
+// the field lines only, as before.
 TEST_F(ScanCommandTest, EndsTheReportWithWhatWouldChange) {
   const auto rules = CorrectionTable();
   const CorrectionRule& rating_rule = rules[0];  // 26398: injury_rating_a 2
@@ -101,23 +108,29 @@ TEST_F(ScanCommandTest, EndsTheReportWithWhatWouldChange) {
   const struct {
     const char* what;
     std::vector<PlayerRecord> records;
-    std::string ending;  // the report's last two lines
+    std::string ending;  // the report's last line
+    bool whole;          // the report is that line alone
   } cases[] = {
       {"uncorrected",
        {Player(-7, both_rule, 1), Player(9, rating_rule, 1), unmatched},
-       "2 matching records\n3 fields in 2 records would change.\n"},
+       "3 values in 2 records would change (2 records match).\n",
+       false},
       {"one field",
        {Player(9, rating_rule, 1), Player(12, rating_rule, 2)},
-       "2 matching records\n1 field in 1 record would change.\n"},
+       "1 value in 1 record would change (2 records match).\n",
+       false},
       {"corrected",
        {corrected_both, Player(9, rating_rule, 2), unmatched},
-       "2 matching records\nNothing would change: the database is already corrected.\n"},
+       "Nothing would change: the database is already corrected (2 records match).\n",
+       true},
       {"name bytes after its end",
        {stale_name_bytes},
-       "1 matching record\n1 field in 1 record would change.\n"},
+       "1 value in 1 record would change (1 record matches).\n",
+       false},
       {"no match",
        {unmatched},
-       "0 matching records\nNothing would change: no record matches the corrections.\n"},
+       "Nothing would change: no player that zt2019fix corrects is in this database.\n",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,39 +142,62 @@ TEST_F(ScanCommandTest, EndsTheReportWithWhatWouldChange) {
     const std::string lines = "\n" + report.output;
     ASSERT_GE(lines.size(), c.ending.size() + 1);
     EXPECT_EQ(lines.substr(lines.size() - c.ending.size() - 1), "\n" + c.ending) << lines;
+    if (c.whole) {
+      EXPECT_EQ(report.output, c.ending);
+    }
     const Outcome tsv = RunQrvdb("scan --tsv " + base());
     EXPECT_EQ(tsv.output.find("would change"), std::string::npos) << tsv.output;
-    EXPECT_EQ(tsv.output.find("matching record"), std::string::npos) << tsv.output;
+    EXPECT_EQ(tsv.output.find("match"), std::string::npos) << tsv.output;
   }
 }
 
-// A database that the utility never lists (another version, a legacy one) is said to be one
-// first, and nothing "would change" in it; its matches are still listed.
-TEST_F(ScanCommandTest, SaysFirstThatTheUtilityNeverListsADatabaseOfAnotherVersion) {
+// A database that the utility never lists (another version, a legacy one) is said to be one,
+// and nothing more: no value "would change" there, and a legacy folder without a player file
+// gives no error after it. --tsv still lists its matches, for tools.
+TEST_F(ScanCommandTest, SaysOnlyThatTheUtilityNeverListsADatabaseOfAnotherVersion) {
   Write({Player(9, CorrectionTable()[0], 1)});
   std::ofstream(folder / "VER", std::ios::binary) << '\x0a';
-  const Outcome report = RunQrvdb("scan " + folder.string());
+  const Outcome report = RunQrvdb("scan --all " + folder.string());
   EXPECT_EQ(report.status, 0) << report.error;
-  EXPECT_EQ(report.output.rfind("This database is of version 10: zt2019fix lists only version 11 "
-                                "databases\nand changes nothing here.\n",
-                                0),
-            0u)
-      << report.output;
-  EXPECT_NE(report.output.find("\n  Injury rating A: 1 -> 2\n1 matching record\n"),
-            std::string::npos)
-      << report.output;
-  EXPECT_EQ(report.output.find("would change"), std::string::npos) << report.output;
+  EXPECT_EQ(report.output,
+            "This database is of version 10: zt2019fix lists only version 11 databases and\n"
+            "  changes nothing here.\n");
   EXPECT_EQ(RunQrvdb("scan --tsv " + base()).output, "9\t26398\t3\tinjury_rating_a\t1\t2\n");
+
+  testing::TempFolder legacy;
+  std::ofstream(legacy.path() / "VER", std::ios::binary) << '\x04';
+  const Outcome old = RunQrvdb("scan " + legacy.folder());
+  EXPECT_EQ(old.status, 0) << old.error;
+  EXPECT_EQ(old.error, "");
+  EXPECT_EQ(old.output.rfind("This database is of version 4: ", 0), 0u) << old.output;
 }
 
+// What cannot be scanned is said in a player's words, with the file, the next step and the
+// library's code: a mistyped folder, a folder without player files, a damaged player file.
 TEST_F(ScanCommandTest, FailsClearlyOnWhatItCannotScan) {
-  const Outcome missing = RunQrvdb("scan " + base());  // no player file there
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.error, "qrvdb: " + base() +
-                               ": cannot open the player file: the data or index file does not "
-                               "exist\n");
+  const Outcome nope = RunQrvdb("scan " + (folder / "Nope").string());
+  EXPECT_EQ(nope.status, 1);
+  EXPECT_EQ(nope.error, testing::ErrorLine((folder / "Nope").string(),
+                                           "there is no folder or player file of this name: "
+                                           "check the name; qrvdb scan takes the game folder or "
+                                           "a database folder, as .\\Databases\\zt2019"));
+  const Outcome empty = RunQrvdb("scan " + folder.string());  // no player file there
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.error, testing::ErrorLine(base(),
+                                            "there is no player file here (qrvplyr.dat and "
+                                            "qrvplyr.idx): check the folder's name; name the game "
+                                            "folder or a database folder, as .\\Databases\\zt2019 "
+                                            "(code 206)"));
   std::ofstream(base() + ".dat") << "not a player file";
   std::ofstream(base() + ".idx") << "not an index";
+  const Outcome damaged = RunQrvdb("scan " + base());
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(testing::Messages(damaged.error)[0].find(
+                ": the player file is damaged, or is not a player file of Quorvath 11: restore a "
+                "backup of this database (qrvdb backups lists them) (code 2"),
+            std::string::npos)
+      << damaged.error;
+  EXPECT_EQ(damaged.error.find("ctreestd.dll"), std::string::npos) << damaged.error;
   EXPECT_EQ(RunQrvdb("scan --tsv " + base()).status, 1);
   EXPECT_EQ(RunQrvdb("scan").status, 2);
   EXPECT_EQ(RunQrvdb("scan a b").status, 2);
@@ -213,7 +249,9 @@ TEST_F(ScanCommandTest, ReadingCommandsTakeTheirOptionsInAnyOrder) {
     const Outcome run = RunQrvdb(c.arguments);
     EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.error;
     EXPECT_EQ(run.output, c.output) << c.arguments;
-    EXPECT_EQ(run.error.substr(0, c.reason.size()), c.reason) << c.arguments;
+    const std::vector<std::string> said = testing::Messages(run.error);
+    EXPECT_EQ((said.empty() ? std::string() : said[0] + "\n").substr(0, c.reason.size()), c.reason)
+        << c.arguments;
     if (c.status == 2 && c.reason.rfind("usage:", 0) != 0) {
       EXPECT_NE(run.error.find("\nusage: qrvdb "), std::string::npos) << c.arguments;
     }

@@ -52,20 +52,36 @@ TEST(UsageTest, HelpLeadsWithWhatPlayersUseAndEveryWayOfAskingGivesIt) {
   }
 }
 
-// No command from a prompt, an unknown one, or help with more: the usage, as a usage error.
+// An unknown command, or help with more: the usage, as a usage error.
 TEST(UsageTest, AMistakePrintsTheUsageAsAnError) {
-  const testing::QrvdbRun usage = RunQrvdb("");
+  const testing::QrvdbRun usage = RunQrvdb("frobnicate");
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.output, "");
   EXPECT_EQ(usage.error.rfind("usage: qrvdb COMMAND ", 0), 0u) << usage.error;
   EXPECT_NE(usage.error.find("\n  --help | --version\n"), std::string::npos) << usage.error;
   ExpectFitsTheConsole(usage.error);
-  for (const char* arguments : {"frobnicate", "--help scan", "'/?' scan", "--Help", "-H"}) {
+  for (const char* arguments : {"--help scan", "'/?' scan", "--Help", "-H", "scna"}) {
     const testing::QrvdbRun run = RunQrvdb(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_EQ(run.output, "") << arguments;
     EXPECT_EQ(run.error, usage.error) << arguments;
   }
+}
+
+// qrvdb alone from a prompt is the guided mode the help offers, never the usage: outside a
+// game folder it says to run it in one or to name one, and waits for nothing.
+TEST(UsageTest, AloneOutsideAGameFolderItSaysWhereToRunIt) {
+  const testing::QrvdbRun alone = RunQrvdb("");
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_EQ(alone.error, "");
+  EXPECT_NE(alone.output.find("This folder is not a game folder: it holds no baseball.ini."),
+            std::string::npos)
+      << alone.output;
+  EXPECT_NE(alone.output.find("or name that folder: qrvdb FOLDER."), std::string::npos)
+      << alone.output;
+  EXPECT_EQ(alone.output.find("usage"), std::string::npos) << alone.output;
+  EXPECT_EQ(alone.output.find("Press Enter"), std::string::npos) << alone.output;
+  ExpectFitsTheConsole(alone.output);
 }
 
 TEST(UsageTest, VersionIsOneLine) {

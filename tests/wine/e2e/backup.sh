@@ -8,8 +8,8 @@ suite_backup() {
   model zt2019 "$work/zt.before" "$work/zt.after" "matched 72 rules 72"
   keep_player_files "$zt" "$work/zt.files"
   # What the first correction is about to change, as qrvdb scan reports it.
-  # The scan's report without its closing summary, which changes.txt does not carry.
-  qrvdb scan --library=engine "$zt" | sed '$d' | sed 's/$/\r/' >"$work/zt.scan" ||
+  # The scan's report with its closing line: changes.txt carries the same.
+  qrvdb scan --library=engine "$zt" | sed 's/$/\r/' >"$work/zt.scan" ||
     fail backups "qrvdb scan of $zt failed"
   local started
   started=$(date +%s)

@@ -239,11 +239,22 @@ same_player_files() {
 
 # restore_refused NAME DB LINE: qrvdb restore DB must fail with exit 1, LINE on standard
 # error and nothing on standard output.
+# unwrapped [FILE]: the lines of FILE (standard input without one), CR LF ends taken off, with
+# every line that qrvdb wrapped into 79 columns joined again: a line led by blanks continues
+# the one before it, right after a \ or / where a path was broken, else after one blank.
+unwrapped() {
+  tr -d '\r' <"${1:-/dev/stdin}" | awk '
+    NR > 1 && /^ / { sub(/^ +/, ""); line = line (line ~ /[\\\/]$/ ? "" : " ") $0; next }
+    NR > 1 { print line }
+    { line = $0 }
+    END { if (NR > 0) print line }'
+}
+
 restore_refused() {
   local status=0
   qrvdb restore "$2" >"$work/$1.stdout" 2>"$work/$1.stderr" || status=$?
   local said
-  said=$(tr -d '\r' <"$work/$1.stderr")
+  said=$(unwrapped "$work/$1.stderr")
   if [ "$status" = 1 ] && [ "$said" = "$3" ] && [ ! -s "$work/$1.stdout" ]; then
     pass "$1 (restore refused: $said)"
   else

@@ -19,7 +19,7 @@ corrections_demo_refusal() {
   local refusal status=0
   qrvdb demo "$game" >"$work/demo_again.out" 2>"$work/demo_again.err" || status=$?
   refusal="qrvdb: demo: ${game//\//\\}\\baseball.ini: exists already; nothing was written"
-  if [ "$status" = 1 ] && [ "$(tr -d '\r' <"$work/demo_again.err")" = "$refusal" ]; then
+  if [ "$status" = 1 ] && [ "$(unwrapped "$work/demo_again.err")" = "$refusal" ]; then
     pass "demo (refused to write over its folder)"
   else
     fail demo "a second demo into its folder gave exit $status: $(cat "$work/demo_again.err")"

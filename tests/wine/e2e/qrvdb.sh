@@ -77,16 +77,18 @@ qrvdb_game_folder() {
   done >"$work/game_tsv.expected"
   same_bytes game_tsv "the model" "$work/game_tsv.expected" "$work/game_tsv_engine.out"
   same_bytes game_tsv "through the DLL" "$work/game_tsv_engine.out" "$work/game_tsv_dll.out"
-  # The report names each database with its slot and counts its matched records.
-  grep -E '^(database |[0-9]+ matching records$)' "$work/game_report_engine.out" \
-    >"$work/game_report.heads"
+  # The report heads each database as the guided mode does and closes it with what would
+  # change and how many records match.
+  unwrapped "$work/game_report_engine.out" |
+    grep -E '^(What zt2019fix would change in |Nothing would change|[0-9]+ values? in )' \
+      >"$work/game_report.heads"
   same_lines game_report "databases and counts" "$work/game_report.heads" <<'EOF'
-database .\Databases\Fantasy (PlayerPath3)
-0 matching records
-database .\Databases\League2020 (PlayerPath2)
-25 matching records
-database .\Databases\zt2019 (PlayerPath1)
-72 matching records
+What zt2019fix would change in .\Databases\Fantasy:
+Nothing would change: no player that zt2019fix corrects is in this database.
+What zt2019fix would change in .\Databases\League2020:
+25 values in 25 records would change (25 records match).
+What zt2019fix would change in .\Databases\zt2019:
+73 values in 72 records would change (72 records match).
 EOF
   same_bytes game_report "through the DLL" "$work/game_report_engine.out" "$work/game_report_dll.out"
 }
@@ -115,13 +117,13 @@ qrvdb_dump_and_export() {
 # Without a ctreestd.dll beside qrvdb.exe or in the working folder: one line naming it,
 # exit 1, nothing on standard output and no file written.
 qrvdb_no_dll() {
-  local no_dll="qrvdb: ctreestd.dll: Unable to load database DLL (looked for in qrvdb's folder and the working folder)"
+  local no_dll="qrvdb: ctreestd.dll: Unable to load database DLL (looked for in qrvdb's folder and the working folder): run qrvdb in the game folder, the one holding ctreestd.dll"
   run no_dll_scan "$nowhere" "$E2E_QRVDB" scan --tsv "$zt"
   run no_dll_dump "$nowhere" "$E2E_QRVDB" dump "$zt/qrvplyr"
   run no_dll_export "$nowhere" "$E2E_QRVDB" export "$zt/qrvplyr" "$work/no_dll.records"
   for name in no_dll_scan no_dll_dump no_dll_export; do
     status $name 1
-    if [ "$(cat "$work/$name.err")" = "$no_dll" ]; then pass "$name (its line)"; else
+    if [ "$(unwrapped "$work/$name.err")" = "$no_dll" ]; then pass "$name (its line)"; else
       fail $name "said: $(cat "$work/$name.err")"; fi
     [ -s "$work/$name.out" ] && fail $name "wrote to standard output"
   done
@@ -139,14 +141,16 @@ qrvdb_faulty_dll() {
   run faulty_export "$game" "$game/qrvdb.exe" export "$zt/qrvplyr" "$work/faulty.records"
   run faulty_engine "$game" "$game/qrvdb.exe" export --library=engine "$zt/qrvplyr" "$work/faulty.engine"
   unset QRV_E2E_FAIL_NEXT
+  # In a player's words, the library's code after them.
+  local disk_failed="the disk reported a failure while the player file was read: check the disk, then try again (ctreestd.dll code 222)"
   local -A faulty_lines=(
-    [faulty_scan]="qrvdb: $zt\\qrvplyr: the player file cannot be read to its end"
-    [faulty_dump]="qrvdb: $zt/qrvplyr: ctreestd.dll refused the read: an operating-system call failed (code 222)"
-    [faulty_export]="qrvdb: $zt/qrvplyr: ctreestd.dll refused the read: an operating-system call failed (code 222)"
+    [faulty_scan]="qrvdb: $zt\\qrvplyr: $disk_failed"
+    [faulty_dump]="qrvdb: $zt/qrvplyr: $disk_failed"
+    [faulty_export]="qrvdb: $zt/qrvplyr: $disk_failed"
   )
   for name in faulty_scan faulty_dump faulty_export; do
     status $name 1
-    if [ "$(cat "$work/$name.err")" = "${faulty_lines[$name]}" ]; then pass "$name (its line)"; else
+    if [ "$(unwrapped "$work/$name.err")" = "${faulty_lines[$name]}" ]; then pass "$name (its line)"; else
       fail $name "said: $(cat "$work/$name.err")"; fi
   done
   [ "$(wc -l <"$work/faulty_dump.out")" = 5 ] && pass "faulty_dump: the five records read" ||

@@ -60,9 +60,9 @@ EOF
   local said
   qrvdb restore "$zt" >"$work/restore.out" 2>&1
   echo $? >"$work/restore.status"
-  said=$(tr -d '\r' <"$work/restore.out")
+  said=$(unwrapped "$work/restore.out")
   if [ "$(cat "$work/restore.status")" = 0 ] &&
-    [[ "$said" = "restored 2 player files from $zt\\${backup##*/} (taken "*"); the files it replaced are kept in $zt\\zt2019fix-backup-"* ]]; then
+    [[ "$said" = "Restored the player files of $zt from ${backup##*/} (taken "*"). The files it replaced are kept in the backup zt2019fix-backup-"*": restoring it undoes this restore." ]]; then
     pass "restore ($said)"
   else
     fail restore "exit $(cat "$work/restore.status"): $said"
@@ -79,7 +79,7 @@ EOF
   # The stand-in library opens the restored files soundly, and the utility corrects them.
   qrvdb verify "$zt/qrvplyr" >"$work/verify.out" 2>&1
   echo $? >"$work/verify.status"
-  said=$(tr -d '\r' <"$work/verify.out")
+  said=$(unwrapped "$work/verify.out")
   if [ "$(cat "$work/verify.status")" = 0 ] && [ "$said" = "$zt/qrvplyr: sound, $(($(stat -c %s "$work/zt.before") / 664)) records" ]; then
     pass "restored files verify ($said)"
   else
@@ -106,8 +106,8 @@ restore_again_and_foreign() {
   before=$(backups_of "$zt" | wc -l)
   keep_player_files "$zt" "$work/again.files"
   qrvdb restore "$zt" >"$work/again.out" 2>&1 || status=$?
-  said=$(tr -d '\r' <"$work/again.out")
-  if [ "$status" = 0 ] && [ "$said" = "$zt already holds the files of $name: nothing was restored" ] &&
+  said=$(unwrapped "$work/again.out")
+  if [ "$status" = 0 ] && [ "$said" = "$zt holds the player files of $name already: nothing was restored" ] &&
     [ "$(backups_of "$zt" | wc -l)" = "$before" ]; then
     pass "restore_again ($said)"
   else
@@ -121,15 +121,15 @@ restore_again_and_foreign() {
     "$zt/$foreign/backup.txt"
   status=0
   qrvdb restore "$zt" >"$work/foreign.out" 2>"$work/foreign.err" || status=$?
-  said=$(tr -d '\r' <"$work/foreign.out")
-  if [ "$status" = 0 ] && [ "$said" = "$zt already holds the files of $name: nothing was restored" ]; then
+  said=$(unwrapped "$work/foreign.out")
+  if [ "$status" = 0 ] && [ "$said" = "$zt holds the player files of $name already: nothing was restored" ]; then
     pass "foreign (passed over without a name: $said)"
   else
     fail foreign "exit $status: $(cat "$work/foreign.out" "$work/foreign.err")"
   fi
   status=0
   qrvdb restore "$zt" "$foreign" >"$work/foreign.out" 2>"$work/foreign.err" || status=$?
-  said=$(tr -d '\r' <"$work/foreign.err" | head -n 1)
+  said=$(unwrapped "$work/foreign.err" | head -n 1)
   if [ "$status" = 1 ] && [ "$said" = "qrvdb: $zt\\$foreign: was taken of League2020 (version 11), not of zt2019 (version 11); nothing was restored" ]; then
     pass "foreign ($said)"
   else
@@ -137,7 +137,7 @@ restore_again_and_foreign() {
   fi
   same_player_files foreign "$work/again.files" "$zt"
   qrvdb backups "$zt" >"$work/foreign.list" 2>&1
-  if tr -d '\r' <"$work/foreign.list" | grep -qx "$foreign  taken .*; taken of League2020 (version 11), another database: not restored here"; then
+  if unwrapped "$work/foreign.list" | grep -qx "$foreign  taken .*; taken of League2020 (version 11), another database: not restored here"; then
     pass "foreign (listed as League2020's)"
   else
     fail foreign "listed: $(cat "$work/foreign.list")"
