@@ -325,8 +325,11 @@ TEST_F(GuidedTest, TheFirstScreenOfFourDatabasesAndSixBackupsFitsTheWindow) {
   const struct {
     const char* database;
     int day;
-  } taken[] = {{kZt2019, 2}, {kZt2019, 3}, {".\\Databases\\League2020", 2},
-               {".\\Databases\\League2020", 3}, {".\\Databases\\Copy", 3}};
+  } taken[] = {{kZt2019, 2},
+               {kZt2019, 3},
+               {".\\Databases\\League2020", 2},
+               {".\\Databases\\League2020", 3},
+               {".\\Databases\\Copy", 3}};
   for (const auto& t : taken) {
     process.time = {2024, 1, t.day, 12, 0, 0};
     EXPECT_EQ(testing::TakeBackupOf(PlatformFileLayer(), process, t.database,
