@@ -17,14 +17,14 @@ suite_backup_identity() {
 }
 
 # run NAME ARG...: qrvdb ARG... with its standard output in $work/NAME.out and its standard
-# error in $work/NAME.err (CR LF removed), its exit status in $work/NAME.status.
+# error in $work/NAME.err (CR LF removed, the lines that the tool wraps at 79 columns joined), its exit status in $work/NAME.status.
 run() {
   local name=$1
   shift
   qrvdb "$@" >"$work/$name.raw_out" 2>"$work/$name.raw_err"
   echo $? >"$work/$name.status"
-  tr -d '\r' <"$work/$name.raw_out" >"$work/$name.out"
-  tr -d '\r' <"$work/$name.raw_err" >"$work/$name.err"
+  unwrapped "$work/$name.raw_out" >"$work/$name.out"
+  unwrapped "$work/$name.raw_err" >"$work/$name.err"
 }
 
 # said NAME STATUS OUT [ERR]: run NAME ended with STATUS, having written exactly OUT on
@@ -124,7 +124,7 @@ identity_cut_short() {
   run cut_finish restore "$zt"
   local finished
   finished=$(backups_of "$zt" | grep -vx -e "$backup" -e "$kept")
-  said cut_finish 0 "finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$finished"
+  said cut_finish 0 "Finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$finished"
   same_player_files cut_finish "$work/cut.installed" "$zt"
   same_player_files "cut_finish (the season played is kept)" "$work/cut.played" "$zt/$finished"
   same_player_files "cut_finish (what the restore replaced is kept)" "$work/cut.corrected" "$zt/$kept"
@@ -135,7 +135,7 @@ identity_cut_short() {
     fail cut_finish "kinds: $(kind_of "$zt/$finished"), $(kind_of "$zt/$kept"), $(kind_of "$zt/$backup")"
   fi
   run cut_again restore "$zt"
-  said cut_again 0 "$zt already holds the files of $backup: nothing was restored"
+  said cut_again 0 "$zt holds the player files of $backup already: nothing was restored"
   same_player_files cut_again "$work/cut.installed" "$zt"
   if [ "$(backups_of "$zt" | wc -l)" = 3 ]; then
     pass "cut_again (nothing more kept)"
@@ -174,12 +174,12 @@ EOF
   run refinish restore "$zt"
   local second
   second=$(new_backup "$zt" "$backup" "$kept" "$first")
-  said refinish 0 "finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$second"
+  said refinish 0 "Finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$second"
   same_player_files refinish "$work/refinish.installed" "$zt"
   same_bytes "refinish (what stood is kept)" "qrvplyr.dat" "$work/refinish.installed/qrvplyr.dat" "$zt/$second/qrvplyr.dat"
   same_bytes "refinish (what stood is kept)" "qrvplyr.idx" "$work/refinish.played/qrvplyr.idx" "$zt/$second/qrvplyr.idx"
   run refinish_again restore "$zt"
-  said refinish_again 0 "$zt already holds the files of $backup: nothing was restored"
+  said refinish_again 0 "$zt holds the player files of $backup already: nothing was restored"
   same_player_files refinish_again "$work/refinish.installed" "$zt"
 }
 
@@ -209,7 +209,7 @@ PY
   run old_finish restore "$zt"
   local finished
   finished=$(backups_of "$zt" | grep -vx -e "$backup" -e "$kept")
-  said old_finish 0 "finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$finished"
+  said old_finish 0 "Finished the restore of $backup that was cut short: $zt holds its player files again; the player files as they were before it finished are kept in $zt\\$finished"
   same_player_files old_finish "$work/old.installed" "$zt"
   same_player_files "old_finish (the season played is kept)" "$work/old.played" "$zt/$finished"
   if [ "$(kind_of "$zt/$finished")" = "kept by a finish" ] &&
@@ -265,13 +265,13 @@ qrvdb backups --check)"
   run two_plain restore "$first_zt"
   local kept
   kept=$(new_backup "$first_zt" "$first_backup" "$second_backup")
-  said two_plain 0 "restored 2 player files from $first_zt\\$first_backup (taken $(taken "$first_backup")); the files it replaced are kept in $first_zt\\$kept"
+  said two_plain 0 "Restored the player files of $first_zt from $first_backup (taken $(taken "$first_backup")). The files it replaced are kept in the backup $kept: restoring it undoes this restore."
   same_player_files two_plain "$work/first.installed" "$first_zt"
 
   run two_named restore "$first_zt" "$second_backup"
   local kept_again
   kept_again=$(new_backup "$first_zt" "$first_backup" "$second_backup" "$kept")
-  said two_named 0 "restored 2 player files from $first_zt\\$second_backup (taken $(taken "$second_backup") at $second_place); the files it replaced are kept in $first_zt\\$kept_again"
+  said two_named 0 "Restored the player files of $first_zt from $second_backup (taken $(taken "$second_backup") at $second_place). The files it replaced are kept in the backup $kept_again: restoring it undoes this restore."
   same_player_files two_named "$work/second.installed" "$first_zt"
   same_player_files "two_named (what it replaced is kept)" "$work/first.installed" "$first_zt/$kept_again"
 
@@ -284,7 +284,7 @@ qrvdb backups --check)"
   same_player_files moved_plain "$work/second.corrected" "$moved_zt"
   run moved_named restore "$moved_zt" "$second_backup"
   kept=$(new_backup "$moved_zt" "$second_backup")
-  said moved_named 0 "restored 2 player files from $moved_zt\\$second_backup (taken $(taken "$second_backup") at $second_place); the files it replaced are kept in $moved_zt\\$kept"
+  said moved_named 0 "Restored the player files of $moved_zt from $second_backup (taken $(taken "$second_backup") at $second_place). The files it replaced are kept in the backup $kept: restoring it undoes this restore."
   same_player_files moved_named "$work/second.installed" "$moved_zt"
   same_player_files "moved_named (the second install untouched)" "$work/second.corrected" "$second_zt"
 }
@@ -331,7 +331,7 @@ folder_text() {
     mv "$work/${name}_restore.utf8" "$work/${name}_restore.out"
   local kept
   kept=$(new_backup "$zt" "$backup")
-  said "${name}_restore" 0 "restored 2 player files from Databases\\$folder\\$backup (taken $(taken "$backup")); the files it replaced are kept in Databases\\$folder\\$kept"
+  said "${name}_restore" 0 "Restored the player files of Databases\\$folder from $backup (taken $(taken "$backup")). The files it replaced are kept in the backup $kept: restoring it undoes this restore."
   same_player_files "${name}_restore" "$work/$name.installed" "$zt"
 }
 # The clock set back: a backup folder named older than the newest sound backup, whose note was
@@ -362,7 +362,7 @@ qrvdb backups --check)"
   run clock_named restore "$zt" "$backup"
   local kept
   kept=$(new_backup "$zt" "$backup" "$torn")
-  said clock_named 0 "restored 2 player files from $zt\\$backup (taken $(taken "$backup")); the files it replaced are kept in $zt\\$kept"
+  said clock_named 0 "Restored the player files of $zt from $backup (taken $(taken "$backup")). The files it replaced are kept in the backup $kept: restoring it undoes this restore."
   same_player_files clock_named "$work/clock.installed" "$zt"
   same_player_files "clock_named (what it replaced is kept)" "$work/clock.corrected" "$zt/$kept"
   same_player_files "clock_named (the torn backup left as it was)" "$work/torn.files" "$zt/$torn"
@@ -382,8 +382,8 @@ data[len(data) // 2] ^= 0xFF
 open(path, "wb").write(data)
 PY
   keep_player_files "$zt/$backup" "$work/damaged.files"
-  # Restore, zt2019, its backup; then quit.
-  printf '2\n3\n1\n3\n\n' >"$work/guided.in"
+  # Restore, zt2019, its backup; Enter to go on, then quit.
+  printf '2\n3\n1\n\n3\n\n' >"$work/guided.in"
   (cd "$game" && QRVDB_GUIDED=1 wine_run "$E2E_QRVDB") <"$work/guided.in" >"$work/guided.raw" \
     2>"$work/guided.err"
   echo $? >"$work/guided.status"
@@ -394,26 +394,33 @@ PY
 3) Quit
 Type 1, 2 or 3 and press Enter: '
   local described="taken $(taken "$backup") before correcting 72 players; not checked yet"
-  printf '%s' "qrvdb: the player databases of this game folder
+  local databases="qrvdb: the player databases of this game folder
 
 1) .\Databases\Fantasy
     no backup
 2) .\Databases\League2020
     no backup
 3) .\Databases\zt2019
-    $backup
-      $described
-
-${menu}Which database? Type its number (1 to 3) and press Enter: 
+    1 backup, taken $(taken "$backup")
+"
+  printf '%s' "$databases
+${menu}
+Which database?
+1) .\Databases\Fantasy
+2) .\Databases\League2020
+3) .\Databases\zt2019
+Type 1 to 3 and press Enter (0 or Enter alone: back): 
 Which backup of .\Databases\zt2019?
 1) $backup
     $described
-Type 1 and press Enter: 
+Type 1 and press Enter (0 or Enter alone: back): 
 The backup $backup does not check out (qrvplyr.dat:
 different contents (its SHA-256 is not the one in SHA256SUMS)). It cannot be
 restored. Choose another backup, or copy its qrvplyr.* files back by hand only
 if you know they are whole.
 
+Press Enter to go on
+$databases
 ${menu}
 Press Enter to close this window" >"$work/guided.want"
   if [ "$(cat "$work/guided.status")" = 1 ] && [ ! -s "$work/guided.err" ] &&
