@@ -1,7 +1,7 @@
 # The e2e suite guided: qrvdb.exe without a command under Wine, its answers given through a
 # pipe as a player would type them, in a game folder whose path has a blank in it, as most
-# players' have ("Q:\Games\Quorvath 11", on a drive of the suite's own, so that every path on
-# the screens is one the suite chose, wherever the repository is cloned): the guided mode
+# players' have ("C:\Games\Quorvath 11", on the Wine prefix's own C: drive, so that every
+# path on the screens is one the suite chose, wherever the repository is cloned): the guided mode
 # (QRVDB_GUIDED=1 stands for the window of its own that a double-click gives) in the demo game
 # folder whose zt2019 database the utility has corrected, each kind of thing dropped on it, a
 # start outside a game folder and from a prompt. Compares every screen line by line with what
@@ -96,16 +96,18 @@ suite_guided() {
   guided_commands
 }
 
-# A game folder as a player has it, at Q:\Games\Quorvath 11: the utility, qrvdb.exe and the
+# A game folder as a player has it, at C:\Games\Quorvath 11: the utility, qrvdb.exe and the
 # game's library beside the demo databases; zt2019 corrected once by the utility, which backed
 # it up first.
 guided_corrected_game() {
-drive=$work/drive
+# The prefix's own C: drive, which Wine knows from its start (a drive letter linked in later is
+# not seen by a Wine already running); what an earlier run left there goes first.
+drive=$E2E_WINE_PREFIX/drive_c
+rm -rf "${drive:?}/Games" "$drive/elsewhere" "$drive/Desktop" "$drive/notes.txt"
 mkdir -p "$drive/Games/Quorvath 11"
-ln -sfn "$drive" "$E2E_WINE_PREFIX/dosdevices/q:"
 game="$drive/Games/Quorvath 11"
-Q='Q:\Games\Quorvath 11'
-Qw='Q:\Games\Quorvath|11'  # the same, for wrap
+Q='C:\Games\Quorvath 11'
+Qw='C:\Games\Quorvath|11'  # the same, for wrap
 cp "$E2E_EXE" "$game/zt2019fix.exe"
 cp "$E2E_QRVDB" "$game/qrvdb.exe"
 cp "$E2E_DLL_STDCALL" "$game/ctreestd.dll"
@@ -115,10 +117,10 @@ keep "$zt" "$work/installed"
 # The driver takes a folder without blanks: the game folder's short name, which the utility
 # spells out in full again.
 local short
-short=$(wine_run cmd /c dir /x 'Q:\Games' </dev/null 2>/dev/null | tr -d '\r' |
+short=$(wine_run cmd /c dir /x 'C:\Games' </dev/null 2>/dev/null | tr -d '\r' |
   awk '/ Quorvath 11$/ { print $(NF - 2) }')
 drive correct <<EOF
-start Q:\\Games\\$short
+start C:\\Games\\$short
 next
 click 1002
 next
@@ -299,7 +301,7 @@ same_text elsewhere "the screen" "$work/elsewhere.out" <<'EOF'
 qrvdb: looks after the player databases of a game folder
 
 This folder is not a game folder: it holds no baseball.ini.
-  Q:\elsewhere
+  C:\elsewhere
 Run qrvdb in the game folder, the one holding baseball.ini (copy qrvdb.exe
 there and start it), or name that folder: qrvdb FOLDER.
 
@@ -344,12 +346,12 @@ dropped() {
 # backup copied out of its database's folder, a database folder of version 10, two folders.
 guided_dropped_others() {
 printf 'notes\n' >"$drive/notes.txt"
-dropped dropped_file 1 'Q:\notes.txt'
+dropped dropped_file 1 'C:\notes.txt'
 same_text dropped_file "the screen" "$work/dropped_file.out" <<'EOF'
 qrvdb: looks after the player databases of a game folder
 
 This is a file, not a folder: qrvdb looks after folders.
-  Q:\notes.txt
+  C:\notes.txt
 Drop a backup folder (zt2019fix-backup-...), a database folder or the game
 folder on qrvdb.exe, or start qrvdb.exe in the game folder.
 
@@ -372,12 +374,12 @@ Press Enter to close this window
 EOF
 rm -rf "${zt:?}/$partial"
 mkdir -p "$drive/Desktop/My backups" && cp -r "$zt/$backup" "$drive/Desktop/My backups/"
-dropped away 0 "Q:\\Desktop\\My backups\\$backup"
+dropped away 0 "C:\\Desktop\\My backups\\$backup"
 same_text away "the screen" "$work/away.out" <<EOF
 qrvdb: a backup of a player database
 
 Backup:   $backup
-Database: Q:\\Desktop\\My backups
+Database: C:\\Desktop\\My backups
   taken $(taken "$backup") before correcting 72 players; checks out
 
 $(wrap "This backup is not in its database's folder: it was taken of zt2019 (version 11), $Qw\\Databases\\zt2019. qrvdb restores a backup only from inside its database's folder. Move this backup folder back into that folder, then drop it on qrvdb.exe again.")
