@@ -176,7 +176,8 @@ bool CorrectionPasses::RunCorrectionPass(Pass pass) {
   if (counting) pending_changes_.Start(folder);
 
   PlayerFile file;
-  if (file.Open(settings, /*exclusive=*/!counting, slot) != kFileOk) {
+  if (file.Open(settings, counting ? PlayerFile::Access::kReadOnly : PlayerFile::Access::kExclusive,
+                slot) != kFileOk) {
     ShowOpenFailure(file.last_refusal);
     return false;
   }

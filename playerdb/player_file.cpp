@@ -92,7 +92,8 @@ void PlayerFile::SetName(const char* text) {
   std::memcpy(path, text, length + 1);
 }
 
-std::int16_t PlayerFile::OpenDefined(bool exclusive) {
+std::int16_t PlayerFile::OpenDefined(Access access) {
+  const bool exclusive = access == Access::kExclusive;
   if (file_definition.open_file_number != kNoFileNumber) return kFileAlreadyOpen;
   const std::int16_t mode = exclusive ? kOpenExclusive : kOpenReadOnly;
   file_definition.data_mode = mode;

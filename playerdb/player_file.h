@@ -34,6 +34,9 @@ inline constexpr std::int16_t kRefusedPathTooLong = -1;
 // One database's player file, one per correction pass. The definitions point into the object
 // itself, so it is neither copied nor moved.
 struct PlayerFile {
+  // How the file is opened: read-only, shared with other readers, or exclusively.
+  enum class Access { kReadOnly, kExclusive };
+
   KeySegment key_segment;
   IndexDefinition index_definition;
   FileDefinition file_definition;
@@ -55,10 +58,10 @@ struct PlayerFile {
   // Defines the file afresh and opens the player file of `slot`'s folder, exclusively or
   // read-only. 1: open. 0: refused (last_refusal says why); the caller tells the player with
   // kOpenFailedMessage.
-  [[nodiscard]] std::int16_t Open(const GameSettings& settings, bool exclusive, int slot);
+  [[nodiscard]] std::int16_t Open(const GameSettings& settings, Access access, int slot);
 
   // Opens the file that file_definition describes: 1, 0 (refused) or -1 (already open).
-  [[nodiscard]] std::int16_t OpenDefined(bool exclusive);
+  [[nodiscard]] std::int16_t OpenDefined(Access access);
 
   // Reads the lowest-keyed record of index `key_number` into `buffer`: 1, -2, -4 or -5.
   [[nodiscard]] std::int16_t First(std::int16_t key_number, PlayerRecord& buffer);

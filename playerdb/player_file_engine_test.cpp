@@ -59,7 +59,7 @@ TEST_F(PlayerFileEngineTest, EmptyFileEndsTheWalkAtOnce) {
 
 TEST_F(PlayerFileEngineTest, MissingFileIsRefusedAsMissingAndNothingIsCreated) {
   PlayerFile file;
-  EXPECT_EQ(file.Open(settings, true, kSlot), 0);
+  EXPECT_EQ(file.Open(settings, PlayerFile::Access::kExclusive, kSlot), 0);
   EXPECT_EQ(file.last_refusal, kLibraryFileMissing);
   EXPECT_EQ(file.Close(), kFileNotOpen);
   EXPECT_TRUE(std::filesystem::is_empty(folder.folder()));
@@ -72,13 +72,13 @@ TEST_F(PlayerFileEngineTest, ModesDecideWhoSharesTheFile) {
   ASSERT_EQ(testing::WritePlayerFile(folder.folder(), records), kIsamOk);
 
   PlayerFile reader;
-  ASSERT_EQ(reader.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(reader.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   PlayerFile second_reader;
-  EXPECT_EQ(second_reader.Open(settings, false, kSlot), 1);
+  EXPECT_EQ(second_reader.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   EXPECT_EQ(second_reader.Close(), kFileOk);
 
   PlayerFile writer;
-  EXPECT_EQ(writer.Open(settings, true, kSlot), 0);
+  EXPECT_EQ(writer.Open(settings, PlayerFile::Access::kExclusive, kSlot), 0);
   EXPECT_EQ(writer.last_refusal, kLibraryFileInUse);
 
   PlayerRecord buffer{};

@@ -8,7 +8,7 @@
 
 namespace qrv {
 
-std::int16_t PlayerFile::Open(const GameSettings& settings, bool exclusive, int slot) {
+std::int16_t PlayerFile::Open(const GameSettings& settings, Access access, int slot) {
   Define();
   const std::string base_path = settings.FilePath(kPlayerFileName, slot);
   if (base_path.size() >= kPlayerPathSize) {
@@ -16,7 +16,7 @@ std::int16_t PlayerFile::Open(const GameSettings& settings, bool exclusive, int 
     return 0;
   }
   SetName(base_path.c_str());
-  return OpenDefined(exclusive) == kFileOk ? 1 : 0;
+  return OpenDefined(access) == kFileOk ? 1 : 0;
 }
 
 }  // namespace qrv

@@ -59,7 +59,11 @@ class PlayerFileOpenModeTest : public PlayerFileTest,
                                public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(PlayerFileOpenModeTest, OpensThePlayerFileOfTheSlotAsTheLibraryExpects) {
-  ASSERT_EQ(file.Open(settings, GetParam().exclusive, kSlot), 1);
+  ASSERT_EQ(file.Open(settings,
+                      GetParam().exclusive ? PlayerFile::Access::kExclusive
+                                           : PlayerFile::Access::kReadOnly,
+                      kSlot),
+            1);
   EXPECT_TRUE(messages.shown.empty());
 
   ASSERT_EQ(library.calls.size(), 1u);
@@ -123,7 +127,7 @@ TEST_F(PlayerFileTest, ConstructionLeavesTheFileUndefinedAndNotOpen) {
 TEST_F(PlayerFileTest, RefusedOpenKeepsTheLibrarysCodeAndLeavesTheFileNotOpen) {
   library.ScriptResult(LibraryEntry::kOpenFile, kSomeLibraryError);
 
-  EXPECT_EQ(file.Open(settings, false, kSlot), 0);
+  EXPECT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 0);
   EXPECT_EQ(file.last_refusal, kSomeLibraryError);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(file.file_definition.open_file_number, -1);
@@ -136,7 +140,7 @@ TEST_F(PlayerFileTest, RefusedOpenKeepsTheLibrarysCodeAndLeavesTheFileNotOpen) {
   // Opening again defines and names the file afresh, whatever the caller set in between.
   file.SetName("elsewhere");
   file.file_definition.record_length = 1;
-  EXPECT_EQ(file.Open(settings, true, kSlot), 1);
+  EXPECT_EQ(file.Open(settings, PlayerFile::Access::kExclusive, kSlot), 1);
   ASSERT_EQ(library.calls.size(), 2u);
   EXPECT_EQ(library.calls[1].file_name, "C:\\Games\\Q11\\db1\\qrvplyr");
   EXPECT_EQ(library.calls[1].definition_copy.record_length, 664);
@@ -144,9 +148,9 @@ TEST_F(PlayerFileTest, RefusedOpenKeepsTheLibrarysCodeAndLeavesTheFileNotOpen) {
 }
 
 TEST_F(PlayerFileTest, OpenOfAnOpenFileChangesNothingAndDoesNotCallTheLibrary) {
-  ASSERT_EQ(file.Open(settings, true, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kExclusive, kSlot), 1);
 
-  EXPECT_EQ(file.OpenDefined(false), kFileAlreadyOpen);
+  EXPECT_EQ(file.OpenDefined(PlayerFile::Access::kReadOnly), kFileAlreadyOpen);
   EXPECT_EQ(file.file_definition.data_mode, kOpenExclusive);
   EXPECT_EQ(file.file_definition.index_mode, kOpenExclusive);
   EXPECT_EQ(file.file_definition.open_file_number, library.assigned_file_number);
@@ -158,14 +162,14 @@ TEST_F(PlayerFileTest, OpenOfAnOpenFileChangesNothingAndDoesNotCallTheLibrary) {
 TEST_F(PlayerFileTest, BasePathMustFitThePathBuffer) {
   const std::size_t suffix = std::strlen("\\qrvplyr");
   settings.location_slots[kSlot] = std::string(kPlayerPathSize - 1 - suffix, 'd');
-  ASSERT_EQ(file.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   EXPECT_EQ(library.calls[0].file_name.size(), kPlayerPathSize - 1);
   ASSERT_EQ(file.Close(), kFileOk);
 
   settings.location_slots[kSlot] += 'd';
   library.calls.clear();
   PlayerFile long_file;
-  EXPECT_EQ(long_file.Open(settings, false, kSlot), 0);
+  EXPECT_EQ(long_file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 0);
   EXPECT_EQ(long_file.last_refusal, kRefusedPathTooLong);
   EXPECT_TRUE(library.calls.empty());
   EXPECT_EQ(long_file.file_definition.open_file_number, -1);
@@ -182,7 +186,7 @@ TEST_F(PlayerFileTest, SetNameNeverCutsATooLongNameShort) {
 
 TEST_F(PlayerFileTest, WalksEveryRecordInOrderThenReportsTheEnd) {
   library.records = {RecordWithId(-3), RecordWithId(1), RecordWithId(9)};
-  ASSERT_EQ(file.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
 
   PlayerRecord buffer{};
   std::vector<std::int16_t> seen;
@@ -203,7 +207,7 @@ TEST_F(PlayerFileTest, WalksEveryRecordInOrderThenReportsTheEnd) {
 }
 
 TEST_F(PlayerFileTest, EmptyFileHasNoFirstRecord) {
-  ASSERT_EQ(file.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   PlayerRecord buffer{};
   EXPECT_EQ(file.First(kPlayerIndexKey, buffer), kFileNoMoreRecords);
 }
@@ -227,7 +231,7 @@ class PlayerFileReadCodeTest : public PlayerFileTest,
 
 TEST_P(PlayerFileReadCodeTest, FirstAndNextTurnLibraryCodesIntoResults) {
   library.records = {RecordWithId(1), RecordWithId(2)};
-  ASSERT_EQ(file.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   PlayerRecord buffer{};
 
   library.ScriptResult(LibraryEntry::kFirstRecord, GetParam().library_code);
@@ -245,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, PlayerFileReadCodeTest,
 
 TEST_F(PlayerFileTest, RewriteHandsTheWholeBufferToTheDataFile) {
   library.records = {RecordWithId(1), RecordWithId(2)};
-  ASSERT_EQ(file.Open(settings, true, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kExclusive, kSlot), 1);
   PlayerRecord buffer{};
   ASSERT_EQ(file.First(kPlayerIndexKey, buffer), kFileOk);
   ASSERT_EQ(file.Next(kPlayerIndexKey, buffer), kFileOk);
@@ -273,7 +277,7 @@ TEST_F(PlayerFileTest, RewriteOfAFileNotOpenIsRefusedByTheLibrary) {
 }
 
 TEST_F(PlayerFileTest, CloseTwiceClosesOnceThenReportsNotOpen) {
-  ASSERT_EQ(file.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   EXPECT_EQ(file.Close(), kFileOk);
   EXPECT_EQ(file.file_definition.open_file_number, -1);
   EXPECT_EQ(file.Close(), kFileNotOpen);
@@ -283,7 +287,7 @@ TEST_F(PlayerFileTest, CloseTwiceClosesOnceThenReportsNotOpen) {
 
 TEST_F(PlayerFileTest, RefusedCloseLeavesTheFileOpen) {
   library.records = {RecordWithId(1)};
-  ASSERT_EQ(file.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   library.ScriptResult(LibraryEntry::kCloseFile, kSomeLibraryError);
 
   EXPECT_EQ(file.Close(), kFileRefused);
@@ -325,7 +329,7 @@ TEST_F(PlayerFileTest, FaultInjectorFailsTheChosenCallOnly) {
   ScopedUse<DatabaseLibrary> use_faulty(faulty);
   faulty.FailCall(LibraryEntry::kNextRecord, 2, kSomeLibraryError);
 
-  ASSERT_EQ(file.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   PlayerRecord buffer{};
   EXPECT_EQ(file.First(kPlayerIndexKey, buffer), kFileOk);
   EXPECT_EQ(file.Next(kPlayerIndexKey, buffer), kFileOk);

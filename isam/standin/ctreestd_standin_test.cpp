@@ -65,17 +65,18 @@ TEST_P(CtreestdStandinTest, WalksAndRewritesARealPlayerFile) {
 
 TEST_P(CtreestdStandinTest, RefusalsComeBackAsTheirCodes) {
   PlayerFile missing;
-  EXPECT_EQ(missing.Open(settings, false, kSlot), 0);
+  EXPECT_EQ(missing.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 0);
   EXPECT_EQ(missing.last_refusal, kLibraryFileMissing);  // the engine's code, through the DLL
 
   ASSERT_EQ(testing::WritePlayerFile(folder.folder(), {}), kIsamOk);
   PlayerFile reader;
-  ASSERT_EQ(reader.Open(settings, false, kSlot), 1);
+  ASSERT_EQ(reader.Open(settings, PlayerFile::Access::kReadOnly, kSlot), 1);
   PlayerRecord buffer{};
   EXPECT_EQ(reader.First(kPlayerIndexKey, buffer), kFileNoMoreRecords);
   EXPECT_EQ(reader.Rewrite(buffer), kFileRewriteFailed);
   PlayerFile writer;
-  EXPECT_EQ(writer.Open(settings, true, kSlot), 0);  // a reader holds the file
+  EXPECT_EQ(writer.Open(settings, PlayerFile::Access::kExclusive, kSlot),
+            0);  // a reader holds the file
   EXPECT_EQ(reader.Close(), kFileOk);
   EXPECT_EQ(reader.Close(), kFileNotOpen);
 }

@@ -18,7 +18,7 @@ namespace qrv::testing {
 inline std::vector<PlayerRecord> ReadAllRecords(const GameSettings& settings, int slot) {
   std::vector<PlayerRecord> records;
   PlayerFile file;
-  EXPECT_EQ(file.Open(settings, false, slot), 1);
+  EXPECT_EQ(file.Open(settings, PlayerFile::Access::kReadOnly, slot), 1);
   PlayerRecord buffer{};
   std::int16_t code = file.First(kPlayerIndexKey, buffer);
   for (; code == kFileOk; code = file.Next(kPlayerIndexKey, buffer)) records.push_back(buffer);
@@ -32,7 +32,7 @@ inline std::vector<PlayerRecord> ReadAllRecords(const GameSettings& settings, in
 inline std::vector<PlayerRecord> RewriteEveryOtherRecord(const GameSettings& settings, int slot) {
   std::vector<PlayerRecord> expected;
   PlayerFile file;
-  EXPECT_EQ(file.Open(settings, true, slot), 1);
+  EXPECT_EQ(file.Open(settings, PlayerFile::Access::kExclusive, slot), 1);
   PlayerRecord buffer{};
   std::int16_t code = file.First(kPlayerIndexKey, buffer);
   for (; code == kFileOk; code = file.Next(kPlayerIndexKey, buffer)) {

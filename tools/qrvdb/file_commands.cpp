@@ -131,7 +131,8 @@ int Walk(const std::string& base, LibraryChoice choice, Visit visit) {
   PlayerFile file;
   file.Define();
   file.SetName(base.c_str());
-  if (file.OpenDefined(/*exclusive=*/false) != kFileOk) return Fail(base, LibraryRefusal());
+  if (file.OpenDefined(PlayerFile::Access::kReadOnly) != kFileOk)
+    return Fail(base, LibraryRefusal());
   PlayerRecord record;
   std::int16_t read = file.First(kPlayerIndexKey, record);
   for (; read == kFileOk; read = file.Next(kPlayerIndexKey, record)) {

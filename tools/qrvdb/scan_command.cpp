@@ -67,7 +67,8 @@ void ScanPlayerFile(const std::string& base, const ScanOptions& options, ScanRep
   PlayerFile file;
   file.Define();
   file.SetName(base.c_str());
-  if (file.OpenDefined(/*exclusive=*/false) != kFileOk) return Failed(scan, base, LibraryRefusal());
+  if (file.OpenDefined(PlayerFile::Access::kReadOnly) != kFileOk)
+    return Failed(scan, base, LibraryRefusal());
 
   PendingChanges changes;
   changes.Start(PathFolder(base));
