@@ -241,10 +241,17 @@ same_player_files() {
 # error and nothing on standard output.
 # unwrapped [FILE]: the lines of FILE (standard input without one), CR LF ends taken off, with
 # every line that qrvdb wrapped into 79 columns joined again: a line led by blanks continues
-# the one before it, right after a \ or / where a path was broken, else after one blank.
+# the one before it, right after a \ or / where a path was broken, or right after it when led by
+# four blanks (the rest of a path, which a name longer than a line cuts anywhere), else after
+# one blank.
 unwrapped() {
   tr -d '\r' <"${1:-/dev/stdin}" | awk '
-    NR > 1 && /^ / { sub(/^ +/, ""); line = line (line ~ /[\\\/]$/ ? "" : " ") $0; next }
+    NR > 1 && /^ / {
+      deep = /^    /
+      sub(/^ +/, "")
+      line = line ((deep || line ~ /[\\\/]$/) ? "" : " ") $0
+      next
+    }
     NR > 1 { print line }
     { line = $0 }
     END { if (NR > 0) print line }'
