@@ -6,6 +6,7 @@
 #include "backups/backup_names.h"
 #include "base/ascii.h"
 #include "base/windows_path.h"
+#include "platform/database_library.h"
 #include "platform/durable_files.h"
 #include "playerdb/player_file.h"
 
@@ -122,8 +123,9 @@ bool CheckManifest(FileLayer& files, const std::string& backup,
                              [&](const BackupNote::File& file) { return file.name == line.name; });
   }
   if (!agree) return Failed(check, BackupProblem::kListsDisagree, kManifestFileName);
-  const std::pair<const char*, BackupProblem> needed[] = {{".dat", BackupProblem::kNoDataFile},
-                                                          {".idx", BackupProblem::kNoIndexFile}};
+  const std::pair<const char*, BackupProblem> needed[] = {
+      {kDataFileExtension, BackupProblem::kNoDataFile},
+      {kIndexFileExtension, BackupProblem::kNoIndexFile}};
   for (const auto& [extension, problem] : needed) {
     const std::string wanted = std::string(kPlayerFileName) + extension;
     if (std::none_of(manifest->begin(), manifest->end(), [&](const ManifestLine& line) {

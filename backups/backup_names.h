@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/windows_path.h"
 #include "platform/file_layer.h"
 #include "platform/process.h"
 
@@ -96,14 +97,5 @@ void ClearLeftovers(FileLayer& files, const std::string& database,
 
 // Removes the folder `folder` and the plain files in it, as far as the disk lets.
 void RemoveFolderAndFiles(FileLayer& files, const std::string& folder);
-
-}  // namespace qrv
-
-namespace qrv {
-
-// The longest full path of a file, and of a folder, that every Windows call the programs make
-// takes (MAX_PATH less its terminating zero; a folder leaves room for an 8.3 name).
-inline constexpr std::size_t kLongestFilePath = 259;
-inline constexpr std::size_t kLongestFolderPath = 247;
 
 }  // namespace qrv

@@ -9,6 +9,11 @@ namespace qrv {
 
 inline constexpr char kWindowsPathSeparator = '\\';
 
+// The longest full path of a file, and of a folder, that every Windows call the programs make
+// takes (MAX_PATH less its terminating zero; a folder leaves room for an 8.3 name).
+inline constexpr std::size_t kLongestFilePath = 259;
+inline constexpr std::size_t kLongestFolderPath = 247;
+
 // `name` inside `folder`: the two joined by one backslash, as they stand. A folder that ends
 // in a separator keeps it (the callers strip one first where the game's folder texts may
 // carry it), and an empty folder gives "\name".

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/windows_path.h"
 #include "corrections/correction_report.h"
+#include "platform/database_library.h"
 #include "platform/installed.h"
 #include "playerdb/player_file.h"
 
@@ -77,8 +78,8 @@ BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t vers
   request.folder = changes.folder();
   request.kind = BackupKind::kCorrection;
   // The files the applying pass opens exclusively.
-  request.must_be_writable = {std::string(kPlayerFileName) + ".dat",
-                              std::string(kPlayerFileName) + ".idx"};
+  request.must_be_writable = {std::string(kPlayerFileName) + kDataFileExtension,
+                              std::string(kPlayerFileName) + kIndexFileExtension};
   request.players_changed = changes.changed();
   request.changes = [&changes](const std::string& name, const BackupNote& note) {
     return ChangesText(changes, name, note.taken);

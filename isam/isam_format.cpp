@@ -7,6 +7,7 @@
 
 #include "base/crc32.h"
 #include "base/little_endian.h"
+#include "platform/database_library.h"
 
 namespace qrv {
 
@@ -81,10 +82,10 @@ void SealHeader(Header& h) {
 }  // namespace
 
 std::string DataPath(const std::string& base) {
-  return base + ".dat";
+  return base + kDataFileExtension;
 }
 std::string IndexPath(const std::string& base) {
-  return base + ".idx";
+  return base + kIndexFileExtension;
 }
 std::string JournalPath(const std::string& base) {
   return base + ".jnl";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/windows_path.h"
+#include "locations/game_folder.h"
 #include "platform/file_layer.h"
 
 namespace qrv {
@@ -47,7 +48,7 @@ DatabaseVersion GetDatabaseVersion(const std::string& folder) {
   FileLayer& files = Installed<FileLayer>::Current();
   {
     ScopedFile ver(files);
-    if (OpenVersionFile(JoinPath(folder, "VER"), &ver)) {
+    if (OpenVersionFile(JoinPath(folder, kVersionFileName), &ver)) {
       unsigned char byte = 0;
       if (!ReadAt(ver, 0, &byte, 1)) return kNoVersion;
       return static_cast<DatabaseVersion>(static_cast<std::int8_t>(byte));
@@ -57,7 +58,7 @@ DatabaseVersion GetDatabaseVersion(const std::string& folder) {
   char banner[kBannerSize];
   {
     ScopedFile legacy(files);
-    if (!OpenVersionFile(JoinPath(folder, "PLYR200"), &legacy) ||
+    if (!OpenVersionFile(JoinPath(folder, kLegacyPlayerFileName), &legacy) ||
         !Holds(legacy, kBannerOffset + kBannerSize) ||
         !ReadAt(legacy, kBannerOffset, banner, kBannerSize)) {
       return kNoVersion;

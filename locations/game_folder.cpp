@@ -1,6 +1,8 @@
 // The game folder's facts: what a game folder is, and the databases the utility lists in one.
 #include "locations/game_folder.h"
 
+#include "base/ascii.h"
+#include "base/text.h"
 #include "base/windows_path.h"
 #include "locations/game_settings.h"
 #include "platform/ini_reader.h"
@@ -49,6 +51,20 @@ class FromGameFolderLayer final : public FileLayerWrapper {
 };
 
 }  // namespace
+
+bool IsDatabaseFolder(const std::vector<FolderEntry>& entries) {
+  const std::string player_file = std::string(kPlayerFileName) + '.';
+  for (const FolderEntry& entry : entries) {
+    if (entry.is_folder) continue;
+    if ((entry.name.size() > player_file.size() &&
+         StartsWithIgnoringAsciiCase(entry.name, player_file)) ||
+        EqualIgnoringAsciiCase(entry.name, kVersionFileName) ||
+        EqualIgnoringAsciiCase(entry.name, kLegacyPlayerFileName)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool IsGameFolder(FileLayer& files, const std::string& folder) {
   std::uint64_t size = 0;

@@ -24,6 +24,17 @@ inline const std::string kProfileFileName = std::string(".\\") + kSettingsFileNa
 // True when `folder` is a game folder: it holds the settings file.
 bool IsGameFolder(FileLayer& files, const std::string& folder);
 
+// A database folder's files: its version file (its one byte tells the version), the
+// legacy player file whose banner tells an older version, and the base name of its player file
+// (the data file, its index and a journal are qrvplyr.*).
+inline constexpr char kVersionFileName[] = "VER";
+inline constexpr char kLegacyPlayerFileName[] = "PLYR200";
+inline constexpr char kPlayerFileName[] = "qrvplyr";
+
+// True when `entries`, a folder's listing, make it a database folder: it holds a player file
+// (qrvplyr.* of any case), a version file or a legacy player file.
+bool IsDatabaseFolder(const std::vector<FolderEntry>& entries);
+
 // A database that the utility lists.
 struct ListedDatabase {
   int slot;            // 0 to 199: the settings file's PlayerPath<slot + 1>

@@ -12,6 +12,12 @@
 
 namespace qrv {
 
+// The game's library, and the names it gives the data file and the index of a base path, which
+// our engine gives them too.
+inline constexpr char kGameLibraryFileName[] = "ctreestd.dll";
+inline constexpr char kDataFileExtension[] = ".dat";
+inline constexpr char kIndexFileExtension[] = ".idx";
+
 inline constexpr std::int16_t kLibrarySuccess = 0;
 inline constexpr std::int16_t kLibraryNoMoreRecords = 101;
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "locations/game_folder.h"
 #include "platform/file_definition.h"
 #include "playerdb/player_record.h"
 
@@ -12,7 +13,6 @@ namespace qrv {
 struct GameSettings;
 
 inline constexpr std::size_t kPlayerPathSize = 260;  // at most 259 characters and a NUL
-inline constexpr const char kPlayerFileName[] = "qrvplyr";
 inline constexpr const char kOpenFailedMessage[] = "Unable to open QRVPLYR file";
 
 // Result codes of the file operations.

@@ -17,7 +17,7 @@ extern "C" std::int32_t QrvCallLibraryEntry(FARPROC entry, const std::uint32_t* 
 namespace qrv {
 namespace {
 
-constexpr char kLibraryFileName[] = "ctreestd.dll";
+constexpr const char* kLibraryFileName = kGameLibraryFileName;
 
 enum Entry : std::size_t {
   kStartEntry,

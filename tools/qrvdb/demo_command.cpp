@@ -25,7 +25,9 @@
 
 #include "base/windows_path.h"
 #include "corrections/correction_table.h"
+#include "isam/isam_format.h"
 #include "locations/game_folder.h"
+#include "platform/database_library.h"
 #include "platform/durable_files.h"
 #include "platform/file_layer.h"
 #include "platform/platform_path.h"
@@ -41,7 +43,7 @@ constexpr std::uint8_t kVersionClassic = 10;
 constexpr std::size_t kLegacyBannerOffset = 248390;
 constexpr std::size_t kLegacyFileLength = 248398 + 1024;
 constexpr char kLegacyBanner[] = "ver 3.04";
-constexpr const char* kPlayerFileBase = "qrvplyr";
+constexpr const char* kPlayerFileBase = kPlayerFileName;
 
 // A small fixed-seed generator, so that every demo folder is byte for byte the same.
 class Dice {
@@ -429,7 +431,10 @@ class DemoWriter {
     // (BASE.dat.new, BASE.idx.new) too: they go with the rest. (An existing file, kIsamExists,
     // was left alone and is not the demo's.)
     if (code != kIsamExists) {
-      for (const char* extension : {".dat", ".idx", ".jnl", ".dat.new", ".idx.new"}) {
+      for (const std::string& extension :
+           {std::string(kDataFileExtension), std::string(kIndexFileExtension),
+            isam_format::JournalPath(""), std::string(kDataFileExtension) + ".new",
+            std::string(kIndexFileExtension) + ".new"}) {
         made_files_.push_back(base + extension);
       }
     }
@@ -466,12 +471,15 @@ class DemoWriter {
 // Every file the demo writes in `root`, for the check that none exists yet.
 std::vector<std::string> DemoTargets(const std::string& root,
                                      const std::vector<Database>& databases) {
-  std::vector<std::string> targets = {JoinPath(root, kSettingsFileName),
-                                      JoinPath(JoinPath(root, kLegacyFolder), "PLYR200")};
+  std::vector<std::string> targets = {
+      JoinPath(root, kSettingsFileName),
+      JoinPath(JoinPath(root, kLegacyFolder), kLegacyPlayerFileName)};
   for (const Database& database : databases) {
     const std::string folder = JoinPath(root, database.folder);
-    targets.push_back(JoinPath(folder, "VER"));
-    for (const char* extension : {".dat", ".idx", ".jnl"}) {
+    targets.push_back(JoinPath(folder, kVersionFileName));
+    for (const std::string& extension :
+         {std::string(kDataFileExtension), std::string(kIndexFileExtension),
+          isam_format::JournalPath("")}) {
       targets.push_back(JoinPath(folder, std::string(kPlayerFileBase) + extension));
     }
   }
@@ -485,7 +493,7 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
   for (const Database& database : databases) {
     const std::string folder = JoinPath(root, database.folder);
     if (!writer.MakeFolders(folder)) return Fail("demo", folder, "cannot create the folder");
-    const std::string version_file = JoinPath(folder, "VER");
+    const std::string version_file = JoinPath(folder, kVersionFileName);
     if (!writer.WriteFile(version_file, std::string(1, static_cast<char>(database.version)))) {
       return Fail("demo", version_file, "cannot write");
     }
@@ -498,7 +506,7 @@ int WriteDatabases(DemoWriter& writer, const std::string& root,
   }
 
   const std::string legacy = JoinPath(root, kLegacyFolder);
-  const std::string legacy_file = JoinPath(legacy, "PLYR200");
+  const std::string legacy_file = JoinPath(legacy, kLegacyPlayerFileName);
   if (!writer.MakeFolders(legacy) || !writer.WriteFile(legacy_file, LegacyPlayerFile())) {
     return Fail("demo", legacy_file, "cannot write");
   }

@@ -741,13 +741,12 @@ StartMode KindOfDropped(const char* argument) {
   if (IsBackupFolderName(name)) return StartMode::kDroppedBackup;
   if (KindOfName(name, /*is_folder=*/true) != OwnedName::kNone) return StartMode::kDroppedOther;
   if (IsGameFolder(files, path)) return StartMode::kDroppedGameFolder;
-  for (const FolderEntry& entry : entries) {
-    if (KindOfName(entry.name, entry.is_folder) != OwnedName::kNone ||
-        EqualIgnoringAsciiCase(entry.name, "VER")) {
-      return StartMode::kDroppedDatabase;
-    }
-  }
-  return StartMode::kDroppedOther;
+  // A database folder, or one that holds a name of the utility's (a backup of one).
+  const bool owned = std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
+    return KindOfName(entry.name, entry.is_folder) != OwnedName::kNone;
+  });
+  return owned || IsDatabaseFolder(entries) ? StartMode::kDroppedDatabase
+                                            : StartMode::kDroppedOther;
 }
 
 // Whether `argument`, typed at a prompt, is meant as a folder or file rather than a command:
@@ -815,11 +814,7 @@ int RunDroppedBackup(const std::string& dropped, std::FILE* in, std::FILE* out, 
   // as the backup it is, of its own database, and where it belongs.
   std::vector<FolderEntry> entries;
   const bool in_a_database =
-      files.ListFolder(database.c_str(), &entries) == FileResult::kOk &&
-      (!PlayerFileNames(entries).empty() ||
-       std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
-         return EqualIgnoringAsciiCase(entry.name, "VER");
-       }));
+      files.ListFolder(database.c_str(), &entries) == FileResult::kOk && IsDatabaseFolder(entries);
   const bool out_of_its_folder = found.check.problem == BackupProblem::kNone &&
                                  found.check.origin == BackupOrigin::kOtherDatabase &&
                                  !in_a_database;

@@ -5,13 +5,14 @@
 
 #include "isam/engine_library.h"
 #include "isam/isam_error.h"
+#include "platform/database_library.h"
 #include "playerdb/player_file.h"
 #include "tools/qrvdb/commands.h"
 
 namespace qrv {
 namespace {
 
-constexpr char kGameLibraryFile[] = "ctreestd.dll";
+constexpr const char* kGameLibraryFile = kGameLibraryFileName;
 
 // A player's words for a library's refusal of a player file, with the next step.
 std::string RefusalWords(std::int16_t code) {
