@@ -76,7 +76,11 @@ cp "$build/isam/standin/stdcall/ctreestd.dll" "$demo/ctreestd.dll"
 scan() {
   (cd "$demo" && wine_run "$qrvdb" scan 'Databases\zt2019') |
     awk 'NR <= 6 { print "    " $0 } { before = last; last = $0 }
-      END { print "    ..."; print "    " before; print "    " last }'
+      END {
+        if (NR > 8) print "    ..."
+        if (NR > 7) print "    " before
+        if (NR > 6) print "    " last
+      }'
 }
 
 # Where the utility keeps the zt2019 player files as they were before its first change, and
