@@ -53,12 +53,13 @@ class ExportFile {
   explicit ExportFile(std::string target)
       : files_(Installed<FileLayer>::Current()),
         target_(std::move(target)),
-        partial_(target_ + ".partial") {}
+        partial_(target_ + ".partial"),
+        file_(files_) {}
   ~ExportFile() { Discard(); }
   ExportFile(const ExportFile&) = delete;
   ExportFile& operator=(const ExportFile&) = delete;
 
-  bool Create() { return Check(files_.CreateOrTruncate(partial_.c_str(), &handle_)); }
+  bool Create() { return Check(file_.CreateOrTruncate(partial_.c_str())); }
 
   bool Write(const PlayerRecord& record) {
     const auto* bytes = reinterpret_cast<const char*>(&record);
@@ -66,24 +67,22 @@ class ExportFile {
     return pending_.size() < kPieceSize || Flush();
   }
 
-  // Writes what is pending, syncs and closes the file and puts it in the target's place.
+  // Writes what is pending, syncs and closes the file and puts it in the target's place, its
+  // folder entry made durable (a failure of that last step is still reported).
   bool Publish() {
-    if (!Flush() || !Check(files_.Sync(handle_))) return false;
-    const FileHandle handle = handle_;
-    handle_ = kNoFileHandle;
-    if (!Check(files_.Close(handle))) return false;
-    if (!Check(files_.Rename(partial_.c_str(), target_.c_str()))) return false;
-    published_ = true;
-    // Renamed, the target is the whole export; the failure to make its entry durable is still
-    // reported.
-    return Check(files_.SyncFolderOf(target_.c_str()));
+    if (!Flush() || !Check(files_.Sync(file_.get())) || !Check(file_.Close())) return false;
+    const FileResult replaced = ReplaceFileDurably(files_, partial_, target_);
+    std::uint64_t size = 0;
+    // Renamed but not made durable: the target is the whole export all the same.
+    published_ = replaced == FileResult::kOk ||
+                 files_.Probe(partial_.c_str(), &size) == FileResult::kNotFound;
+    return Check(replaced);
   }
 
   // Closes and removes the partial file, unless it was published.
   void Discard() {
     if (published_) return;
-    if (handle_ != kNoFileHandle) BestEffort(files_.Close(handle_));
-    handle_ = kNoFileHandle;
+    file_.Reset();
     BestEffort(files_.Remove(partial_.c_str()));
     published_ = true;  // nothing left to discard
   }
@@ -98,7 +97,9 @@ class ExportFile {
 
   bool Flush() {
     if (pending_.empty()) return true;
-    if (!Check(files_.WriteAt(handle_, written_, pending_.data(), pending_.size()))) return false;
+    if (!Check(files_.WriteAt(file_.get(), written_, pending_.data(), pending_.size()))) {
+      return false;
+    }
     written_ += pending_.size();
     pending_.clear();
     return true;
@@ -112,7 +113,7 @@ class ExportFile {
   FileLayer& files_;
   const std::string target_;
   const std::string partial_;
-  FileHandle handle_ = kNoFileHandle;
+  ScopedFile file_;  // the partial file while it is written
   std::string pending_;
   std::uint64_t written_ = 0;
   FileResult failure_ = FileResult::kOk;
