@@ -7,6 +7,15 @@
 namespace qrv {
 namespace {
 
+// The name that the folder text `folder` ends in: how the notes written before the name was
+// recorded tell their database. "" where the text names no folder of its own (".", "..", a
+// drive).
+std::string FolderTextName(const std::string& folder) {
+  std::string name = LastPathName(WithoutTrailingSeparators(folder));
+  if (name == "." || name == ".." || name.find(':') != std::string::npos) name.clear();
+  return name;
+}
+
 // True when the disk takes `path` for the folder whose full path is `place`.
 bool DiskTakesFor(FileLayer& files, const std::string& path, const std::string& place) {
   std::string full;
@@ -42,15 +51,9 @@ FileResult IdentifyDatabase(FileLayer& files, const std::string& folder, std::in
   return FileResult::kOk;
 }
 
-DatabaseIdentity FolderTextDatabase(const std::string& folder, std::int32_t version) {
-  std::string name = LastPathName(WithoutTrailingSeparators(folder));
-  if (name == "." || name == ".." || name.find(':') != std::string::npos) name.clear();
-  return {name, version, ""};
-}
-
 DatabaseIdentity NoteDatabase(const BackupNote& note) {
   DatabaseIdentity database = note.identity;
-  if (database.name.empty()) database.name = FolderTextDatabase(note.database, -1).name;
+  if (database.name.empty()) database.name = FolderTextName(note.database);
   return database;
 }
 

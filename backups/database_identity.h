@@ -18,11 +18,6 @@ namespace qrv {
 [[nodiscard]] FileResult IdentifyDatabase(FileLayer& files, const std::string& folder,
                                           std::int32_t version, DatabaseIdentity* identity);
 
-// The database that the folder text `folder` names by its last part, of `version`: how the
-// notes written before the name was recorded tell their database. Its name is "" where the
-// text names no folder of its own (".", "..", a drive).
-DatabaseIdentity FolderTextDatabase(const std::string& folder, std::int32_t version);
-
 // The database a note says its backup was taken of: its Database name, version and place, or
 // for an older note the last part of its folder text.
 DatabaseIdentity NoteDatabase(const BackupNote& note);

@@ -20,6 +20,7 @@
 #include "backups/backup_check.h"
 #include "backups/backup_names.h"
 #include "backups/take_backup.h"
+#include "backups/testing/player_file_calls.h"
 #include "backups/testing/player_files.h"
 #include "base/windows_path.h"
 #include "platform/file_layer.h"
@@ -33,6 +34,7 @@
 namespace qrv {
 namespace {
 
+using testing::ChangesAPlayerFile;
 using testing::Files;
 using testing::FilesIn;
 using testing::PlayerFilesIn;
@@ -501,18 +503,6 @@ TEST_F(RestoreBackupTest, ACutAtAnyCallThenAChangeLosesNothing) {
       EXPECT_EQ(FilesIn(path).size(), 3u) << what;  // VER and the two player files
     }
   }
-}
-
-// Whether `call` replaces or removes a player file of the database folder `folder`.
-bool ChangesAPlayerFile(const RecordingFileLayer::Call& call, const std::string& folder) {
-  using Op = RecordingFileLayer::Op;
-  auto in_folder = [&](const std::string& path) {
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path.find_first_of("\\/", folder.size() + 1) == std::string::npos &&
-           IsPlayerFileName(path.substr(folder.size() + 1));
-  };
-  return (call.op == Op::kRename && in_folder(call.to)) ||
-         ((call.op == Op::kRemove || call.op == Op::kRename) && in_folder(call.path));
 }
 
 // R1 to R3 over the calls that one restore makes, in a folder where a rewrite cut short left a

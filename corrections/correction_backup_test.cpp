@@ -5,6 +5,7 @@
 #include "corrections/correction_backup.h"
 #include "backups/backup_check.h"
 #include "backups/backup_names.h"
+#include "backups/testing/backup_folders.h"
 #include "backups/testing/test_backups.h"
 
 #include <gtest/gtest.h>
@@ -50,19 +51,6 @@ constexpr int kSlot = 3;
 constexpr LocalTime kTime = {2024, 3, 5, 9, 15, 2};
 constexpr char kBackupName[] = "zt2019fix-backup-20240305-091502";
 using Shown = std::vector<std::string>;
-
-// The backup folders in `folder`, and the partial ones.
-std::vector<std::string> BackupsIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(kBackupFolderPrefix, 0) == 0 || name.rfind(kPartialFolderPrefix, 0) == 0) {
-      names.push_back(name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Two records that the table corrects, one it already has corrected, and one it leaves alone.
 std::vector<PlayerRecord> Players() {
@@ -117,7 +105,7 @@ TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
 
   EXPECT_EQ(messages.shown, Shown{told::kSuccess});
   EXPECT_EQ(dialog.matched_count, 3);
-  ASSERT_EQ(BackupsIn(database.path()), std::vector<std::string>{kBackupName});
+  ASSERT_EQ(testing::BackupFoldersIn(database.path()), std::vector<std::string>{kBackupName});
   Files backup = FilesIn(database.path() / kBackupName);
   const std::string changes = backup[kChangesFileName];
   const std::string manifest = backup[kManifestFileName];
@@ -208,13 +196,13 @@ TEST_F(CorrectionBackupTest, BacksUpOnlyWhenARecordWouldReallyChange) {
 
     dialog.OnMakeCorrections();
     EXPECT_EQ(messages.shown, Shown{c.message});
-    EXPECT_EQ(BackupsIn(database.path()).size(), c.backups);
+    EXPECT_EQ(testing::BackupFoldersIn(database.path()).size(), c.backups);
 
     // A rerun over what the first run left finds nothing to change: no further backup.
     messages.shown.clear();
     dialog.OnMakeCorrections();
     EXPECT_EQ(messages.shown, Shown{c.message});
-    EXPECT_EQ(BackupsIn(database.path()).size(), c.backups);
+    EXPECT_EQ(testing::BackupFoldersIn(database.path()).size(), c.backups);
   }
 }
 
@@ -266,7 +254,7 @@ TEST_F(CorrectionBackupTest, ABackupThatFailsEndsTheCommandBeforeAnyWriteSayingW
             Shown{std::string(told::kBackupFailed) + "\n" + told::kNoRoomForTheBackup});
   EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0);
   EXPECT_TRUE(SameRecords(database.Read(), records));
-  EXPECT_TRUE(BackupsIn(database.path()).empty());
+  EXPECT_TRUE(testing::BackupFoldersIn(database.path()).empty());
   EXPECT_EQ(FilesIn(database.path()), before);
 }
 
@@ -359,7 +347,7 @@ TEST_F(CorrectionBackupTest, EveryFailureBeforeTheFirstRewriteWritesNothing) {
     EXPECT_EQ(library.call_count(LibraryEntry::kRewriteRecord), 0) << what;
     EXPECT_TRUE(SameRecords(database.Read(), records)) << what;
     EXPECT_EQ(library.open_files().size(), noted.closes.count(n)) << what;
-    for (const std::string& left : BackupsIn(database.path())) {
+    for (const std::string& left : testing::BackupFoldersIn(database.path())) {
       EXPECT_TRUE(CheckBackup(PlatformFileLayer(), (database.path() / left).string(),
                               CheckDepth::kWhole, testing::kAnyDatabase)
                       .sound())
@@ -386,7 +374,7 @@ TEST_F(CorrectionBackupTest, APendingRestoreIsToldAndNothingIsChanged) {
 
   dialog.OnMakeCorrections();
   EXPECT_EQ(messages.shown, Shown{std::string(told::kBackupFailed) + "\n" + told::kRestorePending});
-  EXPECT_TRUE(BackupsIn(database.path()).empty());
+  EXPECT_TRUE(testing::BackupFoldersIn(database.path()).empty());
   EXPECT_TRUE(SameRecords(database.Read(), records));
 
   Database corrected("corrected", CorrectedWhere(records, [](std::size_t) { return true; }));
@@ -433,7 +421,7 @@ TEST_F(CorrectionBackupTest, AReadOnlyDataFileOrIndexEndsTheCommandBeforeAnyBack
 
     EXPECT_EQ(messages.shown, Shown{told::kOpenFailedCannotWrite});
     EXPECT_EQ(dialog.matched_count, 0);
-    EXPECT_TRUE(BackupsIn(database.path()).empty());
+    EXPECT_TRUE(testing::BackupFoldersIn(database.path()).empty());
     EXPECT_TRUE(SameRecords(database.Read(), records));
   }
 }
@@ -453,7 +441,7 @@ TEST_F(CorrectionBackupTest, APlayerFileThatAWriterHoldsCannotBeBackedUp) {
 
   EXPECT_EQ(messages.shown, Shown{std::string(told::kBackupFailed) + "\n" +
                                   told::kFileOpenElsewhere + database.folder() + "\\qrvplyr.bak"});
-  EXPECT_TRUE(BackupsIn(database.path()).empty());
+  EXPECT_TRUE(testing::BackupFoldersIn(database.path()).empty());
   EXPECT_TRUE(SameRecords(database.Read(), records));
 }
 

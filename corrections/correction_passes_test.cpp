@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backups/testing/backup_folders.h"
 #include "corrections/correction_table.h"
 #include "corrections/testing/correction_database.h"
 #include "corrections/testing/told_texts.h"
@@ -45,15 +46,9 @@ constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
 
 // The name of the one backup in `folder`, "" for none.
 std::string OnlyBackup(const std::filesystem::path& folder) {
-  std::string found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("zt2019fix-backup-", 0) == 0) {
-      EXPECT_TRUE(found.empty()) << found << " and " << name;
-      found = name;
-    }
-  }
-  return found;
+  const std::vector<std::string> found = testing::BackupFoldersIn(folder);
+  EXPECT_LE(found.size(), 1u);
+  return found.empty() ? std::string() : found.front();
 }
 
 class CorrectionPassesTest : public ::testing::Test {

@@ -222,13 +222,6 @@ std::string Capitalised(std::string text) {
   return text;
 }
 
-// "zt2019 (version 11)": a database as a note or the disk tells it.
-std::string DatabaseWords(const DatabaseIdentity& identity) {
-  std::string text = identity.name.empty() ? std::string("an unnamed database") : identity.name;
-  if (identity.version >= 0) text += " (version " + std::to_string(identity.version) + ")";
-  return text;
-}
-
 // "zt2019fix-backup-...: the data file is shorter..." with the file at fault, if any.
 std::string ProblemWords(BackupProblem problem, const std::string& file) {
   const std::string text = BackupProblemText(problem);

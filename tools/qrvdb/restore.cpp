@@ -28,11 +28,12 @@ std::string ProblemOf(const BackupCheck& check) {
   return check.problem_file.empty() ? text : check.problem_file + ": " + text;
 }
 
-// "League2020 (version 10)": the database a note names, with its version where it is known.
-std::string DatabaseNamed(const DatabaseIdentity& identity) {
-  std::string text = identity.name.empty() ? std::string("an unnamed database") : identity.name;
-  if (identity.version >= 0) text += " (version " + std::to_string(identity.version) + ")";
-  return text;
+// The disk's answer that decided how a restore ended: the failed backup's of what it would
+// replace, where that one failed on the disk, else the restore's own.
+FileResult DecidingCause(const RestoreOutcome& outcome) {
+  const BackupOutcome& keep = outcome.keep;
+  return keep.result == BackupResult::kFailed && keep.cause != FileResult::kOk ? keep.cause
+                                                                               : outcome.cause;
 }
 
 // What to do about a backup folder whose note stops a restore without a name.
@@ -123,8 +124,8 @@ int SayRefusal(const RestoreRequest& request, const RestoreOutcome& outcome) {
       ListSoundBackups(database, request.identity, name);
       return kExitFailed;
     case RestoreResult::kOtherDatabase:
-      Fail(outcome.backup, "was taken of " + DatabaseNamed(NoteDatabase(outcome.note)) +
-                               ", not of " + DatabaseNamed(request.identity) + kNothingRestored);
+      Fail(outcome.backup, "was taken of " + DatabaseWords(NoteDatabase(outcome.note)) +
+                               ", not of " + DatabaseWords(request.identity) + kNothingRestored);
       ListSoundBackups(database, request.identity, name);
       return kExitFailed;
     case RestoreResult::kPlayerFileIsAFolder:
@@ -257,11 +258,13 @@ std::string CauseOf(FileResult result) {
   return std::string("the disk reported a failure (") + FileResultName(result) + ")";
 }
 
+std::string DatabaseWords(const DatabaseIdentity& identity) {
+  std::string text = identity.name.empty() ? std::string("an unnamed database") : identity.name;
+  if (identity.version >= 0) text += " (version " + std::to_string(identity.version) + ")";
+  return text;
+}
+
 std::string NextStep(const RestoreOutcome& outcome) {
-  const FileResult cause =
-      outcome.keep.result == BackupResult::kFailed && outcome.keep.cause != FileResult::kOk
-          ? outcome.keep.cause
-          : outcome.cause;
   switch (outcome.keep.result) {
     case BackupResult::kSequenceExhausted:
     case BackupResult::kNoteUnreadable:
@@ -278,7 +281,7 @@ std::string NextStep(const RestoreOutcome& outcome) {
     case BackupResult::kFailed:
       break;
   }
-  switch (cause) {
+  switch (DecidingCause(outcome)) {
     case FileResult::kNoSpace:
       return "free room on the disk";
     case FileResult::kDenied:
@@ -314,9 +317,7 @@ std::string CauseOf(const RestoreOutcome& outcome) {
     case BackupResult::kFailed:
       break;
   }
-  return CauseOf(keep.result == BackupResult::kFailed && keep.cause != FileResult::kOk
-                     ? keep.cause
-                     : outcome.cause);
+  return CauseOf(DecidingCause(outcome));
 }
 
 MutexResult GameMutex::Take() {
@@ -386,7 +387,7 @@ std::string DescribeBackup(const CheckedBackup& backup) {
   if (!check.note_readable) return "does not check out: " + ProblemOf(check);
   std::string about = Described(check.note);
   if (check.origin == BackupOrigin::kOtherDatabase) {
-    about += "; taken of " + DatabaseNamed(NoteDatabase(check.note)) + ", another database";
+    about += "; taken of " + DatabaseWords(NoteDatabase(check.note)) + ", another database";
   } else if (check.origin == BackupOrigin::kTakenElsewhere) {
     about += "; taken at " + Shown(check.note.identity.place);
   }

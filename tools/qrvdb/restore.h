@@ -38,6 +38,10 @@ std::string CauseOf(const RestoreOutcome& outcome);
 // on the disk", ...
 std::string NextStep(const RestoreOutcome& outcome);
 
+// "League2020 (version 10)": a database as a note or the disk tells it, with its version where
+// that is known.
+std::string DatabaseWords(const DatabaseIdentity& identity);
+
 // What a backup was taken before, in the player's words: "correcting 3 players",
 // "restoring zt2019fix-backup-...".
 std::string TakenBeforeWords(const BackupNote& note);

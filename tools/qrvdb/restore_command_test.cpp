@@ -16,6 +16,7 @@
 #include "backups/backup_check.h"
 #include "backups/backup_names.h"
 #include "backups/restore_backup.h"
+#include "backups/testing/player_file_calls.h"
 #include "backups/testing/player_files.h"
 #include "backups/testing/test_backups.h"
 #include "corrections/correction_table.h"
@@ -34,6 +35,7 @@
 namespace qrv {
 namespace {
 
+using testing::ChangesAPlayerFile;
 using testing::Database;
 using testing::Files;
 using testing::FilesIn;
@@ -427,17 +429,6 @@ TEST_F(RestoreTest, ANoteAtTheSequenceLimitIsNamedWithWhatToDo) {
                                "restored"));
   EXPECT_EQ(Everything(database.path()), before);
   EXPECT_EQ(Restore({Folder(), kFirst}).status, kExitOk);
-}
-
-// Whether `calls[i]` replaces or removes a player file of the database folder.
-bool ChangesAPlayerFile(const Call& call, const std::string& folder) {
-  auto in_folder = [&](const std::string& path) {
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path.find_first_of("\\/", folder.size() + 1) == std::string::npos &&
-           IsPlayerFileName(path.substr(folder.size() + 1));
-  };
-  return (call.op == Op::kRename && in_folder(call.to)) ||
-         ((call.op == Op::kRemove || call.op == Op::kRename) && in_folder(call.path));
 }
 
 // A commit note and its copies, as a restore killed mid-swap leaves them, are finished by the

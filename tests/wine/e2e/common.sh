@@ -110,11 +110,12 @@ drive() {
   fi
 }
 
-# correct_once NAME: drive NAME with the script of one correction of the database that the
-# utility preselects: start it in $game, make the corrections, OK the message, press Finished.
+# correct_once NAME [FOLDER]: drive NAME with the script of one correction of the database that
+# the utility preselects: start it in FOLDER (default $game), make the corrections, OK the
+# message, press Finished.
 correct_once() {
   drive "$1" <<EOF
-start $game
+start ${2:-$game}
 next
 click 1002
 next

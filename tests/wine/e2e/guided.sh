@@ -119,16 +119,7 @@ keep "$zt" "$work/installed"
 local short
 short=$(wine_run cmd /c dir /x 'C:\Games' </dev/null 2>/dev/null | tr -d '\r' |
   awk '/ Quorvath 11$/ { print $(NF - 2) }')
-drive correct <<EOF
-start C:\\Games\\$short
-next
-click 1002
-next
-ok
-next
-click 1
-next
-EOF
+correct_once correct "C:\\Games\\$short"
 same_text correct "the utility's run" "$work/correct.out" <<'EOF'
 dialog zt2019 v11 patch
 message zt2019fix | The corrected ratings have been applied successfully. | OK
