@@ -43,7 +43,7 @@ bool CPatchApp::InitInstance() {
 
   // Only slots holding a database of the wanted version stay filled; without one there is
   // nothing to correct, and the program was most likely started outside the game folder.
-  settings.Load(*this, wanted_version);
+  settings.Load(*this, Installed<FileLayer>::Current(), ".", wanted_version);
   if (settings.CountLocations() == 0) {
     ShowMessage(kNotGameFolderMessage);
     return false;

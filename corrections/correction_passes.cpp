@@ -169,7 +169,7 @@ bool CorrectionPasses::RunCorrectionPass(Pass pass) {
 
   const GameSettings& settings = game_settings();
   const std::string folder = settings.LocationFolder(slot);
-  if (GetDatabaseVersion(folder) != kWantedVersion) {
+  if (GetDatabaseVersion(Installed<FileLayer>::Current(), folder) != kWantedVersion) {
     ShowMessage(kWrongVersionMessage);
     return false;
   }

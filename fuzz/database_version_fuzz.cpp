@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (legacy) files.Add(kFolder + "\\PLYR200", legacy_tail, legacy_length);
   files.FailCalls(fail);
 
-  const qrv::DatabaseVersion version = qrv::GetDatabaseVersion(kFolder);
+  const qrv::DatabaseVersion version =
+      qrv::GetDatabaseVersion(qrv::Installed<qrv::FileLayer>::Current(), kFolder);
   if (version != Expected(ver, ver_locked, ver_bytes, legacy, legacy_length, legacy_tail, fail)) {
     std::abort();
   }

@@ -42,10 +42,9 @@ bool ReadAt(const ScopedFile& file, std::uint64_t offset, void* buffer, std::siz
 
 }  // namespace
 
-DatabaseVersion GetDatabaseVersion(const std::string& folder) {
+DatabaseVersion GetDatabaseVersion(FileLayer& files, const std::string& folder) {
   // A VER file that opens is final, whatever PLYR200 holds. One without a byte to give
   // (length zero, or a failed read) carries no version information.
-  FileLayer& files = Installed<FileLayer>::Current();
   {
     ScopedFile ver(files);
     if (OpenVersionFile(JoinPath(folder, kVersionFileName), &ver)) {

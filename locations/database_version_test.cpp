@@ -55,7 +55,8 @@ TEST(GetDatabaseVersion, TakesTheFirstVerByteAsSigned8BitEvenWithABanner) {
       ScopedUse<FileLayer> use(files);
       files.Add(kFolder + "\\VER", c.ver);
       if (with_banner) AddLegacyFile(files, "ver 3.04", kBannerOffset + 8);
-      EXPECT_EQ(GetDatabaseVersion(kFolder), c.expected) << c.name << " banner " << with_banner;
+      EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), kFolder), c.expected)
+          << c.name << " banner " << with_banner;
       // VER is final: PLYR200 is never opened once VER opened.
       EXPECT_EQ(files.opened_paths(), std::vector<std::string>{kFolder + "\\VER"}) << c.name;
       EXPECT_EQ(files.open_count(), 0) << c.name;
@@ -90,7 +91,7 @@ TEST(GetDatabaseVersion, TellsTheLegacyVersionFromTheBannerOfALongEnoughFile) {
     MemoryFileLayer files;
     ScopedUse<FileLayer> use(files);
     AddLegacyFile(files, c.banner, c.length);
-    EXPECT_EQ(GetDatabaseVersion(kFolder), c.expected) << c.name;
+    EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), kFolder), c.expected) << c.name;
     EXPECT_EQ(files.opened_paths(),
               (std::vector<std::string>{kFolder + "\\VER", kFolder + "\\PLYR200"}))
         << c.name;
@@ -101,7 +102,7 @@ TEST(GetDatabaseVersion, TellsTheLegacyVersionFromTheBannerOfALongEnoughFile) {
 TEST(GetDatabaseVersion, GivesNoVersionWithoutFilesAndBuildsPathsFromAnEmptyFolder) {
   MemoryFileLayer files;
   ScopedUse<FileLayer> use(files);
-  EXPECT_EQ(GetDatabaseVersion(""), 0);
+  EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), ""), 0);
   EXPECT_EQ(files.opened_paths(), (std::vector<std::string>{"\\VER", "\\PLYR200"}));
 }
 
@@ -111,9 +112,9 @@ TEST(GetDatabaseVersion, ALockedVerSendsTheTestOnToTheLegacyFile) {
   files.Add(kFolder + "\\VER", "\x0B");
   files.Lock(kFolder + "\\VER");
   AddLegacyFile(files, "ver 3.04", 248398);
-  EXPECT_EQ(GetDatabaseVersion(kFolder), 4);
+  EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), kFolder), 4);
   files.Lock(kFolder + "\\PLYR200");
-  EXPECT_EQ(GetDatabaseVersion(kFolder), 0);
+  EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), kFolder), 0);
   EXPECT_EQ(files.open_count(), 0);
 }
 
@@ -124,13 +125,15 @@ TEST(GetDatabaseVersion, AFailingReadOrLengthGivesNoVersionAndClosesTheFile) {
     ScopedUse<FileLayer> use(files);
     AddLegacyFile(files, "ver 3.04", 248398);
     files.FailCalls(fail);
-    EXPECT_EQ(GetDatabaseVersion(kFolder), 0) << static_cast<int>(fail);
+    EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), kFolder), 0)
+        << static_cast<int>(fail);
     EXPECT_EQ(files.opened_count(), 1);
     EXPECT_EQ(files.open_count(), 0) << static_cast<int>(fail);
 
     files.Add(kFolder + "\\VER", "\x0B");
     const DatabaseVersion expected = fail == Fail::kRead ? 0 : 11;
-    EXPECT_EQ(GetDatabaseVersion(kFolder), expected) << static_cast<int>(fail);
+    EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), kFolder), expected)
+        << static_cast<int>(fail);
     EXPECT_EQ(files.open_count(), 0) << static_cast<int>(fail);
   }
 }
@@ -147,11 +150,12 @@ TEST(GetDatabaseVersion, ReadsRealVersionFiles) {
   std::filesystem::create_directories(folder.path() / "folder_ver" / "VER");
   folder.Write("folder_ver/PLYR200", legacy);
 
-  EXPECT_EQ(GetDatabaseVersion(folder.WindowsPath("current")), 11);
-  EXPECT_EQ(GetDatabaseVersion(folder.WindowsPath("legacy")), 4);
-  EXPECT_EQ(GetDatabaseVersion(folder.WindowsPath("short")), 0);
-  EXPECT_EQ(GetDatabaseVersion(folder.WindowsPath("folder_ver")), 4);
-  EXPECT_EQ(GetDatabaseVersion(folder.WindowsPath("missing")), 0);
+  EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), folder.WindowsPath("current")), 11);
+  EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), folder.WindowsPath("legacy")), 4);
+  EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), folder.WindowsPath("short")), 0);
+  EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), folder.WindowsPath("folder_ver")),
+            4);
+  EXPECT_EQ(GetDatabaseVersion(Installed<FileLayer>::Current(), folder.WindowsPath("missing")), 0);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ struct ListedDatabase {
 // The databases that the utility would list for the game folder `game_folder` (its settings
 // file read as the game reads it, folder texts relative to the game folder), in the list's
 // order; none when the settings file is missing or lists no database of version 11. Reads
-// through the installed file layer; the working folder is left as it is.
-std::vector<ListedDatabase> ListGameDatabases(const std::string& game_folder);
+// through `files`; the working folder is left as it is.
+std::vector<ListedDatabase> ListGameDatabases(FileLayer& files, const std::string& game_folder);
 
 }  // namespace qrv

@@ -17,15 +17,30 @@ constexpr char kSlotKeyFormat[] = "PlayerPath%d";  // slot n is key number n + 1
 constexpr int kSearchFromTop = -1;
 constexpr int kFirstEntry = 0;
 
+// Whether `path` names its place from the working folder: no root, no drive.
+bool IsRelative(const std::string& path) {
+  return !path.empty() && path[0] != '\\' && path[0] != '/' &&
+         !(path.size() >= 2 && path[1] == ':');
+}
+
 }  // namespace
 
-void GameSettings::Load(ProfileReader& reader, DatabaseVersion wanted_version) {
+std::string FromGameFolder(const std::string& game_folder, const std::string& folder) {
+  if (game_folder == "." || !IsRelative(folder)) return folder;
+  return JoinPath(WithoutTrailingSeparators(game_folder), folder);
+}
+
+void GameSettings::Load(ProfileReader& reader, FileLayer& files, const std::string& game_folder,
+                        DatabaseVersion wanted_version) {
   for (int slot = 0; slot < kLocationSlotCount; ++slot) {
     char key[sizeof kSlotKeyFormat + 16];
     std::snprintf(key, sizeof key, kSlotKeyFormat, slot + 1);
     std::string folder = reader.GetProfileString(kLocationsSection, key);
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    if (!folder.empty() && GetDatabaseVersion(folder) != wanted_version) folder.clear();
+    if (!folder.empty() &&
+        GetDatabaseVersion(files, FromGameFolder(game_folder, folder)) != wanted_version) {
+      folder.clear();
+    }
     location_slots[slot] = std::move(folder);
   }
 }
@@ -43,12 +58,16 @@ std::string GameSettings::FilePath(const char* file_name, int slot) const {
   return JoinPath(location_slots[slot], file_name);
 }
 
-void GameSettings::FillDatabaseList(DatabaseList& list, DatabaseVersion wanted_version,
+void GameSettings::FillDatabaseList(DatabaseList& list, FileLayer& files,
+                                    const std::string& game_folder, DatabaseVersion wanted_version,
                                     int preselect_slot) const {
   list.ResetContent();
   for (int slot = 0; slot < kLocationSlotCount; ++slot) {
     const std::string& folder = location_slots[slot];
-    if (folder.empty() || GetDatabaseVersion(folder) != wanted_version) continue;
+    if (folder.empty() ||
+        GetDatabaseVersion(files, FromGameFolder(game_folder, folder)) != wanted_version) {
+      continue;
+    }
     AddComboItem(list, folder.c_str(), slot);
   }
   // The preselected slot's text picks the first entry from the top that begins with it,

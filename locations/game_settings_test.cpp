@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "locations/game_folder.h"
 #include "platform/ini_reader.h"
 #include "platform/installed.h"
 #include "platform/sorted_list.h"
@@ -106,7 +107,7 @@ TEST(GameSettingsLoad, FillsSlotsOfTheWantedVersionWithoutTrailingBackslashes) {
     databases.files().Add("D:\\Old\\PLYR200", "", 300000);
     MapProfileReader reader(c.settings);
     GameSettings settings;
-    settings.Load(reader, kWantedVersion);
+    settings.Load(reader, Installed<FileLayer>::Current(), ".", kWantedVersion);
     EXPECT_EQ(FilledSlots(settings), c.expected) << c.name;
     EXPECT_EQ(settings.CountLocations(), static_cast<int>(c.expected.size())) << c.name;
     EXPECT_EQ(databases.files().open_count(), 0);
@@ -119,7 +120,7 @@ TEST(GameSettingsLoad, AsksForPlayerPath1To200InOrderAndTestsOnlyNonEmptyFolders
   MapProfileReader reader(
       std::map<std::string, std::string>{{"PlayerPath3", "C:\\"}, {"PlayerPath4", "\\\\"}});
   GameSettings settings;
-  settings.Load(reader, kWantedVersion);
+  settings.Load(reader, Installed<FileLayer>::Current(), ".", kWantedVersion);
   ASSERT_EQ(reader.asked().size(), 200u);
   for (int n = 1; n <= 200; ++n) {
     EXPECT_EQ(reader.asked()[n - 1], "Locations/PlayerPath" + std::to_string(n));
@@ -136,8 +137,8 @@ TEST(GameSettingsLoad, ReplacesEverySlotOnASecondLoad) {
       std::map<std::string, std::string>{{"PlayerPath1", "D:\\A"}, {"PlayerPath2", "D:\\B"}});
   MapProfileReader second(std::map<std::string, std::string>{{"PlayerPath2", "D:\\A"}});
   GameSettings settings;
-  settings.Load(first, kWantedVersion);
-  settings.Load(second, kWantedVersion);
+  settings.Load(first, Installed<FileLayer>::Current(), ".", kWantedVersion);
+  settings.Load(second, Installed<FileLayer>::Current(), ".", kWantedVersion);
   EXPECT_EQ(FilledSlots(settings), (std::map<int, std::string>{{1, "D:\\A"}}));
 }
 
@@ -217,7 +218,7 @@ TEST(GameSettingsFillDatabaseList, ListsSlotsInSortOrderAndPreselectsBySlot0) {
     SortedList list;
     list.AddString("left over from before");
     list.SetCurSel(0);
-    settings.FillDatabaseList(list, kWantedVersion, 0);
+    settings.FillDatabaseList(list, Installed<FileLayer>::Current(), ".", kWantedVersion, 0);
     Shown shown = Show(list);
     // Two entries of one text may stand in either order; compare them sorted by data.
     std::stable_sort(shown.entries.begin(), shown.entries.end(), [](const auto& a, const auto& b) {
@@ -236,9 +237,10 @@ TEST(GameSettingsFillDatabaseList, PreselectsByTheGivenSlot) {
     databases.Add(folder, 11);
   }
   SortedList list;
-  settings.FillDatabaseList(list, kWantedVersion, 7);
+  settings.FillDatabaseList(list, Installed<FileLayer>::Current(), ".", kWantedVersion, 7);
   EXPECT_EQ(list.GetItemData(list.GetCurSel()), 7);
-  settings.FillDatabaseList(list, kWantedVersion, 5);  // empty slot: the first entry
+  settings.FillDatabaseList(list, Installed<FileLayer>::Current(), ".", kWantedVersion,
+                            5);  // empty slot: the first entry
   EXPECT_EQ(list.GetCurSel(), 0);
 }
 
@@ -281,7 +283,7 @@ TEST(GameSettingsFillDatabaseList, SkipsEntriesTheListRefusesAndGoesOn) {
       databases.Add(folder, 11);
     }
     RefusingList list({"A:\\Refused", "C:\\Refused too"}, error);
-    settings.FillDatabaseList(list, kWantedVersion, 0);
+    settings.FillDatabaseList(list, Installed<FileLayer>::Current(), ".", kWantedVersion, 0);
     EXPECT_EQ(Show(list), (Shown{{{"B:\\Kept", 1}, {"D:\\Kept", 3}}, 0}));
     EXPECT_EQ(list.set_item_data_calls, 2);
     EXPECT_EQ(AddComboItem(list, "A:\\Refused", 9), error);
@@ -301,9 +303,9 @@ TEST(GameSettingsLoad, ReadsTheGamesSettingsFileWithWindowsPaths) {
                           "\r\nPlayerPath5 = " + game.WindowsPath("Db3") +
                           "\r\nPlayerPath6=" + game.WindowsPath("Missing") + "\r\n";
   game.Write("baseball.ini", ini);
-  IniFileReader reader(game.WindowsPath("baseball.ini"));
+  IniFileReader reader(Installed<FileLayer>::Current(), game.WindowsPath("baseball.ini"));
   GameSettings settings;
-  settings.Load(reader, kWantedVersion);
+  settings.Load(reader, Installed<FileLayer>::Current(), ".", kWantedVersion);
   EXPECT_EQ(FilledSlots(settings), (std::map<int, std::string>{{0, game.WindowsPath("Db1")},
                                                                {4, game.WindowsPath("Db3")}}));
   EXPECT_EQ(settings.FilePath("qrvplyr", 4), game.WindowsPath("Db3") + "\\qrvplyr");
@@ -324,12 +326,35 @@ TEST(GameSettingsLoad, ABadSettingsFileLeavesEverySlotEmpty) {
   std::filesystem::create_directories(game.path() / "folder.ini");
 
   for (const char* name : {"missing.ini", "empty.ini", "binary.ini", "huge.ini", "folder.ini"}) {
-    IniFileReader reader(game.WindowsPath(name));
+    IniFileReader reader(Installed<FileLayer>::Current(), game.WindowsPath(name));
     GameSettings settings;
     settings.location_slots[3] = "left over";
-    settings.Load(reader, kWantedVersion);
+    settings.Load(reader, Installed<FileLayer>::Current(), ".", kWantedVersion);
     EXPECT_EQ(settings.CountLocations(), 0) << name;
   }
+}
+
+// The game reads its settings and the folder texts in them from the game folder: so does
+// everything that lists a game folder's databases from elsewhere, without moving there.
+TEST(ListGameDatabases, ReadsTheSettingsAndRelativeFoldersFromTheGameFolder) {
+  Databases databases;
+  MemoryFileLayer& files = databases.files();
+  files.Add("Game\\baseball.ini",
+            "[Locations]\r\nPlayerPath1=Db1\r\nPlayerPath2=C:\\Db2\\\r\nPlayerPath3=Db3\r\n");
+  databases.Add("Game\\Db1", 11);
+  databases.Add("C:\\Db2", 11);
+  databases.Add("Db3", 11);  // beside the game folder, not in it: not the game's Db3
+  const std::vector<ListedDatabase> listed = ListGameDatabases(files, "Game\\");
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].folder, "C:\\Db2");
+  EXPECT_EQ(listed[0].path, "C:\\Db2");
+  EXPECT_EQ(listed[1].folder, "Db1");
+  EXPECT_EQ(listed[1].path, "Game\\Db1");
+  // From the game folder itself the texts are the paths.
+  files.Add(".\\baseball.ini", "[Locations]\r\nPlayerPath1=Db3\r\n");
+  const std::vector<ListedDatabase> here = ListGameDatabases(files, ".");
+  ASSERT_EQ(here.size(), 1u);
+  EXPECT_EQ(here[0].path, "Db3");
 }
 
 }  // namespace

@@ -108,14 +108,15 @@ std::string IniText::GetValue(std::string_view section, std::string_view key) co
   return found_key == entries.values.end() ? std::string() : found_key->second;
 }
 
-IniFileReader::IniFileReader(std::string file_name) : file_name_(std::move(file_name)) {}
+IniFileReader::IniFileReader(FileLayer& files, std::string file_name)
+    : files_(files), file_name_(std::move(file_name)) {}
 
 std::string IniFileReader::GetProfileString(const char* section, const char* key) {
   if (!loaded_) {
     loaded_ = true;
     // Every way the read fails leaves the file empty, so that every key is missing.
     std::string bytes;
-    if (ReadSmallFile(Installed<FileLayer>::Current(), file_name_, FileAccess::kReadUnshared,
+    if (ReadSmallFile(files_, file_name_, FileAccess::kReadUnshared,
                       static_cast<std::size_t>(kLargestFile), &bytes) != FileResult::kOk) {
       bytes.clear();
     }

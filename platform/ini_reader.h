@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_layer.h"
 #include "platform/profile_reader.h"
 
 namespace qrv {
@@ -62,11 +63,13 @@ class IniFileReader final : public ProfileReader {
   // Far beyond any settings file the game writes; a bigger file is not a settings file.
   static constexpr std::int64_t kLargestFile = std::int64_t{64} << 20;
 
-  explicit IniFileReader(std::string file_name);
+  // Reads `file_name` through `files`, at the first key asked for.
+  IniFileReader(FileLayer& files, std::string file_name);
 
   std::string GetProfileString(const char* section, const char* key) override;
 
  private:
+  FileLayer& files_;
   std::string file_name_;
   bool loaded_ = false;
   IniText text_{std::string_view()};

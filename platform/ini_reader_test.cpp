@@ -81,12 +81,12 @@ TEST(IniText, ListsEveryKeyLineInFileOrder) {
 TEST(IniFileReader, ReadsTheFileOnceAndMissingFilesAsEmpty) {
   testing::TempFolder folder;
   folder.Write("baseball.ini", "[Locations]\r\nPlayerPath1=C:\\Db\r\n");
-  IniFileReader reader(folder.WindowsPath("baseball.ini"));
+  IniFileReader reader(Installed<FileLayer>::Current(), folder.WindowsPath("baseball.ini"));
   EXPECT_EQ(reader.GetProfileString("Locations", "PlayerPath1"), "C:\\Db");
   folder.Write("baseball.ini", "[Locations]\r\nPlayerPath1=changed\r\n");
   EXPECT_EQ(reader.GetProfileString("Locations", "PlayerPath1"), "C:\\Db");
 
-  IniFileReader missing(folder.WindowsPath("missing.ini"));
+  IniFileReader missing(Installed<FileLayer>::Current(), folder.WindowsPath("missing.ini"));
   EXPECT_EQ(missing.GetProfileString("Locations", "PlayerPath1"), "");
 }
 

@@ -49,7 +49,8 @@ bool CPatchDlg::OnInitDialog() {
   SendMessageA(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app_icon));
   SendMessageA(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(app_icon));
 
-  game_settings().FillDatabaseList(database_list(), kWantedVersion, kPreselectSlot);
+  game_settings().FillDatabaseList(database_list(), Installed<FileLayer>::Current(), ".",
+                                   kWantedVersion, kPreselectSlot);
   // The dropped-down list shows every folder text whole, so that two long paths that differ
   // only at their ends can be told apart; the selection field keeps its template width.
   list_->FitDroppedWidth();

@@ -214,8 +214,8 @@ TEST(ComboBoxListDifferential, FillingTheDatabaseListShowsTheSame) {
     }
     if (random() % 2 == 0) settings.location_slots[0] = RandomFolder(random).substr(0, 3);
     SortedList ours;
-    settings.FillDatabaseList(control, kWantedVersion, 0);
-    settings.FillDatabaseList(ours, kWantedVersion, 0);
+    settings.FillDatabaseList(control, Installed<FileLayer>::Current(), ".", kWantedVersion, 0);
+    settings.FillDatabaseList(ours, Installed<FileLayer>::Current(), ".", kWantedVersion, 0);
     ExpectSameOrder(Entries(ours), Entries(control));
     EXPECT_EQ(ours.GetCurSel(), control.GetCurSel()) << round;
     entries += control.GetCount();

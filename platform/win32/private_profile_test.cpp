@@ -287,7 +287,7 @@ TEST(PrivateProfileReader, LoadsTheLocationSlotsThroughThePlatform) {
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   PrivateProfileReader reader(game.WindowsPath("baseball.ini"));
   GameSettings settings;
-  settings.Load(reader, kWantedVersion);
+  settings.Load(reader, Installed<FileLayer>::Current(), ".", kWantedVersion);
   CloseHandle(holder);
   EXPECT_EQ(settings.CountLocations(), 2);
   EXPECT_EQ(settings.LocationFolder(0), game.WindowsPath("Db1"));
@@ -310,7 +310,7 @@ TEST(PrivateProfileReader, BadOrLargeSettingsFilesLoadWithoutFailing) {
     PrivateProfileReader reader(game.WindowsPath(name));
     GameSettings settings;
     settings.location_slots[7] = "left over";
-    settings.Load(reader, kWantedVersion);
+    settings.Load(reader, Installed<FileLayer>::Current(), ".", kWantedVersion);
     EXPECT_EQ(settings.CountLocations(), std::string(name) == "huge.ini" ? 1 : 0) << name;
   }
 }

@@ -670,7 +670,7 @@ int Guide(Session& session, const std::string& folder) {
     talk.WaitToClose();
     return kExitFailed;
   }
-  const std::vector<ListedDatabase> databases = ListGameDatabases(folder);
+  const std::vector<ListedDatabase> databases = ListGameDatabases(files, folder);
   if (databases.empty()) {
     talk.Say(kGuidedTitle);
     talk.SayWrapped(std::string("The ") + kSettingsFileName +
@@ -758,7 +758,7 @@ bool NamesAPath(const char* argument) {
 // The title and first line of a screen that says what a database folder of another version
 // is; "" for one of version 11 or none.
 std::string OtherVersionWords(const std::string& database) {
-  const DatabaseVersion version = GetDatabaseVersion(database);
+  const DatabaseVersion version = GetDatabaseVersion(Installed<FileLayer>::Current(), database);
   if (version == 0 || version == kWantedVersion) return {};
   return "This database is of version " + std::to_string(version) + ": zt2019fix lists only " +
          "version " + std::to_string(kWantedVersion) +

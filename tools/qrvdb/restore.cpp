@@ -338,8 +338,8 @@ bool GameMutex::Hold() {
 }
 
 FileResult IdentifyFolder(const std::string& database, DatabaseIdentity* identity) {
-  return IdentifyDatabase(Installed<FileLayer>::Current(), database, GetDatabaseVersion(database),
-                          identity);
+  FileLayer& files = Installed<FileLayer>::Current();
+  return IdentifyDatabase(files, database, GetDatabaseVersion(files, database), identity);
 }
 
 bool IdentifyForRestore(const std::string& database, DatabaseIdentity* identity) {

@@ -52,7 +52,8 @@ void ScanPlayerFile(const std::string& base, const ScanOptions& options, ScanRep
   // A database that the utility never lists is said to be one, and nothing more: nothing
   // would change there.
   const std::string folder = HoldingFolder(base);
-  const DatabaseVersion version = GetDatabaseVersion(folder.empty() ? "." : folder);
+  const DatabaseVersion version =
+      GetDatabaseVersion(Installed<FileLayer>::Current(), folder.empty() ? "." : folder);
   const bool listed = version == 0 || version == kWantedVersion;
   if (!options.tsv && !listed) {
     scan->report = "This database is of version " + std::to_string(version) +
@@ -103,7 +104,8 @@ int Write(const ScanReportText& scan, const ScanOptions& options) {
 
 // Scans every database that the utility would list for the game folder, in the list's order.
 int ScanGameFolder(const std::string& folder, ScanOptions options) {
-  const std::vector<ListedDatabase> databases = ListGameDatabases(folder);
+  const std::vector<ListedDatabase> databases =
+      ListGameDatabases(Installed<FileLayer>::Current(), folder);
   if (databases.empty()) {
     return Fail(JoinPath(folder, kSettingsFileName),
                 "lists no database of version 11: there is nothing here that zt2019fix would "
