@@ -2,6 +2,7 @@
 #include "backups/restore_backup.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "backups/backup_names.h"
@@ -22,13 +23,9 @@ RestoreOutcome Ended(RestoreResult result, const std::string& path = "",
   return outcome;
 }
 
-bool IsGoOn(const RestoreOutcome& outcome) {
-  return outcome.result == RestoreResult::kRestored;
-}
-// The outcome that says "nothing stands in the way": steps return it to go on.
-RestoreOutcome GoOn() {
-  return Ended(RestoreResult::kRestored);
-}
+// What a step of the restore answers: nothing when the restore goes on, else the outcome that
+// ends it.
+using Stop = std::optional<RestoreOutcome>;
 
 const CommitNote::File* FileNamed(const std::vector<CommitNote::File>& list,
                                   const std::string& name) {
@@ -137,17 +134,17 @@ FileResult CopyAgain(FileLayer& files, const std::string& database, const Commit
 }
 
 // The player files of the folder kept as a backup of their own, of `kind`, before the restore
-// touches them: kRestored to go on, with *keep that backup; otherwise `refusal`, saying why.
-RestoreOutcome KeepPlayerFiles(FileLayer& files, Process& process, const RestoreRequest& request,
-                               BackupKind kind, const std::string& of, RestoreResult refusal,
-                               BackupOutcome* keep) {
+// touches them: nothing to go on, with *keep that backup; otherwise `refusal`, saying why.
+Stop KeepPlayerFiles(FileLayer& files, Process& process, const RestoreRequest& request,
+                     BackupKind kind, const std::string& of, RestoreResult refusal,
+                     BackupOutcome* keep) {
   BackupRequest backup;
   backup.database = request.database;
   backup.identity = request.identity;
   backup.kind = kind;
   backup.of = of;
   *keep = TakeBackup(files, process, backup);
-  if (keep->result == BackupResult::kTaken) return GoOn();
+  if (keep->result == BackupResult::kTaken) return std::nullopt;
   RestoreOutcome refused = Ended(refusal, request.database, keep->cause);
   refused.keep = *keep;
   return refused;
@@ -170,10 +167,10 @@ RestoreOutcome FinishCutShort(FileLayer& files, Process& process, const RestoreR
   outcome.kept = commit.kept.empty() ? std::string() : JoinPath(database, commit.kept);
   outcome.files = commit.restored.size();
   if (!ProvenUnchangedSinceTheCut(files, database, commit, entries)) {
-    const RestoreOutcome kept =
-        KeepPlayerFiles(files, process, request, BackupKind::kKeptByAFinish, commit.backup,
-                        RestoreResult::kCannotFinish, &outcome.keep);
-    if (!IsGoOn(kept)) return kept;
+    if (Stop kept = KeepPlayerFiles(files, process, request, BackupKind::kKeptByAFinish,
+                                    commit.backup, RestoreResult::kCannotFinish, &outcome.keep)) {
+      return *kept;
+    }
     outcome.changed_kept = outcome.keep.folder;
     const FileResult copied = CopyAgain(files, database, commit);
     if (copied != FileResult::kOk) return Ended(RestoreResult::kCannotFinish, database, copied);
@@ -186,7 +183,7 @@ RestoreOutcome FinishCutShort(FileLayer& files, Process& process, const RestoreR
 // Which backup "restore DB" means without a name: the newest correction backup taken of this
 // database here, by the sequences of the notes. Any backup folder whose note cannot be gone by
 // might be the newest, whatever its name says: then none is taken.
-RestoreOutcome FindNewest(FileLayer& files, const RestoreRequest& request, std::string* backup) {
+Stop FindNewest(FileLayer& files, const RestoreRequest& request, std::string* backup) {
   const std::string& database = request.database;
   std::vector<NotedBackup> backups;
   const FileResult listed = ListBackupNotes(files, database, &backups);
@@ -213,7 +210,7 @@ RestoreOutcome FindNewest(FileLayer& files, const RestoreRequest& request, std::
   const auto elsewhere = newest[static_cast<std::size_t>(BackupOrigin::kTakenElsewhere)];
   if (here != nullptr) {
     *backup = JoinPath(database, here->name);
-    return GoOn();
+    return std::nullopt;
   }
   if (elsewhere == nullptr) return Ended(RestoreResult::kNoCorrectionBackup, database);
   RestoreOutcome refused = Ended(RestoreResult::kOnlyElsewhere, database);
@@ -225,8 +222,8 @@ RestoreOutcome FindNewest(FileLayer& files, const RestoreRequest& request, std::
 
 // The backup named, as a name or a path: only a backup folder directly inside the database
 // folder, compared by their full paths.
-RestoreOutcome FindNamed(FileLayer& files, const std::string& database, const std::string& named,
-                         std::string* backup) {
+Stop FindNamed(FileLayer& files, const std::string& database, const std::string& named,
+               std::string* backup) {
   const std::string name = WithoutTrailingSeparators(named);
   const bool is_path = name.find_first_of("/\\") != std::string::npos;
   const std::string path = is_path ? name : JoinPath(database, name);
@@ -248,13 +245,13 @@ RestoreOutcome FindNamed(FileLayer& files, const std::string& database, const st
     return Ended(RestoreResult::kNotABackupFolder, path);
   }
   *backup = JoinPath(database, LastPathName(full_backup));
-  return GoOn();
+  return std::nullopt;
 }
 
 // The folder's player files must be free to replace, and nothing but a plain file may stand
 // under a name that the restore writes.
-RestoreOutcome CheckPlayerFiles(FileLayer& files, const std::string& database,
-                                const std::vector<FolderEntry>& entries, const BackupNote& note) {
+Stop CheckPlayerFiles(FileLayer& files, const std::string& database,
+                      const std::vector<FolderEntry>& entries, const BackupNote& note) {
   for (const FolderEntry& entry : entries) {
     const bool written =
         std::any_of(note.files.begin(), note.files.end(), [&](const BackupNote::File& file) {
@@ -273,7 +270,7 @@ RestoreOutcome CheckPlayerFiles(FileLayer& files, const std::string& database,
       return Ended(RestoreResult::kPlayerFileUnopenable, path, probed);
     }
   }
-  return GoOn();
+  return std::nullopt;
 }
 
 // Whether the folder's player files are, name for name and byte for byte, the backup's.
@@ -295,16 +292,15 @@ bool HoldsTheBackupAlready(FileLayer& files, const std::string& database,
 }
 
 // Whether the copies and the commit note fit the paths Windows takes.
-RestoreOutcome CheckPathLengths(FileLayer& files, const std::string& database,
-                                const BackupNote& note) {
+Stop CheckPathLengths(FileLayer& files, const std::string& database, const BackupNote& note) {
   std::string full;
-  if (files.FullPath(database.c_str(), &full) != FileResult::kOk) return GoOn();
+  if (files.FullPath(database.c_str(), &full) != FileResult::kOk) return std::nullopt;
   std::vector<std::string> paths{RestoreCommitPath(full), RestoreDraftPath(full)};
   for (const BackupNote::File& file : note.files) paths.push_back(RestoreCopyPath(full, file.name));
   for (const std::string& path : paths) {
     if (path.size() > kLongestFilePath) return Ended(RestoreResult::kPathTooLong, path);
   }
-  return GoOn();
+  return std::nullopt;
 }
 
 // What a restore has copied into the database folder, removed again unless it commits.
@@ -330,9 +326,9 @@ class RestoreCopies {
 };
 
 // Step 1: the copies, hashed as they are made and held to the manifest once more.
-RestoreOutcome CopyIn(FileLayer& files, const std::string& database, const std::string& backup,
-                      const BackupCheck& check, RestoreCopies* copies,
-                      std::vector<CommitNote::File>* restored) {
+Stop CopyIn(FileLayer& files, const std::string& database, const std::string& backup,
+            const BackupCheck& check, RestoreCopies* copies,
+            std::vector<CommitNote::File>* restored) {
   for (const BackupNote::File& file : check.note.files) {
     const std::string copy = RestoreCopyPath(database, file.name);
     const std::string source = JoinPath(backup, file.name);
@@ -352,12 +348,12 @@ RestoreOutcome CopyIn(FileLayer& files, const std::string& database, const std::
     }
     restored->push_back({file.name, listed});
   }
-  return GoOn();
+  return std::nullopt;
 }
 
-// Step 3: the commit note, written aside and renamed into place. kRestored to go on.
-RestoreOutcome Commit(FileLayer& files, const std::string& database, const CommitNote& commit,
-                      RestoreCopies* copies) {
+// Step 3: the commit note, written aside and renamed into place. Nothing to go on.
+Stop Commit(FileLayer& files, const std::string& database, const CommitNote& commit,
+            RestoreCopies* copies) {
   const std::string text = FormatCommit(commit);
   CommitNote again;
   // The next run must be able to read what it would have to finish from.
@@ -370,7 +366,7 @@ RestoreOutcome Commit(FileLayer& files, const std::string& database, const Commi
   if (result == FileResult::kOk) result = ReplaceFileDurably(files, draft, note);
   if (result == FileResult::kOk) {
     copies->Keep();
-    return GoOn();
+    return std::nullopt;
   }
   std::uint64_t size = 0;
   const FileResult probed = files.Probe(note.c_str(), &size);
@@ -393,25 +389,23 @@ RestoreOutcome Replace(FileLayer& files, Process& process, const RestoreRequest&
   RestoreCopies copies(files);
   CommitNote commit;
   commit.backup = LastPathName(backup);
-  RestoreOutcome step = CopyIn(files, database, backup, check, &copies, &commit.restored);
-  if (!IsGoOn(step)) return step;
+  if (Stop stop = CopyIn(files, database, backup, check, &copies, &commit.restored)) return *stop;
 
   RestoreOutcome outcome = Ended(RestoreResult::kRestored, database);
   if (!current.empty()) {
-    const RestoreOutcome kept =
-        KeepPlayerFiles(files, process, request, BackupKind::kKeptByARestore, commit.backup,
-                        RestoreResult::kCannotKeep, &outcome.keep);
-    if (!IsGoOn(kept)) return kept;
+    if (Stop kept = KeepPlayerFiles(files, process, request, BackupKind::kKeptByARestore,
+                                    commit.backup, RestoreResult::kCannotKeep, &outcome.keep)) {
+      return *kept;
+    }
     outcome.kept = outcome.keep.folder;
     commit.kept = LastPathName(outcome.kept);
     for (const ManifestLine& line : outcome.keep.manifest) {
       commit.replaced.push_back({line.name, line.sha256});
     }
   }
-  step = Commit(files, database, commit, &copies);
-  if (!IsGoOn(step)) {
-    step.kept = outcome.kept;
-    return step;
+  if (Stop stop = Commit(files, database, commit, &copies)) {
+    stop->kept = outcome.kept;
+    return *stop;
   }
   const FileResult swapped = Swap(files, database, commit);
   if (swapped != FileResult::kOk) {
@@ -437,9 +431,10 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
   ClearLeftovers(files, database, entries, Leftovers::kAll);
 
   std::string backup;
-  RestoreOutcome step = request.named.empty() ? FindNewest(files, request, &backup)
-                                              : FindNamed(files, database, request.named, &backup);
-  if (!IsGoOn(step)) return step;
+  if (Stop stop = request.named.empty() ? FindNewest(files, request, &backup)
+                                        : FindNamed(files, database, request.named, &backup)) {
+    return *stop;
+  }
   // The files' contents are held to the manifest as they are copied, in the same read.
   const BackupCheck check = CheckBackup(files, backup, CheckDepth::kLengths, request.identity);
   RestoreOutcome refused = Ended(RestoreResult::kUnsound, backup);
@@ -455,21 +450,26 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
     refused.result = RestoreResult::kOtherDatabase;
     return refused;
   }
-  step = CheckPlayerFiles(files, database, entries, check.note);
-  if (!IsGoOn(step)) return step;
+  if (Stop stop = CheckPlayerFiles(files, database, entries, check.note)) return *stop;
   const std::vector<std::string> current = PlayerFileNames(entries);
   if (HoldsTheBackupAlready(files, database, current, check)) {
     refused.result = RestoreResult::kAlreadyHolds;
     return refused;
   }
-  step = CheckPathLengths(files, database, check.note);
-  if (!IsGoOn(step)) return step;
+  if (Stop stop = CheckPathLengths(files, database, check.note)) return *stop;
 
   RestoreOutcome outcome = Replace(files, process, request, backup, check, current);
   outcome.backup = backup;
   outcome.note = check.note;
   outcome.origin = check.origin;
   return outcome;
+}
+
+bool HoldsBackupAlready(FileLayer& files, const std::string& database, const BackupCheck& check) {
+  std::vector<FolderEntry> entries;
+  return check.problem == BackupProblem::kNone &&
+         files.ListFolder(database.c_str(), &entries) == FileResult::kOk &&
+         HoldsTheBackupAlready(files, database, PlayerFileNames(entries), check);
 }
 
 bool RestorePending(FileLayer& files, const std::string& database) {

@@ -108,10 +108,29 @@ struct [[nodiscard]] RestoreOutcome {
   BackupOrigin origin = BackupOrigin::kThisDatabase;  // of `backup`, where its note was read
   std::size_t files = 0;  // kRestored, kFinished: the player files put back
   BackupOutcome keep;     // kCannotKeep, and kFinished with changed files: that backup
+
+  // The database folder holds the backup's player files now: restored, finished, or held
+  // already.
+  bool holds_backup() const {
+    return result == RestoreResult::kRestored || result == RestoreResult::kFinished ||
+           result == RestoreResult::kAlreadyHolds;
+  }
+  // The player files may have changed: a restore done or finished, or one cut short after its
+  // commit, whose files may be the backup's in part.
+  bool changed_player_files() const {
+    return result == RestoreResult::kRestored || result == RestoreResult::kFinished ||
+           result == RestoreResult::kCutShort;
+  }
 };
 
 // Restores as request says, under the protocol above.
 RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRequest& request);
+
+// Whether the player files of `database` are, name for name and byte for byte, those that
+// `check` (of a sound backup) holds to its manifest: a restore of that backup would change
+// nothing.
+[[nodiscard]] bool HoldsBackupAlready(FileLayer& files, const std::string& database,
+                                      const BackupCheck& check);
 
 // True when a restore of `database` was cut short after its commit: the next RestoreBackup
 // finishes it, and until then no backup of the folder is taken.

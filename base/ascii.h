@@ -20,6 +20,13 @@ inline std::string AsciiLower(std::string_view text) {
   return lower;
 }
 
+// `text` with its first letter in upper case where it is an ASCII one: the start of a sentence.
+inline std::string AsciiCapitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
 // Whether the two texts are the same but for the case of their ASCII letters.
 constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -46,10 +46,10 @@ int Fail(const std::string& path, const std::string& text) {
   return kExitFailed;
 }
 
-bool RefusedForJournal(const std::string& base) {
+bool RefusedForJournal(FileLayer& files, const std::string& base) {
   const std::string journal = isam_format::JournalPath(base);
   std::uint64_t size = 0;
-  const FileResult probed = Installed<FileLayer>::Current().Probe(journal.c_str(), &size);
+  const FileResult probed = files.Probe(journal.c_str(), &size);
   if (probed == FileResult::kNotFound) return false;
   if (probed != FileResult::kOk) {
     // Whether a journal stands is not known: reading could roll one back.

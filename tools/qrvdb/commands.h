@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_layer.h"
+
 namespace qrv {
 
 inline constexpr int kExitOk = 0;
@@ -49,8 +51,8 @@ int Fail(const char* command, const std::string& path, const std::string& text);
 // When a rewrite of the player file with base path `base` was cut short, our engine's
 // rollback journal stands beside it, and opening the file, even to read it, would roll it
 // back: a write. True after the error line that says so and how to go on, or that whether one
-// stands cannot be told; the reading commands then read nothing.
-bool RefusedForJournal(const std::string& base);
+// stands cannot be told (looked for through `files`); the reading commands then read nothing.
+bool RefusedForJournal(FileLayer& files, const std::string& base);
 
 // Puts standard input and output into binary mode where the platform tells text from binary.
 void UseBinaryStandardStreams();

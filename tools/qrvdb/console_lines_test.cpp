@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/file_layer.h"
 #include "platform/installed.h"
+#include "platform/process.h"
 #include "platform/testing/fixed_process.h"
 #include "platform/testing/temp_folder.h"
 #include "tools/qrvdb/commands.h"
@@ -190,28 +191,31 @@ TEST(ConsoleLines, EveryLineOfEveryCommandGoesThroughTheConsoleSeam) {
       {"the guided mode",
        [&] {
          std::FILE* in = std::fopen(input.c_str(), "rb");
-         RunGuided(in, stdout, game);
+         RunGuided(Installed<FileLayer>::Current(), Installed<Process>::Current(), in, stdout,
+                   game);
          std::fclose(in);
        },
        true},
       {"a database dropped",
        [&] {
          std::FILE* in = std::fopen(input.c_str(), "rb");
-         RunDroppedDatabase(database, in, stdout);
+         RunDroppedDatabase(Installed<FileLayer>::Current(), Installed<Process>::Current(),
+                            database, in, stdout);
          std::fclose(in);
        },
        true},
       {"a backup dropped",
        [&] {
          std::FILE* in = std::fopen(input.c_str(), "rb");
-         RunDroppedBackup(backup, in, stdout);
+         RunDroppedBackup(Installed<FileLayer>::Current(), Installed<Process>::Current(), backup,
+                          in, stdout);
          std::fclose(in);
        },
        true},
       {"something else dropped",
        [&] {
          std::FILE* in = std::fopen(input.c_str(), "rb");
-         RunDroppedOther(records, in, stdout);
+         RunDroppedOther(Installed<FileLayer>::Current(), records, in, stdout);
          std::fclose(in);
        },
        true},

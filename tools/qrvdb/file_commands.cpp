@@ -32,12 +32,12 @@ std::string InputName(const char* file) {
   return std::strcmp(file, kStandardStream) == 0 ? "standard input" : file;
 }
 
-// Reads all of `file` ("-": standard input; a file through the installed file layer). False
-// when it cannot be opened or read.
-bool ReadAll(const char* file, std::string* bytes) {
+// Reads all of `file` ("-": standard input; a file through `files`). False when it cannot be
+// opened or read.
+bool ReadAll(FileLayer& files, const char* file, std::string* bytes) {
   if (std::strcmp(file, kStandardStream) != 0) {
-    return ReadSmallFile(Installed<FileLayer>::Current(), file,
-                         std::numeric_limits<std::size_t>::max(), bytes) == FileResult::kOk;
+    return ReadSmallFile(files, file, std::numeric_limits<std::size_t>::max(), bytes) ==
+           FileResult::kOk;
   }
   char chunk[1 << 16];
   std::size_t n;
@@ -45,16 +45,13 @@ bool ReadAll(const char* file, std::string* bytes) {
   return !std::ferror(stdin);
 }
 
-// The export's output file, written through the installed file layer in large pieces: made
+// The export's output file, written through `files` in large pieces: made
 // beside the target under the name TARGET.partial, and renamed over the target only once it is
 // whole and synced, so that the target is the whole export or what it was before.
 class ExportFile {
  public:
-  explicit ExportFile(std::string target)
-      : files_(Installed<FileLayer>::Current()),
-        target_(std::move(target)),
-        partial_(target_ + ".partial"),
-        file_(files_) {}
+  ExportFile(FileLayer& files, std::string target)
+      : files_(files), target_(std::move(target)), partial_(target_ + ".partial"), file_(files_) {}
   ~ExportFile() { Discard(); }
   ExportFile(const ExportFile&) = delete;
   ExportFile& operator=(const ExportFile&) = delete;
@@ -124,11 +121,11 @@ class ExportFile {
 // the chosen database library, handing each record to `visit` (which returns false to stop
 // with a failure it has reported). Returns the exit status.
 template <typename Visit>
-int Walk(const std::string& base, LibraryChoice choice, Visit visit) {
+int Walk(FileLayer& files, const std::string& base, LibraryChoice choice, Visit visit) {
   ReadingLibrary library(choice);
   if (!library.Start()) return kExitFailed;
   if (base.size() >= kPlayerPathSize) return Fail(base, "the base path is too long");
-  if (RefusedForJournal(base)) return kExitFailed;
+  if (RefusedForJournal(files, base)) return kExitFailed;
   PlayerFile file;
   file.Define();
   file.SetName(base.c_str());
@@ -162,13 +159,14 @@ int RunCreate(int argc, char** argv) {
 
 int RunLoad(int argc, char** argv) {
   if (argc != 3) return Usage("usage: qrvdb load BASE FILE");
+  FileLayer& files = Installed<FileLayer>::Current();
   std::string records;
-  if (!ReadAll(argv[2], &records)) return Fail(InputName(argv[2]), "cannot be read");
+  if (!ReadAll(files, argv[2], &records)) return Fail(InputName(argv[2]), "cannot be read");
   if (records.size() % kPlayerRecordLength != 0) {
     return Fail(InputName(argv[2]), "is not a whole number of 664-byte records; nothing was added");
   }
   const IsamError error =
-      LoadIsamRecords(Installed<FileLayer>::Current(), argv[1], PlayerFileLayout(),
+      LoadIsamRecords(files, argv[1], PlayerFileLayout(),
                       reinterpret_cast<const std::uint8_t*>(records.data()), records.size());
   if (error == kIsamDuplicateKey) {
     return Fail(argv[1],
@@ -184,9 +182,10 @@ int RunExport(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.operands.size() != 2) return Usage(kExportUsage);
+  FileLayer& files = Installed<FileLayer>::Current();
   const std::string& base = options.operands[0];
   if (options.operands[1] == kStandardStream) {
-    const int status = Walk(base, options.library, [](const PlayerRecord& record) {
+    const int status = Walk(files, base, options.library, [](const PlayerRecord& record) {
       if (std::fwrite(&record, sizeof record, 1, stdout) == 1) return true;
       Fail("standard output", "write failed");
       return false;
@@ -197,10 +196,10 @@ int RunExport(int argc, char** argv) {
   }
   // A file gets the whole export or nothing.
   const std::string& target = options.operands[1];
-  ExportFile out(target);
+  ExportFile out(files, target);
   if (!out.Create()) return Fail(target, "cannot be created");
   bool write_failed = false;
-  const int status = Walk(base, options.library, [&](const PlayerRecord& record) {
+  const int status = Walk(files, base, options.library, [&](const PlayerRecord& record) {
     if (out.Write(record)) return true;
     write_failed = true;
     return false;
@@ -217,30 +216,32 @@ int RunDump(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.operands.size() != 1) return Usage(kDumpUsage);
-  return Walk(options.operands[0], options.library, [](const PlayerRecord& record) {
-    // One line per record, for tools: never wrapped.
-    char line[1024];
-    std::snprintf(line, sizeof line,
-                  "local_id=%d universal_id=%u stint_type=%u first_name=%s display_name=%s "
-                  "injury_rating_a=%u injury_rating_b=%u injury_rating_c=%u plate_appearances=%u "
-                  "batters_faced=%u\n",
-                  record.local_id.get(), record.universal_id.get(), record.stint_type,
-                  QuotedText(first_name_text(record)).c_str(),
-                  QuotedText(display_name_text(record)).c_str(), record.injury_rating_a,
-                  record.injury_rating_b, record.injury_rating_c,
-                  plate_appearances(record.batting_line),
-                  pitching_stat(record.pitching_line, kPitchBattersFaced));
-    PrintUnwrapped(stdout, line);
-    return true;
-  });
+  return Walk(Installed<FileLayer>::Current(), options.operands[0], options.library,
+              [](const PlayerRecord& record) {
+                // One line per record, for tools: never wrapped.
+                char line[1024];
+                std::snprintf(
+                    line, sizeof line,
+                    "local_id=%d universal_id=%u stint_type=%u first_name=%s display_name=%s "
+                    "injury_rating_a=%u injury_rating_b=%u injury_rating_c=%u plate_appearances=%u "
+                    "batters_faced=%u\n",
+                    record.local_id.get(), record.universal_id.get(), record.stint_type,
+                    QuotedText(first_name_text(record)).c_str(),
+                    QuotedText(display_name_text(record)).c_str(), record.injury_rating_a,
+                    record.injury_rating_b, record.injury_rating_c,
+                    plate_appearances(record.batting_line),
+                    pitching_stat(record.pitching_line, kPitchBattersFaced));
+                PrintUnwrapped(stdout, line);
+                return true;
+              });
 }
 
 int RunVerify(int argc, char** argv) {
   if (argc != 2) return Usage("usage: qrvdb verify BASE");
-  if (RefusedForJournal(argv[1])) return kExitFailed;
+  FileLayer& files = Installed<FileLayer>::Current();
+  if (RefusedForJournal(files, argv[1])) return kExitFailed;
   std::uint32_t count = 0;
-  const IsamError error =
-      VerifyIsamFile(Installed<FileLayer>::Current(), argv[1], PlayerFileLayout(), &count);
+  const IsamError error = VerifyIsamFile(files, argv[1], PlayerFileLayout(), &count);
   if (error != kIsamOk) return Fail(argv[1], IsamErrorText(error));
   PrintF(stdout, "%s: sound, %u records\n", argv[1], count);
   return kExitOk;

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_layer.h"
+#include "platform/process.h"
+
 namespace qrv {
 
 // The environment variable that, set to "1", makes a start from a prompt behave as one in a
@@ -38,7 +41,8 @@ enum class StartMode {
 //   kUsage for an empty argument, and from a prompt (no console of its own, Installed<Console>)
 //   for a word that names no file or folder and holds no \, / or colon: a command that is
 //   not known.
-StartMode ChooseStartMode(int argc, char** argv);
+// What the arguments name is looked up through `files`.
+StartMode ChooseStartMode(FileLayer& files, int argc, char** argv);
 
 // Whether the program's last screen waits for Enter before its window closes: in a console of
 // its own (Installed<Console>), or when `guided_variable` (kGuidedVariable's value, nullptr
@@ -60,9 +64,10 @@ bool OwnWindow(const char* guided_variable);
 // that is no choice is asked again.
 // At the end of `in` it stops at once, changing nothing more and waiting for nothing.
 // Returns the exit status: 0, or 1 when the working folder is no game folder or lists no
-// database, a scan or a restore failed, or the input ended first.
-int RunGuided(std::FILE* in, std::FILE* out, const std::string& game_folder = ".",
-              bool own_window = true);
+// database, a scan or a restore failed, or the input ended first. Works through `files` and
+// `process` (the game's mutex), as every screen below does.
+int RunGuided(FileLayer& files, Process& process, std::FILE* in, std::FILE* out,
+              const std::string& game_folder = ".", bool own_window = true);
 
 // The backup folder `backup` dropped on the program: says which database it belongs to (its
 // parent folder), when it was taken, the players it changed and whether it checks out; offers
@@ -70,18 +75,18 @@ int RunGuided(std::FILE* in, std::FILE* out, const std::string& game_folder = ".
 // "already" when the folder holds its files, and where a backup out of its database's folder
 // belongs; ends as RunGuided. `in`, `out`, the end of input and the exit status as for
 // RunGuided (1 when the restore failed or the input ended first).
-int RunDroppedBackup(const std::string& backup, std::FILE* in, std::FILE* out,
-                     bool own_window = true);
+int RunDroppedBackup(FileLayer& files, Process& process, const std::string& backup, std::FILE* in,
+                     std::FILE* out, bool own_window = true);
 
 // The database folder `database` dropped on the program: its backups listed and offered by
 // number, the one chosen restored after a Y; a folder of another version without backups is
 // told so; ends as RunGuided.
-int RunDroppedDatabase(const std::string& database, std::FILE* in, std::FILE* out,
-                       bool own_window = true);
+int RunDroppedDatabase(FileLayer& files, Process& process, const std::string& database,
+                       std::FILE* in, std::FILE* out, bool own_window = true);
 
 // Anything else dropped (kDroppedOther): what it is, in plain words, and what to drop instead;
 // ends as RunGuided. Returns 1.
-int RunDroppedOther(const std::string& dropped, std::FILE* in, std::FILE* out,
+int RunDroppedOther(FileLayer& files, const std::string& dropped, std::FILE* in, std::FILE* out,
                     bool own_window = true);
 
 // `count` things dropped at once (kDroppedSeveral): that qrvdb takes one, and which; ends as
@@ -89,8 +94,9 @@ int RunDroppedOther(const std::string& dropped, std::FILE* in, std::FILE* out,
 int RunDroppedSeveral(int count, std::FILE* in, std::FILE* out, bool own_window = true);
 
 // For main when no command is named: runs the mode that ChooseStartMode picks over standard
-// input and output, its last screen waiting as OwnWindow says with the environment's
-// kGuidedVariable, and stores its exit status in *status. False for kUsage: nothing was done.
+// input and output and the installed file layer and process, its last screen waiting as
+// OwnWindow says with the environment's kGuidedVariable, and stores its exit status in
+// *status. False for kUsage: nothing was done.
 bool RunWithoutCommand(int argc, char** argv, int* status);
 
 }  // namespace qrv

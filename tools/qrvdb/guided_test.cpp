@@ -27,14 +27,15 @@
 #include "platform/file_layer.h"
 #include "platform/installed.h"
 #include "platform/platform_path.h"
+#include "platform/process.h"
 #include "platform/testing/faulty_file_layer.h"
 #include "platform/testing/fixed_console.h"
 #include "platform/testing/fixed_process.h"
 #include "platform/testing/recording_file_layer.h"
 #include "platform/testing/temp_folder.h"
 #include "playerdb/player_file_layout.h"
+#include "tools/qrvdb/backup_commands.h"
 #include "tools/qrvdb/commands.h"
-#include "tools/qrvdb/restore.h"
 
 namespace qrv {
 namespace {
@@ -227,10 +228,15 @@ class GuidedTest : public ::testing::Test {
     return {status, out, err};
   }
   Talk Guided(const std::string& script) {
-    return Converse(script, [](std::FILE* in) { return RunGuided(in, stdout); });
+    return Converse(script, [](std::FILE* in) {
+      return RunGuided(Installed<FileLayer>::Current(), Installed<Process>::Current(), in, stdout);
+    });
   }
   Talk Dropped(const std::string& backup, const std::string& script) {
-    return Converse(script, [&](std::FILE* in) { return RunDroppedBackup(backup, in, stdout); });
+    return Converse(script, [&](std::FILE* in) {
+      return RunDroppedBackup(Installed<FileLayer>::Current(), Installed<Process>::Current(),
+                              backup, in, stdout);
+    });
   }
 
   std::filesystem::path before = std::filesystem::current_path();
@@ -478,7 +484,8 @@ TEST_F(GuidedTest, OffersToFinishARestoreCutShortBeforeAnyOther) {
   auto restore = [&](const std::string& backup) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int status = RestoreDatabase(database, backup);
+    const int status = RestoreDatabase(Installed<FileLayer>::Current(),
+                                       Installed<Process>::Current(), database, backup);
     ::testing::internal::GetCapturedStdout();
     ::testing::internal::GetCapturedStderr();
     return status;
@@ -902,19 +909,29 @@ class GuidedDropTest : public GuidedTest {
     std::unique_ptr<ScopedUse<Process>> use;
     if (c.process != nullptr) use = std::make_unique<ScopedUse<Process>>(*c.process);
     const Talk talk = Converse(c.script, [&](std::FILE* in) {
-      if (c.dropped.empty()) return RunGuided(in, stdout);
+      if (c.dropped.empty())
+        return RunGuided(Installed<FileLayer>::Current(), Installed<Process>::Current(), in,
+                         stdout);
       std::string argument = c.dropped;
       std::string also = c.also;
       char* argv[] = {const_cast<char*>("qrvdb"), argument.data(), also.data()};
       testing::FixedConsole console;
       console.to_itself = true;
       ScopedUse<Console> use_console{console};
-      const StartMode mode = ChooseStartMode(also.empty() ? 2 : 3, argv);
-      if (mode == StartMode::kDroppedBackup) return RunDroppedBackup(argument, in, stdout);
+      const StartMode mode =
+          ChooseStartMode(Installed<FileLayer>::Current(), also.empty() ? 2 : 3, argv);
+      if (mode == StartMode::kDroppedBackup)
+        return RunDroppedBackup(Installed<FileLayer>::Current(), Installed<Process>::Current(),
+                                argument, in, stdout);
       if (mode == StartMode::kDroppedSeveral) return RunDroppedSeveral(2, in, stdout);
-      if (mode == StartMode::kDroppedDatabase) return RunDroppedDatabase(argument, in, stdout);
-      if (mode == StartMode::kDroppedGameFolder) return RunGuided(in, stdout, argument);
-      if (mode == StartMode::kDroppedOther) return RunDroppedOther(argument, in, stdout);
+      if (mode == StartMode::kDroppedDatabase)
+        return RunDroppedDatabase(Installed<FileLayer>::Current(), Installed<Process>::Current(),
+                                  argument, in, stdout);
+      if (mode == StartMode::kDroppedGameFolder)
+        return RunGuided(Installed<FileLayer>::Current(), Installed<Process>::Current(), in, stdout,
+                         argument);
+      if (mode == StartMode::kDroppedOther)
+        return RunDroppedOther(Installed<FileLayer>::Current(), argument, in, stdout);
       ADD_FAILURE() << "mode " << static_cast<int>(mode);
       return -1;
     });
@@ -1008,7 +1025,9 @@ TEST(ChooseStartModeTest, AloneOrWithAFolderAsTheHelpSaysAndTheUsageForAnUnknown
     arguments.insert(arguments.begin(), "qrvdb");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
-    EXPECT_EQ(ChooseStartMode(static_cast<int>(argv.size()), argv.data()), c.mode)
+    EXPECT_EQ(ChooseStartMode(Installed<FileLayer>::Current(), static_cast<int>(argv.size()),
+                              argv.data()),
+              c.mode)
         << (c.arguments.empty() ? "no argument" : c.arguments[0]) << ", to itself " << c.to_itself
         << ", " << c.arguments.size() << " arguments";
   }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/file_layer.h"
+
 namespace qrv {
 
 // qrvdb scan's readable report of one player file, as text for the guided mode to page.
@@ -14,7 +16,7 @@ struct ScanReportText {
 
 // The readable report of the values that the corrections would change in the player file with
 // base path `base`, read through the installed database library, which the caller has
-// started. Writes nothing.
-ScanReportText ScanReport(const std::string& base);
+// started; the folder's version and journal are looked at through `files`. Writes nothing.
+ScanReportText ScanReport(FileLayer& files, const std::string& base);
 
 }  // namespace qrv

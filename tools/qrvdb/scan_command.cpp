@@ -42,7 +42,8 @@ void Failed(ScanReportText* scan, const std::string& path, const std::string& te
 }
 
 // Scans the player file with base path `base` into *scan.
-void ScanPlayerFile(const std::string& base, const ScanOptions& options, ScanReportText* scan) {
+void ScanPlayerFile(FileLayer& files, const std::string& base, const ScanOptions& options,
+                    ScanReportText* scan) {
   *scan = {kExitOk, {}, {}};
   if (base.size() >= kPlayerPathSize) {
     return Failed(scan, base,
@@ -52,8 +53,7 @@ void ScanPlayerFile(const std::string& base, const ScanOptions& options, ScanRep
   // A database that the utility never lists is said to be one, and nothing more: nothing
   // would change there.
   const std::string folder = HoldingFolder(base);
-  const DatabaseVersion version =
-      GetDatabaseVersion(Installed<FileLayer>::Current(), folder.empty() ? "." : folder);
+  const DatabaseVersion version = GetDatabaseVersion(files, folder.empty() ? "." : folder);
   const bool listed = version == 0 || version == kWantedVersion;
   if (!options.tsv && !listed) {
     scan->report = "This database is of version " + std::to_string(version) +
@@ -61,7 +61,7 @@ void ScanPlayerFile(const std::string& base, const ScanOptions& options, ScanRep
                    " databases and changes nothing here.\n";
     return;
   }
-  if (RefusedForJournal(base)) {
+  if (RefusedForJournal(files, base)) {
     scan->status = kExitFailed;
     return;
   }
@@ -103,9 +103,8 @@ int Write(const ScanReportText& scan, const ScanOptions& options) {
 }
 
 // Scans every database that the utility would list for the game folder, in the list's order.
-int ScanGameFolder(const std::string& folder, ScanOptions options) {
-  const std::vector<ListedDatabase> databases =
-      ListGameDatabases(Installed<FileLayer>::Current(), folder);
+int ScanGameFolder(FileLayer& files, const std::string& folder, ScanOptions options) {
+  const std::vector<ListedDatabase> databases = ListGameDatabases(files, folder);
   if (databases.empty()) {
     return Fail(JoinPath(folder, kSettingsFileName),
                 "lists no database of version 11: there is nothing here that zt2019fix would "
@@ -120,7 +119,7 @@ int ScanGameFolder(const std::string& folder, ScanOptions options) {
                         "What zt2019fix would change in " + Unbreakable(database.folder) + ":\n");
     }
     ScanReportText scan;
-    ScanPlayerFile(JoinPath(database.path, kPlayerFileName), options, &scan);
+    ScanPlayerFile(files, JoinPath(database.path, kPlayerFileName), options, &scan);
     if (Write(scan, options) != kExitOk) status = kExitFailed;
   }
   return status;
@@ -128,9 +127,9 @@ int ScanGameFolder(const std::string& folder, ScanOptions options) {
 
 }  // namespace
 
-ScanReportText ScanReport(const std::string& base) {
+ScanReportText ScanReport(FileLayer& files, const std::string& base) {
   ScanReportText scan;
-  ScanPlayerFile(base, ScanOptions{}, &scan);
+  ScanPlayerFile(files, base, ScanOptions{}, &scan);
   return scan;
 }
 
@@ -154,8 +153,8 @@ int RunScan(int argc, char** argv) {
   std::vector<FolderEntry> entries;
   ScanReportText scan;
   if (files.ListFolder(target.c_str(), &entries) == FileResult::kOk) {
-    if (IsGameFolder(files, target)) return ScanGameFolder(target, options);
-    ScanPlayerFile(JoinPath(target, kPlayerFileName), options, &scan);
+    if (IsGameFolder(files, target)) return ScanGameFolder(files, target, options);
+    ScanPlayerFile(files, JoinPath(target, kPlayerFileName), options, &scan);
     return Write(scan, options);
   }
   // No folder: a player file's base path, or a mistyped name.
@@ -168,7 +167,7 @@ int RunScan(int argc, char** argv) {
                 "there is no folder or player file of this name: check the name; qrvdb scan "
                 "takes the game folder or a database folder, as .\\Databases\\zt2019");
   }
-  ScanPlayerFile(target, options, &scan);
+  ScanPlayerFile(files, target, options, &scan);
   return Write(scan, options);
 }
 

@@ -28,8 +28,8 @@
 #include "platform/testing/fixed_process.h"
 #include "platform/testing/recording_file_layer.h"
 #include "platform/testing/temp_folder.h"
+#include "tools/qrvdb/backup_commands.h"
 #include "tools/qrvdb/commands.h"
-#include "tools/qrvdb/restore.h"
 #include "tools/qrvdb/testing/told_lines.h"
 
 namespace qrv {
