@@ -89,8 +89,8 @@ bool ShowChanges(Session& session, const std::vector<ListedDatabase>& databases,
   Conversation& talk = session.talk;
   const ListedDatabase* database = ChooseDatabase(talk, databases);
   if (database == nullptr) return false;
-  std::string heading =
-      "\n" + Wrapped("What zt2019fix would change in " + Unbreakable(database->folder) +
+  std::string heading = "\n";
+  heading += Wrapped("What zt2019fix would change in " + Unbreakable(database->folder) +
                          " (nothing is changed now):",
                      0);
   ReadingLibrary library(DefaultLibraryChoice());
