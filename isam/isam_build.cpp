@@ -129,8 +129,9 @@ void RemoveLoadFiles(FileLayer& files, const std::string& base) {
 // Finishes a load cut short between its two renames: when BASE's data file and index carry
 // different stamps and the load's file left under its new name carries the stamp of the one
 // renamed into place, it is renamed into place too, and the folder entry synced. kIsamOk: BASE
-// is a whole pair, its stamp in *stamp. kIsamNotAPair: the two differ and no file of a load
-// completes them; nothing was changed. Otherwise the code of the call that failed.
+// is a whole pair by its headers (one stamp in both), that stamp in *stamp. kIsamNotAPair: the
+// two differ and no file of a load that could be read completes them; nothing was changed.
+// Otherwise the code of the call that failed.
 IsamError FinishLoad(FileLayer& files, const std::string& base, std::uint32_t* stamp) {
   std::uint32_t data = 0, index = 0, waiting = 0;
   IsamError error = ReadStamp(files, DataPath(base), PairFile::kData, &data);
