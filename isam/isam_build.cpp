@@ -15,7 +15,10 @@
 
 namespace qrv {
 
+using isam_format::CheckHeaderFrame;
 using isam_format::DataPath;
+using isam_format::DecodeDataHeader;
+using isam_format::DecodeIndexHeader;
 using isam_format::EncodeDataHeader;
 using isam_format::EncodeEntry;
 using isam_format::EncodeIndexHeader;
@@ -23,6 +26,8 @@ using isam_format::Header;
 using isam_format::IndexPath;
 using isam_format::kEntryLength;
 using isam_format::kHeaderLength;
+using isam_format::LoadDataPath;
+using isam_format::LoadIndexPath;
 using isam_format::RecordStride;
 
 namespace {
@@ -92,6 +97,102 @@ IsamError WritePair(FileLayer& files, const RecordLayout& layout, const std::str
   return kIsamOk;
 }
 
+// The two files of a pair, as their headers tell them apart.
+enum class PairFile { kData, kIndex };
+
+// Reads the pair stamp from the header of `path`, the data file or index that `kind` says,
+// which must be one of ours.
+IsamError ReadStamp(FileLayer& files, const std::string& path, PairFile kind,
+                    std::uint32_t* stamp) {
+  ScopedFile file(files);
+  IsamError error = IsamErrorFromFile(file.Open(path.c_str(), FileAccess::kReadShared));
+  if (error != kIsamOk) return error;
+  Header header{};
+  if (files.ReadAt(file.get(), 0, header.data(), header.size()) != FileResult::kOk) {
+    return kIsamIoError;
+  }
+  const bool data = kind == PairFile::kData;
+  error = CheckHeaderFrame(header, header.size(),
+                           data ? isam_format::kDataMagic : isam_format::kIndexMagic);
+  if (error != kIsamOk) return error;
+  *stamp = data ? DecodeDataHeader(header).stamp : DecodeIndexHeader(header).stamp;
+  return kIsamOk;
+}
+
+// Removes a load's new pair, as far as the disk lets: only while BASE's own pair is whole
+// without it (a load cut short before its renames), so that what is left is removed again by
+// the next load.
+void RemoveLoadFiles(FileLayer& files, const std::string& base) {
+  RemoveBestEffort(files, {LoadDataPath(base), LoadIndexPath(base)});
+}
+
+// Finishes a load cut short between its two renames: when BASE's data file and index carry
+// different stamps and the load's file left under its new name carries the stamp of the one
+// renamed into place, it is renamed into place too, and the folder entry synced. kIsamOk: BASE
+// is a whole pair by its headers (one stamp in both), that stamp in *stamp. kIsamNotAPair: the
+// two differ and no file of a load that could be read completes them; nothing was changed.
+// Otherwise the code of the call that failed.
+IsamError FinishLoad(FileLayer& files, const std::string& base, std::uint32_t* stamp) {
+  std::uint32_t data = 0, index = 0, waiting = 0;
+  IsamError error = ReadStamp(files, DataPath(base), PairFile::kData, &data);
+  if (error == kIsamOk) error = ReadStamp(files, IndexPath(base), PairFile::kIndex, &index);
+  if (error != kIsamOk) return error;
+  if (data != index) {
+    std::string from, to;
+    if (ReadStamp(files, LoadDataPath(base), PairFile::kData, &waiting) == kIsamOk &&
+        waiting == index) {
+      from = LoadDataPath(base), to = DataPath(base);
+    } else if (ReadStamp(files, LoadIndexPath(base), PairFile::kIndex, &waiting) == kIsamOk &&
+               waiting == data) {
+      from = LoadIndexPath(base), to = IndexPath(base);
+    } else {
+      return kIsamNotAPair;
+    }
+    if (files.Rename(from.c_str(), to.c_str()) != FileResult::kOk ||
+        files.SyncFolderOf(to.c_str()) != FileResult::kOk) {
+      return kIsamIoError;
+    }
+    data = waiting;
+  }
+  *stamp = data;
+  return kIsamOk;
+}
+
+// Opens BASE exclusively for a load. A pair that a load cut short between its renames is
+// finished first; then BASE is whole, and a new pair of a load beside it never took its place
+// and is removed.
+IsamError OpenForLoad(FileLayer& files, const std::string& base, const RecordLayout& layout,
+                      std::unique_ptr<IsamFile>* file) {
+  IsamError error = IsamFile::Open(files, base, layout, IsamAccess::kExclusive, file);
+  if (error == kIsamNotAPair) {
+    std::uint32_t stamp = 0;
+    error = FinishLoad(files, base, &stamp);
+    if (error == kIsamOk) error = IsamFile::Open(files, base, layout, IsamAccess::kExclusive, file);
+  }
+  if (error != kIsamOk) return error;
+  RemoveLoadFiles(files, base);
+  return kIsamOk;
+}
+
+// Puts the load's new pair (stamp `stamp`, synced and found) in place of BASE's: the index,
+// then the data file, then their folder entries synced. A rename that fails may have been made
+// all the same (file_layer.h), so what stands decides, as at the next load: the new pair is
+// finished where one of its files is in place, or else the old pair stands whole and the new
+// one is removed. kIsamOk only when the new pair stands, durably.
+IsamError SwapInPair(FileLayer& files, const std::string& base, std::uint32_t stamp) {
+  if (files.Rename(LoadIndexPath(base).c_str(), IndexPath(base).c_str()) == FileResult::kOk &&
+      files.Rename(LoadDataPath(base).c_str(), DataPath(base).c_str()) == FileResult::kOk) {
+    return files.SyncFolderOf(DataPath(base).c_str()) == FileResult::kOk ? kIsamOk : kIsamIoError;
+  }
+  std::uint32_t standing = 0;
+  if (FinishLoad(files, base, &standing) != kIsamOk) return kIsamIoError;
+  if (standing != stamp) {
+    RemoveLoadFiles(files, base);
+    return kIsamIoError;
+  }
+  return files.SyncFolderOf(DataPath(base).c_str()) == FileResult::kOk ? kIsamOk : kIsamIoError;
+}
+
 }  // namespace
 
 IsamError CreateIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout) {
@@ -116,7 +217,7 @@ IsamError CreateIsamFile(FileLayer& files, const std::string& base, const Record
 IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const RecordLayout& layout,
                           const std::uint8_t* records, std::size_t size) {
   std::unique_ptr<IsamFile> file;
-  IsamError error = IsamFile::Open(files, base, layout, IsamAccess::kExclusive, &file);
+  IsamError error = OpenForLoad(files, base, layout, &file);
   if (error != kIsamOk) return error;
   const std::size_t length = layout.record_length;
   if (size % length != 0) return kIsamPartialRecord;
@@ -148,24 +249,18 @@ IsamError LoadIsamRecords(FileLayer& files, const std::string& base, const Recor
   all.clear();
   all.shrink_to_fit();
 
-  // The new pair is complete and synced before it replaces the old one, and its folder entries
-  // are synced after it has (isam_journal.h, rules 6 and 7).
-  const std::string data_new = DataPath(base) + ".new";
-  const std::string index_new = IndexPath(base) + ".new";
-  error = WritePair(files, layout, data_new, index_new, sorted, NewStamp(), false);
+  // The new pair is complete, synced and found beside the old one before it replaces it
+  // (rules 6 and 8 of isam_journal.h).
+  const std::uint32_t stamp = NewStamp();
+  error = WritePair(files, layout, LoadDataPath(base), LoadIndexPath(base), sorted, stamp, false);
   if (error != kIsamOk) return error;
-  if ((error = file->Close()) != kIsamOk) {
-    RemoveBestEffort(files, {data_new, index_new});
+  if (files.SyncFolderOf(LoadDataPath(base).c_str()) != FileResult::kOk) error = kIsamIoError;
+  if (error == kIsamOk) error = file->Close();
+  if (error != kIsamOk) {
+    RemoveLoadFiles(files, base);
     return error;
   }
-  if (files.Rename(index_new.c_str(), IndexPath(base).c_str()) != FileResult::kOk) {
-    RemoveBestEffort(files, {data_new, index_new});
-    return kIsamIoError;
-  }
-  if (files.Rename(data_new.c_str(), DataPath(base).c_str()) != FileResult::kOk) {
-    return kIsamIoError;
-  }
-  return files.SyncFolderOf(DataPath(base).c_str()) == FileResult::kOk ? kIsamOk : kIsamIoError;
+  return SwapInPair(files, base, stamp);
 }
 
 IsamError VerifyIsamFile(FileLayer& files, const std::string& base, const RecordLayout& layout,

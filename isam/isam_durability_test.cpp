@@ -294,6 +294,31 @@ std::string PairsFound(const Trace& trace) {
                     " is not synced before the operation returns");
 }
 
+// Rule 8, over the trace of one operation of isam_build: at its first Rename, every file the
+// trace created and has not removed has had its folder entry synced since it was made.
+std::string LoadPairFoundFirst(const Trace& trace) {
+  std::map<std::string, std::size_t> unfound;  // by path, the call that made it
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    const Call& call = trace[i];
+    if ((call.op == Op::kCreateNew || call.op == Op::kCreateOrTruncate) && Ok(call)) {
+      unfound[call.path] = i;
+    }
+    if (call.op == Op::kRemove) unfound.erase(call.path);
+    if (call.op == Op::kSyncFolderOf && Ok(call)) {
+      std::erase_if(unfound,
+                    [&](const auto& p) { return FolderOf(p.first) == FolderOf(call.path); });
+    }
+    if (call.op == Op::kRename) {
+      if (unfound.empty()) return "";
+      return Breach(trace, i,
+                    "rule 8: the folder entry of " + unfound.begin()->first + ", made at call " +
+                        std::to_string(unfound.begin()->second) +
+                        ", is not synced before the first rename");
+    }
+  }
+  return "";
+}
+
 void ExpectNoBreach(const std::string& breach, const std::string& what) {
   EXPECT_TRUE(breach.empty()) << what << ": " << breach;
 }
@@ -309,12 +334,13 @@ void ExpectOpenOrder(const Trace& trace, const Names& names, std::size_t from,
   ExpectNoBreach(JournalFound(trace, names), what);
 }
 
-// Rules 6 and 7 over one operation of isam_build, and 2 to 5 for the open inside a load (which
+// Rules 6 to 8 over one operation of isam_build, and 2 to 5 for the open inside a load (which
 // rewrites no record in place: every write of its data file is a rollback's).
 void ExpectBuildOrder(const Trace& trace, const Names& names, bool succeeded,
                       const std::string& what) {
   ExpectOpenOrder(trace, names, trace.size(), what);
   ExpectNoBreach(PairsSynced(trace, succeeded), what);
+  ExpectNoBreach(LoadPairFoundFirst(trace), what);
   if (succeeded) {
     ExpectNoBreach(PairsFound(trace), what);
   }

@@ -253,7 +253,7 @@ TEST_F(IsamFileTest, LoadAddsAllOrNothing) {
         << c.what;
     EXPECT_EQ(FileBytes(base_ + ".dat"), data) << c.what;
     EXPECT_EQ(FileBytes(base_ + ".idx"), index) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(base_ + ".dat.new")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(isam_format::LoadDataPath(base_))) << c.what;
   }
   const Bytes more = Concatenated({-1, 5}, false);
   ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more.data(), more.size()),
@@ -262,6 +262,141 @@ TEST_F(IsamFileTest, LoadAddsAllOrNothing) {
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0], OldImage(-1));
   EXPECT_EQ(records[3], OldImage(7));
+}
+
+// The pair that stands at `base` and what stands beside it: "old" or "new" when its folder
+// holds that pair and nothing else, byte for byte (the new pair but for the stamp that each
+// load draws, one stamp in both files); else what is there instead.
+std::string WhichPair(const std::string& base, const testing::SavedFiles& old_pair,
+                      const testing::SavedFiles& new_pair) {
+  const std::filesystem::path path(base);
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != path.filename().string() + ".dat" && name != path.filename().string() + ".idx")
+      names += " " + name;
+  }
+  if (!names.empty()) return "beside the pair:" + names;
+  const testing::SavedFiles now = testing::SaveFiles(base);
+  if (now.data == old_pair.data && now.index == old_pair.index) return "old";
+  const auto unstamped = [](Bytes bytes, std::size_t stamp_offset) {
+    for (const std::size_t at : {stamp_offset, isam_format::kHeaderCrcOffset}) {
+      if (bytes.size() >= at + 4) std::fill_n(bytes.begin() + at, 4, 0);
+    }
+    return bytes;
+  };
+  if (now.data.size() >= isam_format::kHeaderLength &&
+      now.index.size() >= isam_format::kHeaderLength &&
+      DecodeU32(&now.data[isam_format::kDataStampOffset]) ==
+          DecodeU32(&now.index[isam_format::kIndexStampOffset]) &&
+      unstamped(now.data, isam_format::kDataStampOffset) ==
+          unstamped(new_pair.data, isam_format::kDataStampOffset) &&
+      unstamped(now.index, isam_format::kIndexStampOffset) ==
+          unstamped(new_pair.index, isam_format::kIndexStampOffset)) {
+    return "new";
+  }
+  return "neither the old pair nor the new one";
+}
+
+::testing::AssertionResult OldOrNew(const std::string& which) {
+  if (which == "old" || which == "new") return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << which;
+}
+
+// Each call of a load fails in turn: once, once after taking effect (a rename made though
+// refused), and from then on as after a lost disk. Once the next load has run (one of no
+// records), the old pair or the new one stands, byte for byte, with nothing beside it. A load
+// that says kIsamOk leaves the new pair at once, and one whose call failed once leaves the old
+// pair or the new one at once too, as the demo's writer, which removes only the pair, needs.
+TEST_F(IsamFileTest, EveryFailureOfALoadLeavesTheOldPairOrTheNewOneByTheNextLoad) {
+  MakeFile({7, 3});
+  const testing::SavedFiles old_pair = testing::SaveFiles(base_);
+  const Bytes more = Concatenated({-1, 5}, false);
+  ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more.data(), more.size()),
+            kIsamOk);
+  const testing::SavedFiles new_pair = testing::SaveFiles(base_);
+  const struct {
+    const char* what;
+    FaultPlan::Mode mode;
+    FaultyFileLayer::Fault fault;
+    bool whole_at_once;  // the old pair or the new one stands as the failed load returns
+  } cases[] = {
+      {"failing once", FaultPlan::Mode::kOnce, FaultyFileLayer::Fault::kFail, true},
+      {"failing once after taking effect", FaultPlan::Mode::kOnce,
+       FaultyFileLayer::Fault::kFailAfter, false},
+      {"failing from then on", FaultPlan::Mode::kPersistent, FaultyFileLayer::Fault::kFail, false},
+  };
+  for (const auto& c : cases) {
+    long positions = 0;
+    for (long n = 1;; ++n) {
+      const std::string at = std::string(c.what) + ", call " + std::to_string(n);
+      testing::RestoreFiles(base_, old_pair);
+      std::filesystem::remove(isam_format::LoadDataPath(base_));
+      std::filesystem::remove(isam_format::LoadIndexPath(base_));
+      FaultPlan plan(n, c.mode);
+      FaultyFileLayer faulty(files_, plan, c.fault);
+      const IsamError error =
+          LoadIsamRecords(faulty, base_, testing::kSampleLayout, more.data(), more.size());
+      EXPECT_EQ(faulty.Leaks(), "") << at;
+      if (!faulty.faulted()) {
+        EXPECT_EQ(error, kIsamOk) << at;
+        EXPECT_EQ(WhichPair(base_, old_pair, new_pair), "new") << at;
+        break;
+      }
+      ++positions;
+      if (error == kIsamOk) {
+        EXPECT_EQ(WhichPair(base_, old_pair, new_pair), "new") << at;
+      } else if (c.whole_at_once) {
+        EXPECT_TRUE(OldOrNew(WhichPair(base_, old_pair, new_pair))) << at;
+      }
+      ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more.data(), 0), kIsamOk)
+          << at;
+      EXPECT_TRUE(OldOrNew(WhichPair(base_, old_pair, new_pair))) << at;
+    }
+    EXPECT_GT(positions, 20) << c.what;  // the open, the writes, the syncs, the renames
+  }
+}
+
+// What a crash may leave of a load, the renames of a power loss kept in any subset (neither,
+// either or both, as neither was synced yet), or its new pair half written: every open refuses
+// a mixed pair, and the next load finishes it, or removes the new pair's files from beside the
+// old pair.
+TEST_F(IsamFileTest, TheNextLoadFinishesOrClearsWhatACrashLeftOfALoad) {
+  MakeFile({7, 3});
+  const testing::SavedFiles old_pair = testing::SaveFiles(base_);
+  const Bytes more = Concatenated({-1, 5}, false);
+  ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more.data(), more.size()),
+            kIsamOk);
+  const testing::SavedFiles new_pair = testing::SaveFiles(base_);
+  const Bytes half(new_pair.data.begin(), new_pair.data.begin() + new_pair.data.size() / 2);
+  const struct {
+    const char* what;
+    const Bytes &data, &index;          // BASE.dat, BASE.idx
+    const Bytes *new_data, *new_index;  // the load's files under their new names, or none
+    IsamError verify;                   // what an open says before the next load
+    const char* after;                  // the pair after the next load
+  } cases[] = {
+      {"neither rename", old_pair.data, old_pair.index, &new_pair.data, &new_pair.index, kIsamOk,
+       "old"},
+      {"the new pair half written", old_pair.data, old_pair.index, &half, nullptr, kIsamOk, "old"},
+      {"the index's rename", old_pair.data, new_pair.index, &new_pair.data, nullptr, kIsamNotAPair,
+       "new"},
+      {"the data file's rename", new_pair.data, old_pair.index, nullptr, &new_pair.index,
+       kIsamNotAPair, "new"},
+      {"both renames", new_pair.data, new_pair.index, nullptr, nullptr, kIsamOk, "new"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(base_ + ".dat", c.data);
+    WriteFileBytes(base_ + ".idx", c.index);
+    std::filesystem::remove(isam_format::LoadDataPath(base_));
+    std::filesystem::remove(isam_format::LoadIndexPath(base_));
+    if (c.new_data) WriteFileBytes(isam_format::LoadDataPath(base_), *c.new_data);
+    if (c.new_index) WriteFileBytes(isam_format::LoadIndexPath(base_), *c.new_index);
+    EXPECT_EQ(VerifyIsamFile(files_, base_, testing::kSampleLayout, nullptr), c.verify) << c.what;
+    ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more.data(), 0), kIsamOk)
+        << c.what;
+    EXPECT_EQ(WhichPair(base_, old_pair, new_pair), c.after) << c.what;
+  }
 }
 
 TEST_F(IsamFileTest, CreateRefusesAnExistingFile) {

@@ -62,6 +62,10 @@ std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t length) {
 namespace isam_format {
 namespace {
 
+// What a load's new pair adds to the base path: it takes the names outside BASE.*, and its
+// four characters keep a load's longest path at BASE.dat plus four.
+constexpr char kLoadSuffix[] = "-new";
+
 bool AllZero(const std::uint8_t* bytes, std::size_t size) {
   return std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; });
 }
@@ -89,6 +93,12 @@ std::string IndexPath(const std::string& base) {
 }
 std::string JournalPath(const std::string& base) {
   return base + ".jnl";
+}
+std::string LoadDataPath(const std::string& base) {
+  return base + kLoadSuffix + kDataFileExtension;
+}
+std::string LoadIndexPath(const std::string& base) {
+  return base + kLoadSuffix + kIndexFileExtension;
 }
 
 Header EncodeDataHeader(const RecordLayout& layout, std::uint32_t count, std::uint32_t stamp) {

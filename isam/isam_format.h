@@ -3,8 +3,11 @@
 //
 // A keyed file with base path BASE is three files: BASE.dat (header and records), BASE.idx
 // (header and the sorted index) and, only while an exclusive open has rewritten records or
-// after one was cut short, BASE.jnl (the rollback journal, isam_journal.h). All integers are
-// little-endian, encoded and decoded byte by byte.
+// after one was cut short, BASE.jnl (the rollback journal, isam_journal.h). While a bulk load
+// replaces the pair, and after one was cut short, its new pair stands beside them as
+// BASE-new.dat and BASE-new.idx, laid out as BASE.dat and BASE.idx (isam_build.h); they are
+// named outside BASE.* so that nothing that takes every BASE.* for the file's own takes them
+// for part of it. All integers are little-endian, encoded and decoded byte by byte.
 //
 // BASE.dat
 //   OFFSET  SIZE  MEANING
@@ -148,6 +151,10 @@ using Header = std::array<std::uint8_t, kHeaderLength>;
 std::string DataPath(const std::string& base);
 std::string IndexPath(const std::string& base);
 std::string JournalPath(const std::string& base);
+// The new pair of a bulk load of the keyed file with base path `base`: BASE-new.dat and
+// BASE-new.idx.
+std::string LoadDataPath(const std::string& base);
+std::string LoadIndexPath(const std::string& base);
 
 // One record as stored in BASE.dat: its bytes and its checksum.
 constexpr std::size_t RecordStride(const RecordLayout& layout) {

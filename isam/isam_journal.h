@@ -21,10 +21,13 @@
 //   5. Journal found. The folder entry of a journal the engine creates is synced
 //      (SyncFolderOf) before the next write of the data file.
 //   6. New pairs synced (isam_build.h). Every file that a create or a load writes anew is
-//      synced after its last write, before the first rename of the load (BASE.idx.new and
-//      BASE.dat.new over the old pair) and before the operation returns success.
+//      synced after its last write, before the first rename of the load (BASE-new.idx and
+//      BASE-new.dat over the old pair) and before the operation returns success.
 //   7. New pairs found (isam_build.h). Every file that a create makes, or a load renames, into
 //      place has its folder entry synced (SyncFolderOf) before the operation returns success.
+//   8. A load's pair found first (isam_build.h). Every file that a load writes anew has its
+//      folder entry synced after it was made and before the first rename of the load, so
+//      that a rename kept by a power loss never leaves the new pair's other file lost.
 //
 // So: the first rewrite of a record in an open journals it (1, 5), then writes the new image
 // in place without syncing; a rewrite to the stored bytes writes nothing. A kill or power loss
