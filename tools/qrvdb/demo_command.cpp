@@ -428,15 +428,16 @@ class DemoWriter {
   IsamError WritePlayerFile(const std::string& base, const std::vector<PlayerRecord>& records) {
     const IsamError code = CreatePlayerFile(files_, base, records);
     // A create or load that fails may leave the new file behind, and the load's new pair
-    // (BASE.dat.new, BASE.idx.new) too: they go with the rest. (An existing file, kIsamExists,
+    // (BASE-new.dat, BASE-new.idx) too: they go with the rest. (An existing file, kIsamExists,
     // was left alone and is not the demo's.)
     if (code != kIsamExists) {
       for (const std::string& extension :
            {std::string(kDataFileExtension), std::string(kIndexFileExtension),
-            isam_format::JournalPath(""), std::string(kDataFileExtension) + ".new",
-            std::string(kIndexFileExtension) + ".new"}) {
+            isam_format::JournalPath("")}) {
         made_files_.push_back(base + extension);
       }
+      made_files_.push_back(isam_format::LoadDataPath(base));
+      made_files_.push_back(isam_format::LoadIndexPath(base));
     }
     return code;
   }
