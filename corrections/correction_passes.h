@@ -81,7 +81,7 @@ class CorrectionPasses {
   FileLayer& file_layer() const { return files_; }
 
  private:
-  // The steps of a pass. Each returns false, or nothing, after showing its own message.
+  // The steps of a pass; each gives false (no slot) after showing its own message.
   // The slot of the database selected in the list, when that database is of the wanted version.
   std::optional<int> SelectedSlot();
   // Opens the player file of `slot` for `pass`.
