@@ -1,7 +1,9 @@
 // Start-up and shutdown of the program.
 #include "app/patch_app.h"
 
+#include "platform/file_layer.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "playerdb/player_file.h"
 #include "ui/patch_dlg.h"
 
@@ -13,20 +15,12 @@ bool CPatchApp::InitInstance() {
   // There is no control hosting to enable and no three-dimensional control look to switch on:
   // plain Win32 controls have both already.
 
-  // The single-instance guard comes first, before anything is read: the game holds this mutex
-  // too, so its existence means the game or another copy runs and the databases are in use.
-  instance_mutex = CreateMutexA(nullptr, TRUE, instance_name);
-  if (instance_mutex == nullptr) {
-    ShowMessage(kNoHandleMessage);
-    return false;
-  }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    ReleaseMutex(instance_mutex);
-    CloseHandle(instance_mutex);
-    instance_mutex = nullptr;
-    ShowMessage(kAlreadyRunningMessage);
-    return false;
-  }
+  // The program's file layer and process, read here once and handed down to all that uses them.
+  FileLayer& files = Installed<FileLayer>::Current();
+  Process& process = Installed<Process>::Current();
+
+  // The single-instance guard comes first, before anything is read.
+  if (!HoldInstanceMutex(process)) return false;
 
   // The game looks for a window class of the same name; the class record is all zero but its
   // name, and no window of it is ever created.
@@ -43,7 +37,7 @@ bool CPatchApp::InitInstance() {
 
   // Only slots holding a database of the wanted version stay filled; without one there is
   // nothing to correct, and the program was most likely started outside the game folder.
-  settings.Load(*this, Installed<FileLayer>::Current(), ".", wanted_version);
+  settings.Load(*this, files, ".", wanted_version);
   if (settings.CountLocations() == 0) {
     ShowMessage(kNotGameFolderMessage);
     return false;
@@ -60,11 +54,29 @@ bool CPatchApp::InitInstance() {
   // Whichever way it closes, the library is ended; the main window is cleared only then, as
   // the dialog object ends with this block.
   {
-    CPatchDlg dialog(settings, nullptr);
+    CPatchDlg dialog(settings, files, process, nullptr);
     main_window = &dialog;
     dialog.DoModal();
     CloseDatabaseLibrary();
     main_window = nullptr;
+  }
+  return false;
+}
+
+bool CPatchApp::HoldInstanceMutex(Process& process) {
+  // The game holds this mutex too, so its existence means the game or another copy runs and
+  // the databases are in use.
+  const OwnedMutex mutex = process.OwnNamedMutex(instance_name);
+  switch (mutex.result) {
+    case MutexResult::kHeld:
+      instance_mutex = mutex.handle;
+      return true;
+    case MutexResult::kInUse:
+      ShowMessage(kAlreadyRunningMessage);
+      return false;
+    case MutexResult::kFailed:
+      ShowMessage(kNoHandleMessage);
+      return false;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include "locations/database_version.h"
 #include "locations/game_folder.h"
 #include "locations/game_settings.h"
+#include "platform/process.h"
 #include "platform/win32/framework/application.h"
 
 namespace qrv {
@@ -39,6 +40,11 @@ class CPatchApp : public Application {
 
   // The name of the mutex and of the window class.
   const char* instance_name;
+
+ private:
+  // Takes the mutex named instance_name through `process`, owned, into instance_mutex: false
+  // after showing why not (kAlreadyRunningMessage, kNoHandleMessage).
+  bool HoldInstanceMutex(Process& process);
 };
 
 }  // namespace qrv

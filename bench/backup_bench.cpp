@@ -25,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,8 +147,7 @@ int Backup(const std::string& folder, Report report) {
   if (count == 0) return 1;
   // Only a report of the calls puts the timing layer in; the timed runs go without it.
   TimingFileLayer timing(Installed<FileLayer>::Current());
-  std::optional<ScopedUse<FileLayer>> timed;
-  if (report == Report::kCalls) timed.emplace(timing);
+  FileLayer& files = report == Report::kCalls ? timing : Installed<FileLayer>::Current();
   const TimingFileLayer::Clock::time_point start = TimingFileLayer::Clock::now();
   PendingChanges changes;
   changes.Start(folder);
@@ -157,7 +155,8 @@ int Backup(const std::string& folder, Report report) {
     changes.Note(bench::Player(bench::RulePosition(k, count), count));
   }
   const BackupOutcome made =
-      changes.any_change() ? BackUpPlayerFiles(changes, 11) : BackupOutcome{};
+      changes.any_change() ? BackUpPlayerFiles(files, Installed<Process>::Current(), changes, 11)
+                           : BackupOutcome{};
   if (made.result != BackupResult::kTaken) {
     std::fprintf(stderr, "backup_bench: the backup of %s failed\n", folder.c_str());
     return 1;

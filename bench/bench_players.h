@@ -59,10 +59,14 @@ inline bool WritePlayerFile(const std::string& base, const std::vector<PlayerRec
   return CreatePlayerFile(PlatformFileLayer(), base, records) == kIsamOk;
 }
 
-// The main dialog's part in the command, with the database of `folder` selected.
+// The main dialog's part in the command, with the database of `folder` selected, working
+// through `files` and `process`.
 class BenchDialog final : public CorrectionPasses {
  public:
-  explicit BenchDialog(const std::string& folder) { settings_.location_slots[kSlot] = folder; }
+  BenchDialog(const std::string& folder, FileLayer& files, Process& process)
+      : CorrectionPasses(files, process) {
+    settings_.location_slots[kSlot] = folder;
+  }
 
  protected:
   DatabaseList& database_list() override { return list_; }

@@ -95,7 +95,7 @@ int Time(const std::string& folder, int runs) {
   testing::RecordingMessages messages;
   ScopedUse<Messages> quiet(messages);
   if (OpenDatabaseLibrary() != 1) return 1;
-  BenchDialog dialog(folder);
+  BenchDialog dialog(folder, Installed<FileLayer>::Current(), Installed<Process>::Current());
   std::vector<double> command, counting, reads;
   for (int run = 0; run < runs; ++run) {
     CopyPlayerFile(folder + "/uncorrected", folder);

@@ -96,12 +96,11 @@ int Time(long count, int runs) {
   ScopedUse<Messages> quiet(messages);
   testing::MemoryFileLayer folder;
   folder.Add(std::string(kFolder) + "\\VER", std::string(1, static_cast<char>(kWantedVersion)));
-  ScopedUse<FileLayer> files(folder);
 
   const std::vector<PlayerRecord> uncorrected = bench::Players(count);
   memory_library.records = uncorrected;
   if (OpenDatabaseLibrary() != 1) return 1;
-  BenchDialog dialog(kFolder);
+  BenchDialog dialog(kFolder, folder, Installed<Process>::Current());
   std::vector<double> passes, walks;
   for (int run = 0; run < runs; ++run) {
     for (const std::size_t position : memory_library.rewritten) {

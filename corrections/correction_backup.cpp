@@ -7,7 +7,6 @@
 #include "base/windows_path.h"
 #include "corrections/correction_report.h"
 #include "platform/database_library.h"
-#include "platform/installed.h"
 #include "playerdb/player_file.h"
 
 namespace qrv {
@@ -60,8 +59,8 @@ std::string ChangesText(const PendingChanges& changes, const std::string& backup
   return WithCrLf(ChangesHeader(changes.folder(), taken, backup_name) + changes.Report());
 }
 
-BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t version) {
-  FileLayer& files = Installed<FileLayer>::Current();
+BackupOutcome BackUpPlayerFiles(FileLayer& files, Process& process, const PendingChanges& changes,
+                                std::int32_t version) {
   BackupRequest request;
   // The backup works at the folder's full path, whatever the settings' text: a text made
   // long by ".\" parts names a short path as well.
@@ -84,7 +83,7 @@ BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t vers
   request.changes = [&changes](const std::string& name, const BackupNote& note) {
     return ChangesText(changes, name, note.taken);
   };
-  BackupOutcome outcome = TakeBackup(files, Installed<Process>::Current(), request);
+  BackupOutcome outcome = TakeBackup(files, process, request);
   // What a message names is told as the settings give the folder, as every other message of the
   // command names it.
   const std::string& place = request.identity.place;

@@ -10,6 +10,8 @@
 
 #include "backups/take_backup.h"
 #include "corrections/correction_table.h"
+#include "platform/file_layer.h"
+#include "platform/process.h"
 #include "playerdb/player_record.h"
 
 namespace qrv {
@@ -54,7 +56,8 @@ std::string ChangesText(const PendingChanges& changes, const std::string& backup
                         const LocalTime& taken);
 
 // The correction command's backup: every player file of changes.folder() (a database of
-// `version`), with changes.txt, through the installed file layer and process.
-BackupOutcome BackUpPlayerFiles(const PendingChanges& changes, std::int32_t version);
+// `version`), with changes.txt, through `files` and `process`.
+BackupOutcome BackUpPlayerFiles(FileLayer& files, Process& process, const PendingChanges& changes,
+                                std::int32_t version);
 
 }  // namespace qrv

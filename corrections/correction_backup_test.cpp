@@ -73,8 +73,10 @@ class CorrectionBackupTest : public ::testing::Test {
     CloseDatabaseLibrary();
   }
 
-  void Select(const Database& database) {
-    dialog.settings.location_slots[kSlot] = database.folder();
+  // Puts `database` in the slot of `on` (the fixture's dialog unless named).
+  void Select(const Database& database) { Select(database, dialog); }
+  static void Select(const Database& database, testing::CorrectionDialog& on) {
+    on.settings.location_slots[kSlot] = database.folder();
   }
 
   testing::FaultInjectingDatabaseLibrary library{EngineDatabaseLibrary()};
@@ -83,10 +85,8 @@ class CorrectionBackupTest : public ::testing::Test {
   ScopedUse<Messages> use_messages{messages};
   FaultPlan plan;
   FaultyFileLayer files{PlatformFileLayer(), plan};
-  ScopedUse<FileLayer> use_files{files};
   testing::FixedProcess process;
-  ScopedUse<Process> use_process{process};
-  testing::CorrectionDialog dialog{kSlot};
+  testing::CorrectionDialog dialog{kSlot, files, process};
 };
 
 TEST_F(CorrectionBackupTest, CopiesEveryPlayerFileBeforeTheFirstChange) {
@@ -244,11 +244,11 @@ TEST_F(CorrectionBackupTest, ABackupThatFailsEndsTheCommandBeforeAnyWriteSayingW
   const std::vector<PlayerRecord> records = Players();
   Database database("full", records);
   const Files before = FilesIn(database.path());
-  Select(database);
   FullDiskForTheBackup full(PlatformFileLayer());
-  ScopedUse<FileLayer> use{full};
+  testing::CorrectionDialog on_full{kSlot, full, process};
+  Select(database, on_full);
 
-  dialog.OnMakeCorrections();
+  on_full.OnMakeCorrections();
 
   EXPECT_EQ(messages.shown,
             Shown{std::string(told::kBackupFailed) + "\n" + told::kNoRoomForTheBackup});
@@ -317,28 +317,28 @@ TEST_F(CorrectionBackupTest, EveryFailureBeforeTheFirstRewriteWritesNothing) {
   NotedCalls noted(library, counting);
   {
     Database database("clean", records);
-    Select(database);
     library.Reset();
     library.FailCalls(counting, kLibraryError);
     FaultyFileLayer files_counted(PlatformFileLayer(), counting);
-    ScopedUse<FileLayer> use_files_counted{files_counted};
+    testing::CorrectionDialog counted{kSlot, files_counted, process};
+    Select(database, counted);
     ScopedUse<DatabaseLibrary> use_noted{noted};
-    dialog.OnMakeCorrections();
+    counted.OnMakeCorrections();
     ASSERT_EQ(messages.shown, Shown{told::kSuccess});
   }
   ASSERT_GT(noted.first_rewrite, 40);  // the counting pass's walk and the backup's calls
   for (long n = 1; n < noted.first_rewrite; ++n) {
     const std::string what = "call " + std::to_string(n);
     Database database("sweep", records);
-    Select(database);
     messages.shown.clear();
     FaultPlan plan(n);
     library.Reset();
     library.FailCalls(plan, kLibraryError);
     FaultyFileLayer faulty(PlatformFileLayer(), plan);
-    ScopedUse<FileLayer> use_faulty{faulty};
+    testing::CorrectionDialog on_faulty{kSlot, faulty, process};
+    Select(database, on_faulty);
 
-    dialog.OnMakeCorrections();
+    on_faulty.OnMakeCorrections();
     library.FailCalls(counting, kLibraryError);  // off the plan of this run before it ends
     ASSERT_TRUE(plan.faulted()) << what;
     EXPECT_EQ(faulty.Leaks(), "") << what;
@@ -412,15 +412,15 @@ TEST_F(CorrectionBackupTest, AReadOnlyDataFileOrIndexEndsTheCommandBeforeAnyBack
     SCOPED_TRACE(name);
     const std::vector<PlayerRecord> records = Players();
     Database database(std::string("readonly") + name[9], records);
-    Select(database);
     ReadOnlyPlayerFile read_only(PlatformFileLayer(), name);
-    ScopedUse<FileLayer> use{read_only};
+    testing::CorrectionDialog on_read_only{kSlot, read_only, process};
+    Select(database, on_read_only);
     messages.shown.clear();
 
-    dialog.OnMakeCorrections();
+    on_read_only.OnMakeCorrections();
 
     EXPECT_EQ(messages.shown, Shown{told::kOpenFailedCannotWrite});
-    EXPECT_EQ(dialog.matched_count, 0);
+    EXPECT_EQ(on_read_only.matched_count, 0);
     EXPECT_TRUE(testing::BackupFoldersIn(database.path()).empty());
     EXPECT_TRUE(SameRecords(database.Read(), records));
   }

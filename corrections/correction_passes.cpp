@@ -2,6 +2,7 @@
 #include "corrections/correction_passes.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "backups/restore_backup.h"
@@ -125,7 +126,8 @@ void CorrectionPasses::OnMakeCorrections() {
     // knows that a record will change, and nothing has been written yet. With the game's own
     // library, which keeps no journal, it is the player's one way back from a rewrite cut
     // short.
-    const BackupOutcome backup = BackUpPlayerFiles(pending_changes_, kWantedVersion);
+    const BackupOutcome backup =
+        BackUpPlayerFiles(files_, process_, pending_changes_, kWantedVersion);
     if (backup.result == BackupResult::kNotWritable) {
       // What the applying pass would say, and leave, of the open it would be refused; but
       // before any backup.
@@ -147,15 +149,21 @@ void CorrectionPasses::OnMakeCorrections() {
 
 std::string CorrectionPasses::PendingRestoreLine() const {
   // Whatever the command says, a restore cut short is not forgotten.
-  return RestorePending(Installed<FileLayer>::Current(), pending_changes_.folder())
-             ? std::string("\n") + kRestorePendingLine
-             : std::string();
+  return RestorePending(files_, pending_changes_.folder()) ? std::string("\n") + kRestorePendingLine
+                                                           : std::string();
 }
 
 bool CorrectionPasses::RunCorrectionPass(Pass pass) {
-  const bool counting = pass == Pass::kCounting;
   matched_count = 0;
+  const std::optional<int> slot = SelectedSlot();
+  if (!slot) return false;
+  if (pass == Pass::kCounting) pending_changes_.Start(game_settings().LocationFolder(*slot));
+  PlayerFile file;
+  return OpenPlayerFile(pass, *slot, file) && WalkPlayerFile(pass, file) &&
+         ClosePlayerFile(pass, file);
+}
 
+std::optional<int> CorrectionPasses::SelectedSlot() {
   // Only the entry's item data ties it to its slot: the list is sorted.
   DatabaseList& list = database_list();
   const int selected = list.GetCurSel();
@@ -163,25 +171,28 @@ bool CorrectionPasses::RunCorrectionPass(Pass pass) {
       selected == DatabaseList::kError ? -1 : list.GetItemData(selected);
   if (item_data < 0 || item_data >= kLocationSlotCount) {
     ShowMessage(kNoSelectionMessage);
-    return false;
+    return std::nullopt;
   }
   const int slot = static_cast<int>(item_data);
-
-  const GameSettings& settings = game_settings();
-  const std::string folder = settings.LocationFolder(slot);
-  if (GetDatabaseVersion(Installed<FileLayer>::Current(), folder) != kWantedVersion) {
+  if (GetDatabaseVersion(files_, game_settings().LocationFolder(slot)) != kWantedVersion) {
     ShowMessage(kWrongVersionMessage);
-    return false;
+    return std::nullopt;
   }
-  if (counting) pending_changes_.Start(folder);
+  return slot;
+}
 
-  PlayerFile file;
-  if (file.Open(settings, counting ? PlayerFile::Access::kReadOnly : PlayerFile::Access::kExclusive,
-                slot) != kFileOk) {
+bool CorrectionPasses::OpenPlayerFile(Pass pass, int slot, PlayerFile& file) {
+  const PlayerFile::Access access =
+      pass == Pass::kCounting ? PlayerFile::Access::kReadOnly : PlayerFile::Access::kExclusive;
+  if (file.Open(game_settings(), access, slot) != kFileOk) {
     ShowOpenFailure(file.last_refusal);
     return false;
   }
+  return true;
+}
 
+bool CorrectionPasses::WalkPlayerFile(Pass pass, PlayerFile& file) {
+  const bool counting = pass == Pass::kCounting;
   PlayerRecord record;
   std::int16_t read = file.First(kPlayerIndexKey, record);
   while (read == kFileOk) {
@@ -197,7 +208,6 @@ bool CorrectionPasses::RunCorrectionPass(Pass pass) {
     }
     read = file.Next(kPlayerIndexKey, record);
   }
-
   if (read != kFileNoMoreRecords) {
     // Part of the file was never read: the pass must not count as done, or the command would
     // report no match or success for a database it did not see whole.
@@ -206,11 +216,14 @@ bool CorrectionPasses::RunCorrectionPass(Pass pass) {
     static_cast<void>(file.Close());  // the failure is told
     return false;
   }
+  return true;
+}
 
+bool CorrectionPasses::ClosePlayerFile(Pass pass, PlayerFile& file) {
   // Our engine makes the rewrites durable at the close: a close it refuses may leave them to
   // be rolled back by the next open, so the applying pass claims no success then. A refused
   // close of the counting pass wrote nothing; the applying pass's open tells what follows.
-  if (file.Close() != kFileOk && !counting) {
+  if (file.Close() != kFileOk && pass == Pass::kApplying) {
     ShowMessage(kMayNotBeSavedMessage);
     return false;
   }

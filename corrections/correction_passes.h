@@ -3,13 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "corrections/correction_backup.h"
 #include "locations/game_settings.h"
 #include "platform/database_list.h"
+#include "platform/file_layer.h"
+#include "platform/process.h"
 
 namespace qrv {
+
+class PlayerFile;
 
 inline constexpr const char kNoMatchMessage[] =
     "No matching players found -- the selected database does not appear to be based on the "
@@ -39,9 +44,13 @@ inline constexpr const char kRestorePendingLine[] =
 
 // The main dialog's part in the correction command. The dialog derives from it and gives it
 // its database list and the application's settings; everything else happens here, through
-// the seams, so that the passes run the same in native tests.
+// the file layer and the process it is given and the installed database library, messages
+// and wait state, so that the passes run the same in native tests.
 class CorrectionPasses {
  public:
+  // The passes read the version marks and look for a restore cut short through `files`, and
+  // take the backup through `files` and `process`; both must outlive the passes.
+  CorrectionPasses(FileLayer& files, Process& process) : files_(files), process_(process) {}
   virtual ~CorrectionPasses() = default;
 
   // Number of records that the rules matched in the latest pass.
@@ -68,11 +77,27 @@ class CorrectionPasses {
   virtual DatabaseList& database_list() = 0;
   virtual const GameSettings& game_settings() const = 0;
 
+  // The file layer the passes were given.
+  FileLayer& file_layer() const { return files_; }
+
  private:
+  // The steps of a pass; each gives false (no slot) after showing its own message.
+  // The slot of the database selected in the list, when that database is of the wanted version.
+  std::optional<int> SelectedSlot();
+  // Opens the player file of `slot` for `pass`.
+  bool OpenPlayerFile(Pass pass, int slot, PlayerFile& file);
+  // Reads `file` to its end, noting each match (counting) or rewriting it (applying); closes
+  // the file when it stops early.
+  bool WalkPlayerFile(Pass pass, PlayerFile& file);
+  // Closes `file` at the end of its walk.
+  bool ClosePlayerFile(Pass pass, PlayerFile& file);
+
   // A message's second line while a restore of the counted database waits to be finished:
   // "\n" and kRestorePendingLine, or "".
   std::string PendingRestoreLine() const;
 
+  FileLayer& files_;
+  Process& process_;
   // What the latest counting pass found for the backup.
   PendingChanges pending_changes_;
   // The name of the backup taken by the command now running, "" where none was taken.

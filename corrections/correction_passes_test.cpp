@@ -22,6 +22,9 @@
 #include "platform/database_library.h"
 #include "platform/installed.h"
 #include "platform/testing/fault_injecting_database_library.h"
+#include "platform/testing/fault_plan.h"
+#include "platform/testing/faulty_file_layer.h"
+#include "platform/testing/fixed_process.h"
 #include "platform/testing/recording_messages.h"
 #include "playerdb/player_file.h"
 #include "playerdb/player_file_layout.h"
@@ -60,16 +63,19 @@ class CorrectionPassesTest : public ::testing::Test {
     CloseDatabaseLibrary();
   }
 
-  // Puts `database` in the dialog's slot, as the settings and the list would.
-  void Select(const Database& database) {
-    dialog.settings.location_slots[kSlot] = database.folder();
+  // Puts `database` in the slot of `on` (the fixture's dialog unless named), as the settings
+  // and the list would.
+  void Select(const Database& database) { Select(database, dialog); }
+  static void Select(const Database& database, testing::CorrectionDialog& on) {
+    on.settings.location_slots[kSlot] = database.folder();
   }
 
   FaultInjectingDatabaseLibrary library{EngineDatabaseLibrary()};
   ScopedUse<DatabaseLibrary> use_library{library};
   RecordingMessages messages;
   ScopedUse<Messages> use_messages{messages};
-  testing::CorrectionDialog dialog{kSlot};
+  testing::FixedProcess process;
+  testing::CorrectionDialog dialog{kSlot, PlatformFileLayer(), process};
 };
 
 using Messages = std::vector<std::string>;
@@ -318,6 +324,38 @@ TEST_F(CorrectionPassesTest, AFailedSaveOrAFullDiskIsToldWithTheBackupAndTheNext
         SameRecords(database.Read(), CorrectedWhere(records, [](std::size_t) { return true; })));
   }
   CloseDatabaseLibrary();
+}
+
+// A layer on which the database folder also holds the commit note of a restore cut short.
+class RestoreCutShort final : public FileLayerWrapper {
+ public:
+  using FileLayerWrapper::FileLayerWrapper;
+  FileResult ListFolder(const char* folder, std::vector<FolderEntry>* entries) override {
+    const FileResult listed = inner().ListFolder(folder, entries);
+    if (listed == FileResult::kOk) entries->push_back({"zt2019fix-restore-commit.txt", false});
+    return listed;
+  }
+};
+
+// The passes read the version marks and look for a restore cut short through the file layer
+// they were given, which nobody installs: on a layer whose disk is lost no database is of
+// version 11, and on one that shows a restore's commit note every message says so.
+TEST_F(CorrectionPassesTest, ReadsTheDatabaseFolderThroughTheFileLayerItWasGiven) {
+  Database database("given", CorrectedWhere(ZtSeasonPlayers(), [](std::size_t) { return true; }));
+
+  FaultPlan lost(1, FaultPlan::Mode::kPersistent);
+  FaultyFileLayer lost_disk(PlatformFileLayer(), lost);
+  testing::CorrectionDialog on_lost_disk{kSlot, lost_disk, process};
+  Select(database, on_lost_disk);
+  on_lost_disk.OnMakeCorrections();
+  EXPECT_EQ(messages.shown, Messages{told::kWrongVersion});
+
+  messages.shown.clear();
+  RestoreCutShort cut_short(PlatformFileLayer());
+  testing::CorrectionDialog on_cut_short{kSlot, cut_short, process};
+  Select(database, on_cut_short);
+  on_cut_short.OnMakeCorrections();
+  EXPECT_EQ(messages.shown, Messages{std::string(told::kSuccess) + "\n" + told::kRestorePending});
 }
 
 // The library calls of one clean run of the command over `records`, in order: the calling

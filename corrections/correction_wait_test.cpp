@@ -39,6 +39,7 @@ constexpr std::int16_t kLibraryError = 77;  // any library code but 0 and 101
 
 class TestDialog final : public CorrectionPasses {
  public:
+  using CorrectionPasses::CorrectionPasses;
   testing::FixedSelectionList list{kSlot};
   GameSettings settings;
 
@@ -196,10 +197,8 @@ class CorrectionWaitTest : public ::testing::Test {
   ScopedUse<DatabaseLibrary> use_library{library};
   testing::MemoryFileLayer files;
   NotingFiles backup{files, course, wait};
-  ScopedUse<FileLayer> use_files{backup};
   NotingProcess process{backup};
-  ScopedUse<Process> use_process{process};
-  TestDialog dialog;
+  TestDialog dialog{backup, process};
 };
 
 TEST_F(CorrectionWaitTest, TheWorkWaitsAndEveryMessageFollowsDiscardedInput) {

@@ -20,8 +20,8 @@ struct LocalTime {
   int second;  // 0 to 59 (60 for a leap second, where the platform reports one)
 };
 
-// The outcome of HoldNamedMutex. Never dropped: going on without knowing whether the game runs
-// is what the mutex exists to prevent.
+// The outcome of HoldNamedMutex and OwnNamedMutex. Never dropped: going on without knowing
+// whether the game runs is what the mutex exists to prevent.
 // (clang-format 14 takes the attribute for the start of an initializer.)
 // clang-format off
 enum class [[nodiscard]] MutexResult {
@@ -30,6 +30,15 @@ enum class [[nodiscard]] MutexResult {
   kFailed,  // it could not be checked
 };
 // clang-format on
+
+// What OwnNamedMutex gives back.
+struct [[nodiscard]] OwnedMutex {
+  MutexResult result;
+  // With kHeld, the system's handle of the mutex (a HANDLE on Windows), else nullptr. Its
+  // keeper never closes it: the thread owns the mutex until the process ends, and the system
+  // releases and closes it then.
+  void* handle;
+};
 
 class Process {
  public:
@@ -42,6 +51,16 @@ class Process {
   // the programs that refuse to start while it exists (the game, the utility) stay out.
   // kHeld where the platform has no named mutexes (POSIX).
   virtual MutexResult HoldNamedMutex(const std::string& name) = 0;
+
+  // The utility's hold of the mutex: creates the system-wide named mutex `name` owned by the
+  // calling thread and gives back its handle. kInUse when the mutex existed already: the handle
+  // this call got of it is released and closed before it returns. kFailed when no handle of it
+  // could be made, whatever the reason (also where HoldNamedMutex would say kInUse). kHeld
+  // with no handle where the platform has no named mutexes (POSIX). The default answers as
+  // HoldNamedMutex, with no handle, for a double that stands for a mutex without taking one.
+  virtual OwnedMutex OwnNamedMutex(const std::string& name) {
+    return {HoldNamedMutex(name), nullptr};
+  }
 };
 
 // A process that forwards every call, unchanged, to another: the base of a process that
@@ -54,6 +73,9 @@ class ProcessWrapper : public Process {
   LocalTime Now() override { return wrapped_.Now(); }
   MutexResult HoldNamedMutex(const std::string& name) override {
     return wrapped_.HoldNamedMutex(name);
+  }
+  OwnedMutex OwnNamedMutex(const std::string& name) override {
+    return wrapped_.OwnNamedMutex(name);
   }
 
  protected:

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/testing/open_handles.h"
+
 namespace qrv {
 namespace {
 
@@ -37,6 +39,26 @@ TEST(Process, HoldsANamedMutexWherePlatformsHaveThem) {
   EXPECT_EQ(Platform().HoldNamedMutex(name), MutexResult::kInUse);  // held: by this process
 #else
   EXPECT_EQ(Platform().HoldNamedMutex(name), MutexResult::kHeld);
+#endif
+}
+
+// The utility's hold of the game's mutex: owned, with its handle; a second try finds it taken
+// and leaves no handle of its own open. (That the handle comes owned is seen from another
+// thread in win32/process_win32_test.cpp.)
+TEST(Process, OwnsANamedMutexWherePlatformsHaveThem) {
+  const std::string name = "qrv-process-own-test-" + std::to_string(std::time(nullptr));
+  const OwnedMutex owned = Platform().OwnNamedMutex(name);
+  EXPECT_EQ(owned.result, MutexResult::kHeld);
+  const long handles = testing::OpenHandleCount();
+  const OwnedMutex again = Platform().OwnNamedMutex(name);
+  EXPECT_EQ(testing::OpenHandleCount(), handles);
+  EXPECT_EQ(again.handle, nullptr);
+#ifdef _WIN32
+  EXPECT_NE(owned.handle, nullptr);
+  EXPECT_EQ(again.result, MutexResult::kInUse);
+#else
+  EXPECT_EQ(owned.handle, nullptr);
+  EXPECT_EQ(again.result, MutexResult::kHeld);
 #endif
 }
 

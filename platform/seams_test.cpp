@@ -131,7 +131,10 @@ TEST(ProcessWrapperTest, EveryCallReachesTheWrappedProcess) {
   EXPECT_EQ(wrapper.HoldNamedMutex("first"), MutexResult::kInUse);
   wrapped.mutex_held_elsewhere = false;
   EXPECT_EQ(wrapper.HoldNamedMutex("second"), MutexResult::kHeld);
-  EXPECT_EQ(wrapped.mutexes_asked(), (std::vector<std::string>{"first", "second"}));
+  const OwnedMutex owned = wrapper.OwnNamedMutex("third");
+  EXPECT_EQ(owned.result, MutexResult::kHeld);
+  EXPECT_EQ(owned.handle, wrapped.owned_mutex_handle());
+  EXPECT_EQ(wrapped.mutexes_asked(), (std::vector<std::string>{"first", "second", "third"}));
 }
 
 }  // namespace

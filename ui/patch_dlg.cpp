@@ -20,8 +20,9 @@ constexpr UINT kSystemCommandMask = ~0xFu;
 
 }  // namespace
 
-CPatchDlg::CPatchDlg(const GameSettings& settings, HWND parent)
+CPatchDlg::CPatchDlg(const GameSettings& settings, FileLayer& files, Process& process, HWND parent)
     : Dialog(IDD_PATCH_DIALOG, parent),
+      CorrectionPasses(files, process),
       app_icon(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME))),
       settings_(settings) {}
 
@@ -49,8 +50,8 @@ bool CPatchDlg::OnInitDialog() {
   SendMessageA(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app_icon));
   SendMessageA(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(app_icon));
 
-  game_settings().FillDatabaseList(database_list(), Installed<FileLayer>::Current(), ".",
-                                   kWantedVersion, kPreselectSlot);
+  game_settings().FillDatabaseList(database_list(), file_layer(), ".", kWantedVersion,
+                                   kPreselectSlot);
   // The dropped-down list shows every folder text whole, so that two long paths that differ
   // only at their ends can be told apart; the selection field keeps its template width.
   list_->FitDroppedWidth();

@@ -17,9 +17,11 @@ namespace qrv {
 // RunCorrectionPass); this class gives it the database list and the application's settings.
 class CPatchDlg : public Dialog, public CorrectionPasses {
  public:
-  // Template 102 with `parent` (nullptr at start-up) over the application's `settings`, which
-  // must outlive the dialog; loads the program icon.
-  explicit CPatchDlg(const GameSettings& settings, HWND parent = nullptr);
+  // Template 102 with `parent` (nullptr at start-up) over the application's `settings`, the
+  // file layer `files` (the list's version marks and the command's) and the process seam
+  // `process` (the command's backup), which must outlive the dialog; loads the program icon.
+  CPatchDlg(const GameSettings& settings, FileLayer& files, Process& process,
+            HWND parent = nullptr);
   ~CPatchDlg() override;
 
   // Text of the instructions box; empty until the dialog initialises.

@@ -15,6 +15,7 @@
 #include "corrections/correction_table.h"
 #include "corrections/testing/fixed_selection_list.h"
 #include "platform/file_layer.h"
+#include "platform/process.h"
 #include "platform/testing/temp_folder.h"
 #include "playerdb/player_file.h"
 #include "playerdb/player_file_layout.h"
@@ -22,10 +23,12 @@
 
 namespace qrv::testing {
 
-// The dialog's side of the command: a list whose one entry carries slot `slot`, and settings.
+// The dialog's side of the command: a list whose one entry carries slot `slot`, and settings;
+// the passes work through `files` and `process`.
 class CorrectionDialog final : public CorrectionPasses {
  public:
-  explicit CorrectionDialog(int slot) : list(slot) {}
+  CorrectionDialog(int slot, FileLayer& files, Process& process)
+      : CorrectionPasses(files, process), list(slot) {}
 
   FixedSelectionList list;
   GameSettings settings;

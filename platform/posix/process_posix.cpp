@@ -17,6 +17,7 @@ class PosixProcess final : public Process {
   }
 
   MutexResult HoldNamedMutex(const std::string&) override { return MutexResult::kHeld; }
+  OwnedMutex OwnNamedMutex(const std::string&) override { return {MutexResult::kHeld, nullptr}; }
 };
 
 }  // namespace

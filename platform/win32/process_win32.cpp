@@ -28,6 +28,18 @@ class Win32Process final : public Process {
     // The handle stays open on purpose: the system closes it when the process ends.
     return MutexResult::kHeld;
   }
+
+  OwnedMutex OwnNamedMutex(const std::string& name) override {
+    const HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    if (mutex == nullptr) return {MutexResult::kFailed, nullptr};
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      // Held elsewhere: give up whatever this handle holds, and the handle.
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+      return {MutexResult::kInUse, nullptr};
+    }
+    return {MutexResult::kHeld, mutex};
+  }
 };
 
 }  // namespace
