@@ -162,6 +162,7 @@ class NotingProcess final : public Process {
     return {2019, 4, 1, 12, 0, 0};
   }
   MutexResult HoldNamedMutex(const std::string&) override { return MutexResult::kHeld; }
+  OwnedMutex OwnNamedMutex(const std::string&) override { return {MutexResult::kHeld, nullptr}; }
 
  private:
   NotingFiles& files_;

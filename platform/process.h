@@ -56,11 +56,8 @@ class Process {
   // calling thread and gives back its handle. kInUse when the mutex existed already: the handle
   // this call got of it is released and closed before it returns. kFailed when no handle of it
   // could be made, whatever the reason (also where HoldNamedMutex would say kInUse). kHeld
-  // with no handle where the platform has no named mutexes (POSIX). The default answers as
-  // HoldNamedMutex, with no handle, for a double that stands for a mutex without taking one.
-  virtual OwnedMutex OwnNamedMutex(const std::string& name) {
-    return {HoldNamedMutex(name), nullptr};
-  }
+  // with no handle where the platform has no named mutexes (POSIX).
+  virtual OwnedMutex OwnNamedMutex(const std::string& name) = 0;
 };
 
 // A process that forwards every call, unchanged, to another: the base of a process that

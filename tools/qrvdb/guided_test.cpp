@@ -449,10 +449,9 @@ TEST_F(GuidedTest, EndOfInputQuitsAndChangesNothing) {
 
 // On Windows a second hold of the game's mutex by the process that holds it finds it taken:
 // the second restore of one session must still go ahead.
-class MutexOnceProcess final : public Process {
+class MutexOnceProcess final : public ProcessWrapper {
  public:
-  explicit MutexOnceProcess(testing::FixedProcess& clock) : clock_(clock) {}
-  LocalTime Now() override { return clock_.Now(); }
+  explicit MutexOnceProcess(testing::FixedProcess& clock) : ProcessWrapper(clock) {}
   MutexResult HoldNamedMutex(const std::string& name) override {
     for (const std::string& held : held_) {
       if (held == name) return MutexResult::kInUse;
@@ -462,7 +461,6 @@ class MutexOnceProcess final : public Process {
   }
 
  private:
-  testing::FixedProcess& clock_;
   std::vector<std::string> held_;
 };
 
