@@ -273,8 +273,11 @@ Stop CheckPlayerFiles(FileLayer& files, const std::string& database,
   return std::nullopt;
 }
 
-// Whether the folder's player files are, name for name and byte for byte, the backup's.
-bool HoldsTheBackupAlready(FileLayer& files, const std::string& database,
+// Whether the folder's player files are, name for name and byte for byte, those of the backup
+// folder `backup`, and those what its manifest lists. Each is compared with the backup's file
+// first, which stops at the first piece that differs: a player file that a correction or a
+// season changed costs little more than its first piece.
+bool HoldsTheBackupAlready(FileLayer& files, const std::string& database, const std::string& backup,
                            const std::vector<std::string>& current, const BackupCheck& check) {
   if (current.size() != check.note.files.size()) return false;
   for (const BackupNote::File& file : check.note.files) {
@@ -285,8 +288,13 @@ bool HoldsTheBackupAlready(FileLayer& files, const std::string& database,
     const std::string path = JoinPath(database, *same);
     std::uint64_t size = 0;
     if (files.Probe(path.c_str(), &size) != FileResult::kOk || size != file.size) return false;
-    FileResult read;
-    if (Sha256Of(files, path, &read) != check.sha256.at(file.name)) return false;
+    bool alike = false;
+    FileDigest digest;
+    if (CompareFiles(files, path, JoinPath(backup, file.name), &alike, &digest) !=
+            FileResult::kOk ||
+        !alike || Sha256Hex(digest.sha256) != check.sha256.at(file.name)) {
+      return false;
+    }
   }
   return true;
 }
@@ -452,7 +460,7 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
   }
   if (Stop stop = CheckPlayerFiles(files, database, entries, check.note)) return *stop;
   const std::vector<std::string> current = PlayerFileNames(entries);
-  if (HoldsTheBackupAlready(files, database, current, check)) {
+  if (HoldsTheBackupAlready(files, database, backup, current, check)) {
     refused.result = RestoreResult::kAlreadyHolds;
     return refused;
   }
@@ -465,11 +473,12 @@ RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRe
   return outcome;
 }
 
-bool HoldsBackupAlready(FileLayer& files, const std::string& database, const BackupCheck& check) {
+bool HoldsBackupAlready(FileLayer& files, const std::string& database, const std::string& backup,
+                        const BackupCheck& check) {
   std::vector<FolderEntry> entries;
   return check.problem == BackupProblem::kNone &&
          files.ListFolder(database.c_str(), &entries) == FileResult::kOk &&
-         HoldsTheBackupAlready(files, database, PlayerFileNames(entries), check);
+         HoldsTheBackupAlready(files, database, backup, PlayerFileNames(entries), check);
 }
 
 bool RestorePending(FileLayer& files, const std::string& database) {

@@ -126,11 +126,11 @@ struct [[nodiscard]] RestoreOutcome {
 // Restores as request says, under the protocol above.
 RestoreOutcome RestoreBackup(FileLayer& files, Process& process, const RestoreRequest& request);
 
-// Whether the player files of `database` are, name for name and byte for byte, those that
-// `check` (of a sound backup) holds to its manifest: a restore of that backup would change
-// nothing.
+// Whether the player files of `database` are, name for name and byte for byte, those of the
+// backup folder `backup`, which `check` found sound, and those what its manifest lists: a
+// restore of that backup would change nothing.
 [[nodiscard]] bool HoldsBackupAlready(FileLayer& files, const std::string& database,
-                                      const BackupCheck& check);
+                                      const std::string& backup, const BackupCheck& check);
 
 // True when a restore of `database` was cut short after its commit: the next RestoreBackup
 // finishes it, and until then no backup of the folder is taken.

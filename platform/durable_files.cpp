@@ -4,6 +4,7 @@
 #include "base/windows_path.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,37 @@ FileResult DigestFile(FileLayer& files, const std::string& path, FileDigest* dig
   if (result == FileResult::kOk) result = file.Close();
   if (result == FileResult::kOk) digest->sha256 = hash.Finish();
   return result;
+}
+
+FileResult CompareFiles(FileLayer& files, const std::string& path, const std::string& other,
+                        bool* same, FileDigest* digest) {
+  *same = false;
+  ScopedFile file(files);
+  ScopedFile against(files);
+  FileResult result = file.Open(path.c_str(), FileAccess::kReadShared);
+  if (result == FileResult::kOk) result = against.Open(other.c_str(), FileAccess::kReadShared);
+  std::uint64_t length = 0;
+  std::uint64_t other_length = 0;
+  if (result == FileResult::kOk) result = files.Size(file.get(), &length);
+  if (result == FileResult::kOk) result = files.Size(against.get(), &other_length);
+  if (result != FileResult::kOk || length != other_length) return result;
+  std::unique_ptr<std::uint8_t[]> ours(new std::uint8_t[kCopyBufferSize]);
+  std::unique_ptr<std::uint8_t[]> theirs(new std::uint8_t[kCopyBufferSize]);
+  Sha256 hash;
+  for (std::uint64_t at = 0; at < length;) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBufferSize, length - at));
+    result = files.ReadAt(file.get(), at, ours.get(), piece);
+    if (result == FileResult::kOk) result = files.ReadAt(against.get(), at, theirs.get(), piece);
+    if (result != FileResult::kOk) return result;
+    if (std::memcmp(ours.get(), theirs.get(), piece) != 0) return FileResult::kOk;
+    hash.Update(ours.get(), piece);
+    at += piece;
+  }
+  *same = true;
+  digest->size = length;
+  digest->sha256 = hash.Finish();
+  return FileResult::kOk;
 }
 
 FileResult ReadSmallFile(FileLayer& files, const std::string& path, FileAccess access,

@@ -45,6 +45,13 @@ FileResult CopyFileDurably(FileLayer& files, const std::string& from, const std:
 // Reads the whole plain file `path` (shared with readers only) into *digest.
 FileResult DigestFile(FileLayer& files, const std::string& path, FileDigest* digest);
 
+// Whether the plain file `path` holds what the plain file `other` holds, byte for byte (both
+// shared with readers only): *same, and where they are the same *digest describes `path`. The
+// two are read a piece at a time and the compare stops at the first piece that differs, so
+// that two files that differ near their start cost little more than their first pieces.
+FileResult CompareFiles(FileLayer& files, const std::string& path, const std::string& other,
+                        bool* same, FileDigest* digest);
+
 // Reads the whole plain file `path`, opened as `access` says (kLocked when another open
 // conflicts with it), into *bytes; kFailed when it is longer than `most` bytes. *bytes holds
 // the file only on kOk.

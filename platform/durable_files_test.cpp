@@ -101,6 +101,59 @@ TEST(DurableFiles, CopiesByteForByteIntoNewFilesOnlyAndHashesWhatItCopied) {
   EXPECT_EQ(after.at("text"), "a\r\nb\r\n");
 }
 
+// Two files compare the same only byte for byte, and a difference ends the reading at the
+// piece where it lies.
+TEST(DurableFiles, ComparesFilesByteForByteAndStopsAtTheFirstDifference) {
+  testing::TempFolder folder;
+  const std::string big = Noise((3 << 20) + 4321);
+  std::string first = big, last = big;
+  first[0] ^= 1;
+  last[big.size() - 1] ^= 1;
+  folder.Write("big", big);
+  folder.Write("same", big);
+  folder.Write("first", first);
+  folder.Write("last", last);
+  folder.Write("shorter", big.substr(0, big.size() - 1));
+  folder.Write("empty", "");
+  folder.Write("empty too", "");
+  struct Case {
+    const char* other;
+    FileResult result;
+    bool same;
+    std::size_t reads;  // of both files
+  };
+  const Case cases[] = {
+      {"same", FileResult::kOk, true, 8},           {"first", FileResult::kOk, false, 2},
+      {"last", FileResult::kOk, false, 8},          {"shorter", FileResult::kOk, false, 0},
+      {"missing", FileResult::kNotFound, false, 0},
+  };
+  for (const Case& c : cases) {
+    RecordingFileLayer recording(Files());
+    bool same = !c.same;
+    FileDigest digest;
+    EXPECT_EQ(CompareFiles(recording, folder.WindowsPath("big"), folder.WindowsPath(c.other), &same,
+                           &digest),
+              c.result)
+        << c.other;
+    EXPECT_EQ(same, c.same) << c.other;
+    if (c.same) {
+      EXPECT_EQ(Sha256Hex(digest.sha256), HexOf(big));
+    }
+    EXPECT_EQ(std::count_if(recording.calls().begin(), recording.calls().end(),
+                            [](const Call& call) { return call.op == Op::kReadAt; }),
+              static_cast<std::ptrdiff_t>(c.reads))
+        << c.other;
+  }
+  bool same = false;
+  FileDigest digest;
+  EXPECT_EQ(CompareFiles(Files(), folder.WindowsPath("empty"), folder.WindowsPath("empty too"),
+                         &same, &digest),
+            FileResult::kOk);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(Sha256Hex(digest.sha256), HexOf(""));
+  EXPECT_EQ(testing::FilesIn(folder.path()).at("big"), big);
+}
+
 TEST(DurableFiles, CopiesBesideReadersButNotFromAWriter) {
   testing::TempFolder folder;
   folder.Write("qrvplyr.dat", "records");

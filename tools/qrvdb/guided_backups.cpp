@@ -110,7 +110,8 @@ Asked OfferRestore(Session& session, const std::string& database, const CheckedB
     *status = kExitFailed;
     return Asked::kFailed;
   }
-  if (backup.check.checked_whole() && HoldsBackupAlready(files, database, backup.check)) {
+  if (backup.check.checked_whole() &&
+      HoldsBackupAlready(files, database, JoinPath(database, backup.name), backup.check)) {
     session.talk.Say("\n");
     session.talk.SayWrapped("The player files of " + Shown(database) + " are those of " +
                             backup.name + " already: restoring it would change nothing. " +
