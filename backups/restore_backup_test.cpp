@@ -766,6 +766,14 @@ TEST_F(RestoreBackupTest, HoldsTheBackupAlreadyOnlyByteForByte) {
   EXPECT_EQ(Restore(kSecond).result, RestoreResult::kRestored);
   EXPECT_EQ(PlayerFilesIn(path), state_b);
   EXPECT_EQ(Restore(kSecond).result, RestoreResult::kAlreadyHolds);
+  // The backup's data file damaged since its check, and the folder's the same way: the
+  // folder holds the backup's bytes, but not what its manifest lists, so the backup is told
+  // as damaged.
+  data = PlayerFilesIn(path)["qrvplyr.dat"];
+  data[0] ^= 0x5A;
+  WriteFile(path / "qrvplyr.dat", data);
+  WriteFile(path / kSecond / "qrvplyr.dat", data);
+  EXPECT_EQ(Restore(kSecond).result, RestoreResult::kUnsound);
 }
 
 #ifndef _WIN32
