@@ -183,23 +183,22 @@ int Restore(const std::string& folder, const std::string& name, Report report) {
   FileLayer& files = report == Report::kCalls ? timing : Installed<FileLayer>::Current();
   const TimingFileLayer::Clock::time_point start = TimingFileLayer::Clock::now();
   const RestoreOutcome outcome = RestoreBackup(files, Installed<Process>::Current(), request);
-  switch (outcome.result) {
-    case RestoreResult::kRestored:
-      if (report == Report::kCalls) {
-        timing.Print(start);
-        std::printf("\n");
-      }
-      return 0;
-    case RestoreResult::kAlreadyHolds:
-      std::fprintf(stderr, "backup_bench: %s holds the files of %s already: nothing restored\n",
-                   folder.c_str(), name.c_str());
-      return 1;
-    default:
-      std::fprintf(
-          stderr, "backup_bench: the restore of %s into %s failed: RestoreResult %d (%s)\n",
-          name.c_str(), folder.c_str(), static_cast<int>(outcome.result), outcome.path.c_str());
-      return 1;
+  if (outcome.result == RestoreResult::kRestored) {
+    if (report == Report::kCalls) {
+      timing.Print(start);
+      std::printf("\n");
+    }
+    return 0;
   }
+  if (outcome.result == RestoreResult::kAlreadyHolds) {
+    std::fprintf(stderr, "backup_bench: %s holds the files of %s already: nothing restored\n",
+                 folder.c_str(), name.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "backup_bench: the restore of %s into %s failed: RestoreResult %d (%s)\n",
+               name.c_str(), folder.c_str(), static_cast<int>(outcome.result),
+               outcome.path.c_str());
+  return 1;
 }
 
 }  // namespace
