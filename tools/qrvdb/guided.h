@@ -71,7 +71,7 @@ int RunGuided(FileLayer& files, Process& process, std::FILE* in, std::FILE* out,
 
 // The backup folder `backup` dropped on the program: says which database it belongs to (its
 // parent folder), when it was taken, the players it changed and whether it checks out; offers
-// to restore it when it does (RestoreDatabase of the parent and its name, after a Y), says
+// to restore it when it does (a restore of it into its parent folder, after a Y), says
 // "already" when the folder holds its files, and where a backup out of its database's folder
 // belongs; ends as RunGuided. `in`, `out`, the end of input and the exit status as for
 // RunGuided (1 when the restore failed or the input ended first).
