@@ -326,6 +326,16 @@ TEST(DurableFiles, AFailureAtAnyCallLeavesNothingOfItsMakingAndNothingOpen) {
        [](FileLayer& files, const testing::TempFolder& folder) {
          return ProbeFileUse(files, folder.WindowsPath("source"));
        }},
+      {"compare",
+       [](FileLayer& files, const testing::TempFolder& folder) {
+         bool same = false;
+         FileDigest digest;
+         const FileResult result = CompareFiles(files, folder.WindowsPath("source"),
+                                                folder.WindowsPath("source"), &same, &digest);
+         // A compare that answers answers truly: the file is itself.
+         EXPECT_EQ(same, result == FileResult::kOk);
+         return result;
+       }},
   };
   for (const Operation& operation : operations) {
     for (const FaultPlan::Mode mode : {FaultPlan::Mode::kOnce, FaultPlan::Mode::kPersistent}) {
