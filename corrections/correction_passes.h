@@ -14,7 +14,7 @@
 
 namespace qrv {
 
-class PlayerFile;
+struct PlayerFile;
 
 inline constexpr const char kNoMatchMessage[] =
     "No matching players found -- the selected database does not appear to be based on the "
