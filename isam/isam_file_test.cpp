@@ -49,6 +49,18 @@ class IsamFileTest : public ::testing::Test {
         kIsamOk);
   }
 
+  // The file of {7, 3} as *old_pair, then, with *more ({-1, 5}) loaded into it, as *new_pair:
+  // the two pairs a load moves between. The file holds the new pair afterwards.
+  void MakeOldAndNewPairs(testing::SavedFiles* old_pair, testing::SavedFiles* new_pair,
+                          Bytes* more) {
+    MakeFile({7, 3});
+    *old_pair = testing::SaveFiles(base_);
+    *more = Concatenated({-1, 5}, false);
+    ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more->data(), more->size()),
+              kIsamOk);
+    *new_pair = testing::SaveFiles(base_);
+  }
+
   IsamError OpenFile(bool read_only, std::unique_ptr<IsamFile>* file) {
     return IsamFile::Open(files_, base_, testing::kSampleLayout,
                           read_only ? IsamAccess::kReadOnly : IsamAccess::kExclusive, file);
@@ -309,12 +321,10 @@ std::string WhichPair(const std::string& base, const testing::SavedFiles& old_pa
 // that says kIsamOk leaves the new pair at once, and one whose call failed once leaves the old
 // pair or the new one at once too, as the demo's writer, which removes only the pair, needs.
 TEST_F(IsamFileTest, EveryFailureOfALoadLeavesTheOldPairOrTheNewOneByTheNextLoad) {
-  MakeFile({7, 3});
-  const testing::SavedFiles old_pair = testing::SaveFiles(base_);
-  const Bytes more = Concatenated({-1, 5}, false);
-  ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more.data(), more.size()),
-            kIsamOk);
-  const testing::SavedFiles new_pair = testing::SaveFiles(base_);
+  testing::SavedFiles old_pair, new_pair;
+  Bytes more;
+  MakeOldAndNewPairs(&old_pair, &new_pair, &more);
+  ASSERT_FALSE(HasFatalFailure());
   const struct {
     const char* what;
     FaultPlan::Mode mode;
@@ -362,12 +372,10 @@ TEST_F(IsamFileTest, EveryFailureOfALoadLeavesTheOldPairOrTheNewOneByTheNextLoad
 // a mixed pair, and the next load finishes it, or removes the new pair's files from beside the
 // old pair.
 TEST_F(IsamFileTest, TheNextLoadFinishesOrClearsWhatACrashLeftOfALoad) {
-  MakeFile({7, 3});
-  const testing::SavedFiles old_pair = testing::SaveFiles(base_);
-  const Bytes more = Concatenated({-1, 5}, false);
-  ASSERT_EQ(LoadIsamRecords(files_, base_, testing::kSampleLayout, more.data(), more.size()),
-            kIsamOk);
-  const testing::SavedFiles new_pair = testing::SaveFiles(base_);
+  testing::SavedFiles old_pair, new_pair;
+  Bytes more;
+  MakeOldAndNewPairs(&old_pair, &new_pair, &more);
+  ASSERT_FALSE(HasFatalFailure());
   const Bytes half(new_pair.data.begin(), new_pair.data.begin() + new_pair.data.size() / 2);
   const struct {
     const char* what;
