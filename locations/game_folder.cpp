@@ -31,8 +31,7 @@ bool IsGameFolder(FileLayer& files, const std::string& folder) {
 }
 
 std::vector<ListedDatabase> ListGameDatabases(FileLayer& files, const std::string& game_folder) {
-  IniFileReader reader(files, game_folder == "." ? kProfileFileName
-                                                 : FromGameFolder(game_folder, kSettingsFileName));
+  IniFileReader reader(files, JoinPath(WithoutTrailingSeparators(game_folder), kSettingsFileName));
   GameSettings settings;
   settings.Load(reader, files, game_folder, kWantedVersion);
   SortedList list;

@@ -237,16 +237,10 @@ std::string NoteAdvice(BackupProblem problem) {
          "restore (qrvdb backups lists them), or move this one out of the database folder";
 }
 
-// The name of the backup folder `path`, and its path as shown; both empty for "".
-void Name(const std::string& path, std::string* name, std::string* shown) {
-  *name = path.empty() ? std::string() : LastPathName(path);
-  *shown = path.empty() ? std::string() : Shown(path);
-}
-
 Fields FieldsOf(const RestoreRequest& request, const RestoreOutcome& outcome) {
   Fields fields;
   fields.database = Shown(request.database);
-  fields.backup = outcome.backup.empty() ? std::string() : LastPathName(outcome.backup);
+  fields.backup = LastPathName(outcome.backup);
   fields.path = Shown(outcome.path);
   fields.taken = FormatLocalTime(outcome.note.taken);
   fields.place = Shown(outcome.note.identity.place);
@@ -259,9 +253,14 @@ Fields FieldsOf(const RestoreRequest& request, const RestoreOutcome& outcome) {
   fields.Next = AsciiCapitalised(fields.next);
   fields.of = DatabaseWords(NoteDatabase(outcome.note));
   fields.not_of = DatabaseWords(request.identity);
-  Name(outcome.kept, &fields.kept, &fields.kept_path);
-  Name(outcome.changed_kept, &fields.changed_kept, &fields.changed_kept_path);
-  if (outcome.changed_kept.empty()) Name(outcome.kept, &fields.only_kept, &fields.only_kept_path);
+  fields.kept = LastPathName(outcome.kept);
+  fields.kept_path = Shown(outcome.kept);
+  fields.changed_kept = LastPathName(outcome.changed_kept);
+  fields.changed_kept_path = Shown(outcome.changed_kept);
+  if (outcome.changed_kept.empty()) {
+    fields.only_kept = fields.kept;
+    fields.only_kept_path = fields.kept_path;
+  }
   fields.replaced = outcome.kept.empty() ? "The folder held no player file before"
                                          : "The files it replaced are kept in the backup " +
                                                fields.kept + ": restoring it undoes this restore";

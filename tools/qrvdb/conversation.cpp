@@ -25,10 +25,6 @@ constexpr char kBack[] = "0 or Enter alone: back";
 
 }  // namespace
 
-std::string Wrapped(const std::string& text, std::size_t indent) {
-  return WrapParagraph(text, indent);
-}
-
 std::size_t LineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }

@@ -6,14 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/wrapped_text.h"
+
 namespace qrv {
 
 // The lines of a console window that a screen fills before it waits: 24 of its 25, the last
 // one holding the question or "Press Enter for more".
 inline constexpr std::size_t kScreenLines = 24;
-
-// `text` as one paragraph of lines of at most 79 columns led by `indent` blanks.
-std::string Wrapped(const std::string& text, std::size_t indent);
 
 // The number of lines of `text`.
 std::size_t LineCount(const std::string& text);
@@ -35,7 +34,9 @@ class Conversation {
       : in_(in), out_(out), own_window_(own_window) {}
 
   void Say(const std::string& text);
-  void SayWrapped(const std::string& text, std::size_t indent = 0) { Say(Wrapped(text, indent)); }
+  void SayWrapped(const std::string& text, std::size_t indent = 0) {
+    Say(WrapParagraph(text, indent));
+  }
 
   // Asks `prompt` until the answer is a number from 1 to `count`, or empty or 0 where `back`
   // (the prompt says so): that number, kBackNumber, or kEndedNumber when the input ended.

@@ -8,6 +8,7 @@
 #include "backups/restore_backup.h"
 #include "base/ascii.h"
 #include "base/windows_path.h"
+#include "base/wrapped_text.h"
 #include "tools/qrvdb/backup_commands.h"
 #include "tools/qrvdb/backup_words.h"
 #include "tools/qrvdb/commands.h"
@@ -110,8 +111,8 @@ Asked OfferRestore(Session& session, const std::string& database, const CheckedB
     *status = kExitFailed;
     return Asked::kFailed;
   }
-  if (backup.check.checked_whole() &&
-      HoldsBackupAlready(files, database, JoinPath(database, backup.name), backup.check)) {
+  // Sound here means read whole: the backup's own files are what its manifest lists.
+  if (HoldsBackupAlready(files, database, JoinPath(database, backup.name), backup.check)) {
     session.talk.Say("\n");
     session.talk.SayWrapped("The player files of " + Shown(database) + " are those of " +
                             backup.name + " already: restoring it would change nothing. " +
@@ -177,7 +178,7 @@ Asked ChooseBackupOf(Session& session, const std::string& database, const std::s
   if (backups.empty()) {
     std::string list;
     for (const CheckedBackup& backup : every) {
-      list += backup.name + "\n" + Wrapped(DescribeBackup(backup), 4);
+      list += backup.name + "\n" + WrapParagraph(DescribeBackup(backup), 4);
     }
     talk.ShowPaged(list, kScreenLines - 4);
     talk.SayWrapped(std::string(all == 1 ? "The backup of " : "No backup of ") + shown +
@@ -190,7 +191,7 @@ Asked ChooseBackupOf(Session& session, const std::string& database, const std::s
   std::string list;
   for (std::size_t i = 0; i < backups.size(); ++i) {
     list += std::to_string(i + 1) + ") " + backups[i].name + "\n" +
-            Wrapped(DescribeBackup(backups[i]), 4);
+            WrapParagraph(DescribeBackup(backups[i]), 4);
   }
   if (!talk.ShowPaged(list, kScreenLines - 3) && talk.ended()) return Asked::kNo;
   const int count = static_cast<int>(backups.size());

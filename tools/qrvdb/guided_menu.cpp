@@ -90,9 +90,9 @@ bool ShowChanges(Session& session, const std::vector<ListedDatabase>& databases,
   const ListedDatabase* database = ChooseDatabase(talk, databases);
   if (database == nullptr) return false;
   std::string heading = "\n";
-  heading += Wrapped("What zt2019fix would change in " + Unbreakable(database->folder) +
-                         " (nothing is changed now):",
-                     0);
+  heading += WrapParagraph("What zt2019fix would change in " + Unbreakable(database->folder) +
+                               " (nothing is changed now):",
+                           0);
   ReadingLibrary library(DefaultLibraryChoice());
   ScanReportText scan{kExitFailed, {}, {}};
   if (library.Start()) scan = ScanReport(session.files, JoinPath(database->path, kPlayerFileName));
@@ -120,7 +120,7 @@ bool ShowChanges(Session& session, const std::vector<ListedDatabase>& databases,
       lines += WrapParagraph(line.substr(lead), lead, 2);
       start = end + 1;
     }
-    const std::size_t used = LineCount(heading) + LineCount(Wrapped(summary, 0)) + 1;
+    const std::size_t used = LineCount(heading) + LineCount(WrapParagraph(summary, 0)) + 1;
     if (!talk.ShowPaged(lines, kScreenLines - 2 - used)) return !talk.ended();
   }
   return true;
